@@ -1,0 +1,7 @@
+#include "common/fatal_error.h"
+
+namespace common {
+
+void FatalError(std::string_view message) { throw Fatal{std::string(message)}; }
+
+}  // namespace common

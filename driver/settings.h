@@ -1,0 +1,35 @@
+// The run settings: taken from tally.ctl and the mailer's control file,
+// set once early in the run and read by the stages after.
+#ifndef TALLY_DRIVER_SETTINGS_H_
+#define TALLY_DRIVER_SETTINGS_H_
+
+#include <string>
+
+#include "driver/control_file.h"
+#include "fido/address.h"
+#include "fido/mailer_ctl.h"
+
+namespace driver {
+
+struct RunSettings {
+  std::string MailerType;  // as written
+  std::string MailerCtlName;
+  std::string ReportSummary;
+  std::string MSGReportSummary;
+  std::string SQReportSummary;
+  std::string ReportTen;
+  std::string MSGReportTen;
+  std::string SQReportTen;
+  std::string OwnAddressText;
+  fido::FidoAddress OwnAddress;
+  std::string OriginText;  // "_" replaced by spaces
+  fido::MailerPaths Mailer;
+};
+
+// Takes the settings from `ctl` in their fixed order, ending the run with
+// the message of the first one that is missing or wrong.
+RunSettings TakeSettings(const ControlFile& ctl);
+
+}  // namespace driver
+
+#endif  // TALLY_DRIVER_SETTINGS_H_

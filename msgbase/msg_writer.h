@@ -1,0 +1,28 @@
+// Posts a report into a *.msg base: a new file "N.msg" after the highest
+// message number, holding the FTS-0001 header, the MSGID line, the report
+// lines with CR LF and a closing NUL.
+#ifndef TALLY_MSGBASE_MSG_WRITER_H_
+#define TALLY_MSGBASE_MSG_WRITER_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "fido/stored_msg.h"
+#include "msgbase/posting_header.h"
+#include "platform/env.h"
+#include "report/report_lines.h"
+
+namespace msgbase {
+
+// The greatest message number in `base_dir` (0 when none); names above
+// 65535 are ignored.
+std::uint16_t HighestMsgNumber(platform::Env& env, std::string_view base_dir);
+
+// Posts lines 1 to LineCount + 3 of `lines` as a new message. True when the
+// whole message was written; on false the base is as it was.
+bool PostToMsgBase(platform::Env& env, std::string_view base_dir, const fido::MsgHeader& header,
+                   const report::ReportLines& lines, MsgId& msg_id);
+
+}  // namespace msgbase
+
+#endif  // TALLY_MSGBASE_MSG_WRITER_H_

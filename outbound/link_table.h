@@ -1,0 +1,59 @@
+// The link totals table: per link (a FidoNet address) the bytes of NetMail,
+// ArcMail bundles and other files waiting for it, and the date of its
+// oldest waiting message. Also holds Today, the date of the run.
+#ifndef TALLY_OUTBOUND_LINK_TABLE_H_
+#define TALLY_OUTBOUND_LINK_TABLE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fido/address.h"
+#include "platform/env.h"
+
+namespace outbound {
+
+inline constexpr std::size_t kMaxLinks = 240;
+
+// One link's totals. Byte totals are 64-bit so that files of 2 GiB and
+// more count right.
+struct LinkTotals {
+  fido::FidoAddress Address;
+  std::int64_t NetMail = 0;
+  std::int64_t ArcMail = 0;
+  std::int64_t Files = 0;
+  std::int32_t OldestDate = 0;  // DOS packed date
+
+  std::int64_t Total() const { return NetMail + ArcMail + Files; }
+};
+
+// DOS packed date: ((year - 1980) and 127) shl 9 + (month and 15) shl 5 +
+// (day and 31).
+std::int32_t PackDate(int year, int month, int day);
+
+class LinkTable {
+ public:
+  // Sets Today from the local date `now`. Called once, before any link is
+  // added.
+  void ComputeToday(const platform::LocalTime& now);
+  std::int32_t Today() const { return today_; }
+  void SetToday(std::int32_t today) { today_ = today; }
+
+  // The entry of `address`, added (zero totals, OldestDate Today) when the
+  // table has none. Entries keep the order in which links were first met.
+  // A 241st distinct link ends the run through FatalError.
+  LinkTotals& FindOrAddLink(const fido::FidoAddress& address);
+
+  // Entries in their current order; the sort reorders them in place.
+  std::vector<LinkTotals>& Links() { return links_; }
+  const std::vector<LinkTotals>& Links() const { return links_; }
+  std::size_t Count() const { return links_.size(); }
+
+ private:
+  std::vector<LinkTotals> links_;
+  std::int32_t today_ = 0;
+};
+
+}  // namespace outbound
+
+#endif  // TALLY_OUTBOUND_LINK_TABLE_H_

@@ -1,0 +1,47 @@
+#include "outbound/link_table.h"
+
+#include <gtest/gtest.h>
+
+#include "common/fatal_error.h"
+
+namespace outbound {
+namespace {
+
+TEST(LinkTableTest, TodayIsThePackedDate) {
+  LinkTable table;
+  platform::LocalTime now;
+  now.year = 1997;
+  now.month = 3;
+  now.day = 15;
+  table.ComputeToday(now);
+  EXPECT_EQ(8815, table.Today());
+}
+
+TEST(LinkTableTest, FindsOrAddsByAllFourFields) {
+  LinkTable table;
+  table.SetToday(8815);
+  LinkTotals& a = table.FindOrAddLink({2, 5020, 1, 0});
+  EXPECT_EQ(8815, a.OldestDate);
+  EXPECT_EQ(0, a.NetMail + a.ArcMail + a.Files);
+  a.NetMail += 10;
+  table.FindOrAddLink({2, 5020, 1, 5});
+  EXPECT_EQ(10, table.FindOrAddLink({2, 5020, 1, 0}).NetMail);
+  ASSERT_EQ(2u, table.Count());
+  EXPECT_EQ((fido::FidoAddress{2, 5020, 1, 5}), table.Links()[1].Address);
+}
+
+TEST(LinkTableTest, The241stLinkEndsTheRun) {
+  LinkTable table;
+  for (std::uint16_t i = 0; i < 240; ++i) table.FindOrAddLink({1, 1, i, 0});
+  table.FindOrAddLink({1, 1, 5, 0});  // an existing link is still found
+  try {
+    table.FindOrAddLink({1, 1, 240, 0});
+    ADD_FAILURE();
+  } catch (const common::Fatal& f) {
+    EXPECT_NE(std::string::npos, f.message.find("240 links"));
+  }
+  EXPECT_EQ(240u, table.Count());
+}
+
+}  // namespace
+}  // namespace outbound

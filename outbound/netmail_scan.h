@@ -1,0 +1,33 @@
+// The NetMail scan: lists the *.msg files of the NetMail directory, reads
+// each, and accounts every outbound message (not "Poll", not Sent) into
+// the link table: a plain message's own bytes as NetMail, a file-attach
+// message's attached files as ArcMail or other files.
+#ifndef TALLY_OUTBOUND_NETMAIL_SCAN_H_
+#define TALLY_OUTBOUND_NETMAIL_SCAN_H_
+
+#include <string>
+#include <string_view>
+
+#include "fido/stored_msg.h"
+#include "outbound/link_table.h"
+#include "platform/env.h"
+
+namespace outbound {
+
+// Scans `net_mail_dir` (ends in "\"). Ends the run with "NetMail directory
+// is empty!" when no *.msg file is there, "Error scanning NetMail
+// directory." when it cannot be listed, and "Error checking <word>." when
+// an attached file cannot be looked up for a reason other than its absence.
+void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable& table);
+
+// Accounts the message in `header` into `table`; empties its Subject when
+// it carries FileAttached.
+void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& table);
+
+// True when the extension of `name` (after the last "\" or ":") begins with
+// a day code SU, MO, TU, WE, TH, FR or SA, letter case as written.
+bool IsArcMailName(std::string_view name);
+
+}  // namespace outbound
+
+#endif  // TALLY_OUTBOUND_NETMAIL_SCAN_H_

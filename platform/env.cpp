@@ -1,0 +1,36 @@
+#include "platform/env.h"
+
+#include <array>
+
+namespace platform {
+
+Status ReadAll(File& file, std::string* contents) {
+  contents->clear();
+  std::array<std::uint8_t, 16384> buf;
+  for (;;) {
+    std::size_t done = 0;
+    Status s = file.Read(buf, &done);
+    if (!s.ok()) return s;
+    if (done == 0) return Status::Ok();
+    contents->append(reinterpret_cast<const char*>(buf.data()), done);
+  }
+}
+
+Status ReadWholeFile(Env& env, std::string_view path, std::string* contents) {
+  contents->clear();
+  std::unique_ptr<File> file;
+  Status s = env.OpenRead(path, &file);
+  if (!s.ok()) return s;
+  s = ReadAll(*file, contents);
+  if (!s.ok()) return s;
+  return file->Close();
+}
+
+Status FindFirstFile(Env& env, std::string_view path, DirEntry* entry) {
+  std::unique_ptr<Listing> listing;
+  Status s = env.OpenListing(path, kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive, &listing);
+  if (!s.ok()) return s;
+  return listing->Next(entry);
+}
+
+}  // namespace platform

@@ -1,0 +1,134 @@
+#include "platform/env_posix.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <vector>
+
+#include "platform/test_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using testing_support::MakeHostDir;
+using testing_support::ReadHostFile;
+using testing_support::ScopedTempDir;
+using testing_support::WriteHostFile;
+
+struct ListResult {
+  std::vector<std::string> names;
+  Code last = Code::kOk;
+};
+
+ListResult List(Env& env, std::string_view pattern, std::uint8_t mask) {
+  std::unique_ptr<Listing> listing;
+  ListResult r;
+  EXPECT_TRUE(env.OpenListing(pattern, mask, &listing).ok());
+  DirEntry e;
+  Status s;
+  while ((s = listing->Next(&e)).ok()) r.names.push_back(e.name + ":" + std::to_string(e.size));
+  r.last = s.code;
+  std::sort(r.names.begin(), r.names.end());
+  return r;
+}
+
+TEST(PosixEnvTest, ListingOutcomesAreKeptApart) {
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("net/1.msg"), "abc");
+  WriteHostFile(dir.Path("net/2.MSG"), "de");
+  WriteHostFile(dir.Path("net/.3.msg"), "f");
+  WriteHostFile(dir.Path("net/readme.txt"), "x");
+  MakeHostDir(dir.Path("net/dir.msg"));
+  MakeHostDir(dir.Path("empty"));
+  TestEnv env(dir.path());
+
+  const struct {
+    const char* pattern;
+    std::uint8_t mask;
+    std::vector<std::string> names;
+    Code last;
+  } cases[] = {
+      {"NET\\*.msg", 0, {"1.msg:3", "2.MSG:2"}, Code::kEnd},
+      {"net\\*.msg", kAttrHidden, {".3.msg:1", "1.msg:3", "2.MSG:2"}, Code::kEnd},
+      {"net\\*.msg", kAttrDirectory, {"1.msg:3", "2.MSG:2", "dir.msg:0"}, Code::kEnd},
+      {"net\\*.zip", 0, {}, Code::kNoMatch},
+      {"empty\\*.*", 0, {}, Code::kNoMatch},
+      {"missing\\*.*", 0, {}, Code::kPathNotFound},
+      {"net\\README.TXT", 0, {"readme.txt:1"}, Code::kEnd},
+      {"net\\nothing.txt", 0, {}, Code::kFileNotFound},
+      {"net\\dir.msg", 0, {}, Code::kFileNotFound},
+      {"", 0, {}, Code::kFileNotFound},
+      {"X:\\*.*", 0, {}, Code::kPathNotFound},
+  };
+  for (const auto& c : cases) {
+    const ListResult r = List(env, c.pattern, c.mask);
+    EXPECT_EQ(c.names, r.names) << c.pattern;
+    EXPECT_EQ(c.last, r.last) << c.pattern;
+  }
+}
+
+TEST(PosixEnvTest, CreateExclusiveRefusesAnyLetterCase) {
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("base/42.MSG"), "old");
+  TestEnv env(dir.path());
+  std::unique_ptr<File> f;
+  EXPECT_EQ(Code::kExists, env.CreateExclusive("BASE\\42.msg", &f).code);
+  ASSERT_TRUE(env.CreateExclusive("BASE\\43.msg", &f).ok());
+  const std::array<std::uint8_t, 2> data = {'h', 'i'};
+  ASSERT_TRUE(f->Write(data).ok());
+  ASSERT_TRUE(f->Close().ok());
+  EXPECT_EQ("hi", ReadHostFile(dir.Path("base/43.msg")));
+  EXPECT_EQ("old", ReadHostFile(dir.Path("base/42.MSG")));
+  // The new file is seen by the next listing and lookups.
+  EXPECT_EQ(std::vector<std::string>({"42.MSG:3", "43.msg:2"}), List(env, "base\\*.msg", 0).names);
+  ASSERT_TRUE(env.Remove("BASE\\43.MSG").ok());
+  EXPECT_EQ(Code::kFileNotFound, env.Remove("BASE\\43.MSG").code);
+}
+
+TEST(PosixEnvTest, FileCallsAndLastWriteTime) {
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("f.bin"), "0123456789");
+  testing_support::SetHostMtime(dir.Path("f.bin"), 1997, 10, 2, 13, 30, 0);
+  TestEnv env(dir.path());
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(env.OpenExclusive("F.BIN", &f).ok());
+  std::uint64_t size = 0;
+  ASSERT_TRUE(f->Size(&size).ok());
+  EXPECT_EQ(10u, size);
+  LocalTime t;
+  ASSERT_TRUE(f->LastWriteTime(&t).ok());
+  EXPECT_EQ(1997, t.year);
+  EXPECT_EQ(10, t.month);
+  EXPECT_EQ(2, t.day);
+  ASSERT_TRUE(f->Seek(8).ok());
+  std::array<std::uint8_t, 4> buf{};
+  std::size_t done = 0;
+  ASSERT_TRUE(f->Read(buf, &done).ok());
+  EXPECT_EQ(2u, done);
+  ASSERT_TRUE(f->Truncate(4).ok());
+  ASSERT_TRUE(f->Close().ok());
+  EXPECT_EQ("0123", ReadHostFile(dir.Path("f.bin")));
+  EXPECT_EQ(Code::kFileNotFound, env.OpenExclusive("nothing", &f).code);
+  EXPECT_EQ(Code::kFileNotFound, env.OpenRead("nothing", &f).code);
+}
+
+TEST(TestEnvTest, FailsTheNthCallOfTheChosenKinds) {
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("a"), "x");
+  TestEnv env(dir.path());
+  std::string contents;
+  env.FailAt(kOpRead, 2);
+  EXPECT_EQ(Code::kError, ReadWholeFile(env, "a", &contents).code);  // the second read is the end test
+  EXPECT_TRUE(env.injected());
+  EXPECT_TRUE(ReadWholeFile(env, "a", &contents).ok());
+  EXPECT_EQ("x", contents);
+  env.FailAt(kOpOpen | kOpList, 1);
+  DirEntry e;
+  EXPECT_EQ(Code::kError, FindFirstFile(env, "a", &e).code);
+  EXPECT_TRUE(FindFirstFile(env, "a", &e).ok());
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,72 @@
+// Maps the DOS-style paths of the control files onto a POSIX host:
+//   1. "\" becomes "/".
+//   2. A drive letter "X:" becomes the directory mapped for it (the DriveX
+//      key of tally.ctl); an unmapped drive does not exist, and its first
+//      use writes one notice naming the missing key.
+//   3. Each component is tried as written; when that does not exist it is
+//      matched without regard to ASCII letter case against the directory's
+//      entries, first match counting. Directory contents read for this are
+//      cached for the run; creating or removing a file drops its
+//      directory's entry.
+// A relative path is taken relative to the base directory.
+#ifndef TALLY_PLATFORM_HOST_PATH_H_
+#define TALLY_PLATFORM_HOST_PATH_H_
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/env.h"
+
+namespace platform {
+
+class HostPaths {
+ public:
+  using Notice = std::function<void(std::string_view)>;
+
+  // `base_dir` is the host directory that relative paths start from;
+  // `notice` receives the console line about an unmapped drive.
+  HostPaths(std::string base_dir, Notice notice);
+  ~HostPaths();
+
+  void MapDrive(char letter, std::string host_dir);
+
+  // Splits `dos_path` into its directory and last component and resolves
+  // the directory: *host_dir is the existing host directory (no trailing
+  // "/"), *last the last component as written. kPathNotFound when a
+  // directory on the way does not exist.
+  Status ResolveDir(std::string_view dos_path, std::string* host_dir, std::string* last);
+
+  // Resolves a whole path: *host_path is the existing entry (matched in any
+  // letter case) or, when none exists, the path with its last component as
+  // written. *exists tells which. kPathNotFound as for ResolveDir.
+  Status ResolveFile(std::string_view dos_path, std::string* host_path, bool* exists);
+
+  // Finds `name` in host directory `dir`: as written, else without regard
+  // to case. Gives the host name, or false.
+  bool FindEntry(const std::string& dir, std::string_view name, std::string* found);
+
+  // Drops what is cached about the entries of `host_dir`.
+  void Forget(const std::string& host_dir);
+
+ private:
+  struct DirCache;
+  DirCache& CacheFor(const std::string& dir);
+
+  std::string base_dir_;
+  Notice notice_;
+  std::array<std::string, 26> drives_;
+  std::array<bool, 26> noticed_{};
+  // Lower-cased names of each directory that needed a case-insensitive
+  // match, mapped to the first matching host name.
+  std::unordered_map<std::string, std::unique_ptr<DirCache>> entries_;
+  // Directory paths already resolved, keyed by the mapped path as written.
+  std::unordered_map<std::string, std::string> resolved_dirs_;
+};
+
+}  // namespace platform
+
+#endif  // TALLY_PLATFORM_HOST_PATH_H_

@@ -1,0 +1,136 @@
+#include "platform/test_env.h"
+
+#include <bit>
+
+namespace platform {
+
+Status InjectedFailure() { return Status::Error(Code::kError, "injected failure"); }
+
+namespace {
+
+class FaultFile : public File {
+ public:
+  FaultFile(TestEnv* env, std::unique_ptr<File> inner) : env_(env), inner_(std::move(inner)) {}
+
+  Status Read(std::span<std::uint8_t> buf, std::size_t* done) override {
+    *done = 0;
+    return env_->Count(kOpRead) ? InjectedFailure() : inner_->Read(buf, done);
+  }
+  Status Write(std::span<const std::uint8_t> data) override {
+    return env_->Count(kOpWrite) ? InjectedFailure() : inner_->Write(data);
+  }
+  Status Seek(std::uint64_t offset) override {
+    return env_->Count(kOpSeek) ? InjectedFailure() : inner_->Seek(offset);
+  }
+  Status Size(std::uint64_t* size) override {
+    return env_->Count(kOpSize) ? InjectedFailure() : inner_->Size(size);
+  }
+  Status Truncate(std::uint64_t size) override {
+    return env_->Count(kOpTruncate) ? InjectedFailure() : inner_->Truncate(size);
+  }
+  Status LastWriteTime(LocalTime* time) override { return inner_->LastWriteTime(time); }
+  Status Close() override {
+    if (closed_) return Status::Ok();
+    closed_ = true;
+    Status s = inner_->Close();
+    return env_->Count(kOpClose) ? InjectedFailure() : s;
+  }
+
+ private:
+  TestEnv* env_;
+  std::unique_ptr<File> inner_;
+  bool closed_ = false;
+};
+
+class FaultListing : public Listing {
+ public:
+  FaultListing(TestEnv* env, std::unique_ptr<Listing> inner) : env_(env), inner_(std::move(inner)) {}
+  Status Next(DirEntry* entry) override {
+    return env_->Count(kOpList) ? InjectedFailure() : inner_->Next(entry);
+  }
+
+ private:
+  TestEnv* env_;
+  std::unique_ptr<Listing> inner_;
+};
+
+}  // namespace
+
+TestEnv::TestEnv(std::string base_dir) : PosixEnv(std::move(base_dir)) {
+  now_.year = 1997;
+  now_.month = 10;
+  now_.day = 5;
+  now_.weekday = 0;
+  now_.hour = 9;
+  now_.minute = 5;
+  now_.second = 3;
+  set_lock_wait_ms(300);
+}
+
+void TestEnv::WriteLine(std::string_view line) {
+  console_.append(line);
+  console_.push_back('\n');
+}
+
+void TestEnv::FailAt(unsigned ops, int n) {
+  fail_ops_ = n > 0 ? ops : 0;
+  fail_countdown_ = n;
+  injected_ = false;
+}
+
+int TestEnv::Calls(unsigned ops) const {
+  int total = 0;
+  for (int i = 0; i < 9; ++i) {
+    if (ops & (1u << i)) total += counts_[i];
+  }
+  return total;
+}
+
+bool TestEnv::Count(Op op) {
+  const int index = std::countr_zero(static_cast<unsigned>(op));
+  if (index < 9) ++counts_[index];
+  if (!(fail_ops_ & op)) return false;
+  if (--fail_countdown_ != 0) return false;
+  fail_ops_ = 0;
+  injected_ = true;
+  return true;
+}
+
+Status TestEnv::WrapFile(Status s, std::unique_ptr<File>* file) {
+  if (s.ok()) *file = std::make_unique<FaultFile>(this, std::move(*file));
+  return s;
+}
+
+Status TestEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
+  if (Count(kOpOpen)) return InjectedFailure();
+  return WrapFile(PosixEnv::OpenRead(path, file), file);
+}
+
+Status TestEnv::OpenExclusive(std::string_view path, std::unique_ptr<File>* file) {
+  if (Count(kOpOpen)) return InjectedFailure();
+  return WrapFile(PosixEnv::OpenExclusive(path, file), file);
+}
+
+Status TestEnv::Create(std::string_view path, std::unique_ptr<File>* file) {
+  if (Count(kOpOpen)) return InjectedFailure();
+  return WrapFile(PosixEnv::Create(path, file), file);
+}
+
+Status TestEnv::CreateExclusive(std::string_view path, std::unique_ptr<File>* file) {
+  if (Count(kOpOpen)) return InjectedFailure();
+  return WrapFile(PosixEnv::CreateExclusive(path, file), file);
+}
+
+Status TestEnv::Remove(std::string_view path) {
+  if (Count(kOpRemove)) return InjectedFailure();
+  return PosixEnv::Remove(path);
+}
+
+Status TestEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::unique_ptr<Listing>* listing) {
+  if (Count(kOpList)) return InjectedFailure();
+  Status s = PosixEnv::OpenListing(pattern, mask, listing);
+  if (s.ok()) *listing = std::make_unique<FaultListing>(this, std::move(*listing));
+  return s;
+}
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+// Orders the link table for a report: by address, or by size (largest
+// total first, equal totals by address).
+#ifndef TALLY_REPORT_SORTING_H_
+#define TALLY_REPORT_SORTING_H_
+
+#include "fido/address.h"
+#include "outbound/link_table.h"
+
+namespace report {
+
+// True when `a` comes after `b` in address order (Zone, Net, Node, Point).
+bool AddressAfter(const fido::FidoAddress& a, const fido::FidoAddress& b);
+// True when `a` comes after `b` in size order.
+bool SizeAfter(const outbound::LinkTotals& a, const outbound::LinkTotals& b);
+// Reorders the table in place, by address when `by_address`, else by size.
+void SortLinks(outbound::LinkTable& table, bool by_address);
+
+}  // namespace report
+
+#endif  // TALLY_REPORT_SORTING_H_

@@ -1,0 +1,24 @@
+// The summary report: every link in address order and a totals line.
+#ifndef TALLY_REPORT_SUMMARY_H_
+#define TALLY_REPORT_SUMMARY_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "outbound/link_table.h"
+#include "platform/env.h"
+#include "report/report_lines.h"
+
+namespace report {
+
+// "Sunday, 5 Okt 97, 09:05:03" for the local time `now`.
+std::string DateLine(const platform::LocalTime& now);
+
+// Builds the summary into `lines` from a table sorted by address.
+void BuildSummary(const outbound::LinkTable& table, std::int64_t grand_total, const platform::LocalTime& now,
+                  std::string_view origin_text, ReportLines& lines);
+
+}  // namespace report
+
+#endif  // TALLY_REPORT_SUMMARY_H_
