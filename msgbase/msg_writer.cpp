@@ -1,10 +1,7 @@
 #include "msgbase/msg_writer.h"
-#include "msgbase/squish_writer.h"
 
 namespace msgbase {
 std::uint16_t HighestMsgNumber(platform::Env&, std::string_view) { return 0; }
 bool PostToMsgBase(platform::Env&, std::string_view, const fido::MsgHeader&, const report::ReportLines&,
                    MsgId&) { return true; }
-bool PostToSquishBase(platform::Env&, std::string_view, const fido::MsgHeader&, const report::ReportLines&,
-                      MsgId&) { return true; }
 }  // namespace msgbase

@@ -1,0 +1,12 @@
+; tally.ctl of the example node. Run tally from this directory.
+;
+; The node's configuration is written with DOS paths on drive C:, as a
+; mailer running under DOS or OS/2 would have it; DriveC says where that
+; drive lives on this host (relative to the current directory here).
+DriveC        drive_c
+Mailer        T-Mail
+MailerCtl     C:\T-MAIL\T-MAIL.CTL
+Address       2:5020/1.0@fidonet
+Origin        Example_Node,_Moscow
+ReportSummary summary.txt
+ReportTen     topten.txt
