@@ -111,9 +111,9 @@ class EmptyListing : public Listing {
 // Fills the size and attributes of `entry` from a stat of the host path;
 // false when the entry cannot be stat'ed (a dangling link) or the mask
 // leaves it out.
-bool Describe(const std::string& host_path, std::uint8_t mask, DirEntry* entry) {
+bool Describe(int dir_fd, const char* path, std::uint8_t mask, DirEntry* entry) {
   struct stat st;
-  if (::stat(host_path.c_str(), &st) != 0) return false;
+  if (::fstatat(dir_fd, path, &st, 0) != 0) return false;
   std::uint8_t attr = 0;
   if (S_ISDIR(st.st_mode)) attr |= kAttrDirectory;
   else if (!S_ISREG(st.st_mode)) return false;
@@ -164,8 +164,7 @@ class DirListing : public Listing {
       const std::string_view name = e->d_name;
       if (name == "." || name == ".." || !MatchesWildcard(pattern_, name)) continue;
       entry->name.assign(name);
-      path_buf_.assign(host_dir_).append("/").append(name);
-      if (!Describe(path_buf_, mask_, entry)) continue;
+      if (!Describe(::dirfd(dir_), e->d_name, mask_, entry)) continue;
       found_any_ = true;
       return Status::Ok();
     }
@@ -177,7 +176,6 @@ class DirListing : public Listing {
   std::string pattern_;
   std::uint8_t mask_;
   bool found_any_ = false;
-  std::string path_buf_;
 };
 
 std::string ParentOf(const std::string& host_path) {
@@ -313,7 +311,7 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
     const std::string host = dir + "/" + (present ? found : last);
     if (present) {
       entry.name = found;
-      present = Describe(host, mask, &entry);
+      present = Describe(AT_FDCWD, host.c_str(), mask, &entry);
     }
     *listing = std::make_unique<SingleListing>(host, std::move(entry), present);
     return Status::Ok();

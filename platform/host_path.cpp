@@ -8,7 +8,11 @@
 namespace platform {
 
 struct HostPaths::DirCache {
-  std::unordered_map<std::string, std::string> by_lower;
+  struct Names {
+    std::string first;     // the first entry with this lower-cased name
+    bool several = false;  // other entries differ from it only in case
+  };
+  std::unordered_map<std::string, Names> by_lower;
 };
 
 namespace {
@@ -52,7 +56,8 @@ HostPaths::DirCache& HostPaths::CacheFor(const std::string& dir) {
   auto cache = std::make_unique<DirCache>();
   if (DIR* d = ::opendir(dir.c_str())) {
     while (const dirent* e = ::readdir(d)) {
-      cache->by_lower.try_emplace(Lower(e->d_name), e->d_name);
+      auto [it, added] = cache->by_lower.try_emplace(Lower(e->d_name), DirCache::Names{e->d_name, false});
+      if (!added) it->second.several = true;
     }
     ::closedir(d);
   }
@@ -69,11 +74,13 @@ bool HostPaths::FindEntry(const std::string& dir, std::string_view name, std::st
   }
   auto cached = entries_.find(dir);
   if (cached != entries_.end()) {
-    // A directory read before: its listing answers without a system call,
-    // unless the name was made after the listing was read.
+    // A directory read before: its listing answers without a system call.
+    // Only a name that the listing does not hold, or that it holds in
+    // several letter cases, is asked of the file system as written, so
+    // that a file made since the listing was read is still found.
     auto it = cached->second->by_lower.find(Lower(name));
-    if (it != cached->second->by_lower.end() && it->second == name) {
-      *found = it->second;
+    if (it != cached->second->by_lower.end() && (it->second.first == name || !it->second.several)) {
+      *found = it->second.first;
       return true;
     }
     if (Exists(Join(dir, name))) {
@@ -81,7 +88,7 @@ bool HostPaths::FindEntry(const std::string& dir, std::string_view name, std::st
       return true;
     }
     if (it == cached->second->by_lower.end()) return false;
-    *found = it->second;
+    *found = it->second.first;
     return true;
   }
   if (Exists(Join(dir, name))) {
@@ -91,7 +98,7 @@ bool HostPaths::FindEntry(const std::string& dir, std::string_view name, std::st
   DirCache& cache = CacheFor(dir);
   auto it = cache.by_lower.find(Lower(name));
   if (it == cache.by_lower.end()) return false;
-  *found = it->second;
+  *found = it->second.first;
   return true;
 }
 
