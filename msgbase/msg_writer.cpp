@@ -1,7 +1,121 @@
 #include "msgbase/msg_writer.h"
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/number.h"
+#include "common/text.h"
+
 namespace msgbase {
-std::uint16_t HighestMsgNumber(platform::Env&, std::string_view) { return 0; }
-bool PostToMsgBase(platform::Env&, std::string_view, const fido::MsgHeader&, const report::ReportLines&,
-                   MsgId&) { return true; }
+
+namespace {
+
+constexpr std::uint16_t kMaxMsgNumber = 65535;
+constexpr std::size_t kMaxMsgIdLine = 80;
+
+// Every kind of file counts; directories and volume labels do not.
+constexpr std::uint8_t kListedFiles =
+    platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
+
+std::string WithSeparator(std::string_view base_dir) {
+  std::string dir(base_dir);
+  if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
+  return dir;
+}
+
+void AppendMsgLine(std::string_view line, std::vector<std::uint8_t>* out) {
+  out->insert(out->end(), line.begin(), line.end());
+  out->push_back('\r');
+  out->push_back('\n');
+}
+
+// Creates the first free "N.msg" above `highest` in `dir` (which ends in
+// "\"). A name that is taken by the time of creation (another program
+// posted meanwhile, or a directory holds it) moves on to the next number;
+// numbers beyond 65535 do not exist, so a base that reaches it takes no
+// further message.
+bool CreateNextMsgFile(platform::Env& env, const std::string& dir, std::uint16_t highest,
+                       std::unique_ptr<platform::File>* file, std::string* file_name) {
+  for (std::uint32_t number = highest + 1u; number <= kMaxMsgNumber; ++number) {
+    *file_name = dir + std::to_string(number) + ".msg";
+    const platform::Status s = env.CreateExclusive(*file_name, file);
+    if (s.ok()) return true;
+    if (s.code != platform::Code::kExists) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::uint16_t HighestMsgNumber(platform::Env& env, std::string_view base_dir) {
+  std::unique_ptr<platform::Listing> listing;
+  if (!env.OpenListing(WithSeparator(base_dir) + "*.msg", kListedFiles, &listing).ok()) return 0;
+  std::uint16_t highest = 0;
+  platform::DirEntry entry;
+  for (;;) {
+    const platform::Status s = listing->Next(&entry);
+    if (s.code == platform::Code::kEnd || s.code == platform::Code::kNoMatch) return highest;
+    if (!s.ok()) return 0;
+    // The number is the name up to its first "."; a name that is no number,
+    // or a number outside 0..65535, counts as 0.
+    std::uint16_t number = 0;
+    common::ParseWord(std::string_view(entry.name).substr(0, entry.name.find('.')), &number);
+    highest = std::max(highest, number);
+  }
+}
+
+bool WriteStoredHeader(platform::File& file, const fido::StoredMsgHeader& stored) {
+  const auto bytes = fido::EncodeStoredHeader(stored);
+  return file.Write(bytes).ok();
+}
+
+bool WriteMsgLine(platform::File& file, std::string_view line) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(line.size() + 2);
+  AppendMsgLine(line, &bytes);
+  return file.Write(bytes).ok();
+}
+
+bool PostToMsgBase(platform::Env& env, std::string_view base_dir, const fido::MsgHeader& header,
+                   const report::ReportLines& lines, MsgId& msg_id) {
+  fido::StoredMsgHeader stored;
+  stored.FromUserName = header.FromName;
+  stored.ToUserName = header.ToName;
+  stored.Subject = header.Subject;
+  stored.DateTime = FtsDateText(env.Now());
+  stored.DestNode = header.DestAddr.Node;
+  stored.OrigNode = header.OrigAddr.Node;
+  stored.OrigNet = header.OrigAddr.Net;
+  stored.DestNet = header.DestAddr.Net;
+  // The DOS date word goes to offset 176, the time word to offset 178.
+  const DosStamp stamp = StampNow(env.Now());
+  stored.Reserved1 = stamp.Date | (static_cast<std::uint32_t>(stamp.Time) << 16);
+  stored.Attribute = header.Attribute;
+
+  const std::string dir = WithSeparator(base_dir);
+  std::unique_ptr<platform::File> file;
+  std::string file_name;
+  if (!CreateNextMsgFile(env, dir, HighestMsgNumber(env, base_dir), &file, &file_name)) return false;
+
+  // The serial is taken only once the header is on disk, so a posting that
+  // could not even write its header uses none.
+  bool ok = WriteStoredHeader(*file, stored);
+  if (ok) {
+    std::vector<std::uint8_t> text;
+    AppendMsgLine(common::KeepFirst(msg_id.NextMsgIdLine(), kMaxMsgIdLine), &text);
+    for (int i = 1; i <= lines.LineCount() + 3; ++i) AppendMsgLine(lines.Line(i), &text);
+    text.push_back(0);
+    ok = file->Write(text).ok();
+  }
+  const bool closed = file->Close().ok();
+  file.reset();
+  if (ok && closed) return true;
+  // A message cut short would be read as a damaged or empty message by
+  // every other program; the base is better off without it.
+  env.Remove(file_name);
+  return false;
+}
+
 }  // namespace msgbase

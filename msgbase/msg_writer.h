@@ -15,13 +15,23 @@
 namespace msgbase {
 
 // The greatest message number in `base_dir` (0 when none); names above
-// 65535 are ignored.
+// 65535 are ignored, and a listing that fails counts as an empty base.
 std::uint16_t HighestMsgNumber(platform::Env& env, std::string_view base_dir);
 
-// Posts lines 1 to LineCount + 3 of `lines` as a new message. True when the
-// whole message was written; on false the base is as it was.
+// Posts lines 1 to LineCount + 3 of `lines` as a new message, in a file
+// created under the first free number after the highest one; an existing
+// message is never replaced. True when the whole message was written; on
+// false the base is as it was (the MSGID serial has advanced when the
+// header had been written).
 bool PostToMsgBase(platform::Env& env, std::string_view base_dir, const fido::MsgHeader& header,
                    const report::ReportLines& lines, MsgId& msg_id);
+
+// Writes the 190 bytes of `stored` at the file's position in one write.
+// False when the write fails.
+bool WriteStoredHeader(platform::File& file, const fido::StoredMsgHeader& stored);
+
+// Writes `line` followed by CR LF in one write. False when the write fails.
+bool WriteMsgLine(platform::File& file, std::string_view line);
 
 }  // namespace msgbase
 

@@ -1,0 +1,263 @@
+#include "msgbase/msg_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/test_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace msgbase {
+namespace {
+
+using testing_support::DescribeHostDir;
+using testing_support::ReadHostFile;
+
+const fido::FidoAddress kOwn{2, 5020, 1234, 5};
+constexpr char kOwnText[] = "2:5020/1234.5";
+
+platform::LocalTime At(int hour, int minute, int second) {
+  platform::LocalTime t;
+  t.year = 1998;
+  t.month = 3;
+  t.day = 5;
+  t.hour = hour;
+  t.minute = minute;
+  t.second = second;
+  return t;
+}
+
+// A node whose drive C: is a fresh temporary directory holding the base
+// C:\MAIL, with the clock at 5 March 1998 07:04:09, the MSGID serial of
+// that moment (0a1fc034) and the summary posting's header prepared.
+struct Node {
+  Node() : env(tmp.path()) {
+    env.MapDrive('C', tmp.path());
+    testing_support::MakeHostDir(Dir());
+    env.SetNow(At(7, 4, 9));
+    msg_id.InitMsgId(kOwnText, env.Now());
+    PreparePostingHeader(1, BaseKind::kMsg, kOwn, &header);
+    lines.Set(1, "Body");
+    lines.Set(2, "");
+    lines.Set(3, "--- tail");
+    lines.Set(4, " * Origin: somewhere");
+    lines.SetLineCount(1);
+  }
+
+  std::string Dir() const { return tmp.Path("MAIL"); }
+
+  // Puts `names` into the base: "N.msg" as a file, "N.msg/" as a directory.
+  void Add(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      if (name.back() == '/') {
+        testing_support::MakeHostDir(Dir() + "/" + name.substr(0, name.size() - 1));
+      } else {
+        testing_support::WriteHostFile(Dir() + "/" + name, "old " + name);
+      }
+    }
+  }
+
+  bool Post(std::string_view base = "C:\\MAIL") { return PostToMsgBase(env, base, header, lines, msg_id); }
+
+  testing_support::ScopedTempDir tmp;
+  platform::TestEnv env;
+  MsgId msg_id;
+  fido::MsgHeader header;
+  report::ReportLines lines;
+};
+
+std::string Le16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+
+std::string Field(std::string_view text, std::size_t width) {
+  std::string field(text);
+  field.resize(width, '\0');
+  return field;
+}
+
+// The stored header of a posting from 2:5020/1234.5 to itself.
+std::string ExpectedHeader(std::string_view subject, std::string_view date_text, std::uint16_t date,
+                           std::uint16_t time) {
+  return Field("OutBound Tallykeeper", 36) + Field("All", 36) + Field(subject, 72) + Field(date_text, 20) +
+         Le16(0) +                    // timesRead
+         Le16(1234) + Le16(1234) +    // destNode, origNode
+         Le16(0) +                    // cost
+         Le16(5020) + Le16(5020) +    // origNet, destNet
+         Le16(date) + Le16(time) +    // DOS stamp of the writing
+         std::string(4, '\0') +       // second reserved word
+         Le16(0) + Le16(0x0180) + Le16(0);  // replyTo, Local + KillSent, nextReply
+}
+
+TEST(MsgWriterTest, PostedMessagesByteForByte) {
+  Node node;
+  node.lines.SetLineCount(2);
+  node.lines.Set(1, "Summary of the outbound");
+  node.lines.Set(2, "");
+  node.lines.Set(3, "");
+  node.lines.Set(4, "--- tally");
+  node.lines.Set(5, std::string(80, 'O'));  // a full-width line is written whole
+  node.lines.Set(6, "not part of the message");
+  const std::string text =
+      "Summary of the outbound\r\n"
+      "\r\n"
+      "\r\n"
+      "--- tally\r\n" +
+      std::string(80, 'O') + "\r\n" + std::string(1, '\0');
+
+  ASSERT_TRUE(node.Post());
+  const std::string first = ReadHostFile(node.Dir() + "/1.msg");
+  EXPECT_EQ(ExpectedHeader("OutBound tally #1", "05 Mar 98  07:04:09", 9317, 14468) +
+                "\x01MSGID: 2:5020/1234.5 0a1fc034\r\n" + text,
+            first);
+  const std::size_t msgid_length = 30;
+  EXPECT_EQ(190 + (msgid_length + 2) + (23 + 2) + (0 + 2) + (0 + 2) + (9 + 2) + (80 + 2) + 1, first.size());
+
+  // The second posting of the run sees the first, takes the next serial and
+  // reads the clock anew.
+  node.env.SetNow(At(7, 4, 10));
+  PreparePostingHeader(2, BaseKind::kMsg, kOwn, &node.header);
+  ASSERT_TRUE(node.Post());
+  EXPECT_EQ(ExpectedHeader("OutBound tally #2", "05 Mar 98  07:04:10", 9317, 14469) +
+                "\x01MSGID: 2:5020/1234.5 0a1fc035\r\n" + text,
+            ReadHostFile(node.Dir() + "/2.msg"));
+  EXPECT_EQ(first, ReadHostFile(node.Dir() + "/1.msg"));
+}
+
+TEST(MsgWriterTest, AddressPairsGoToTheirOwnFields) {
+  Node node;
+  node.header.OrigAddr = {2, 0x0102, 0x0304, 0};
+  node.header.DestAddr = {2, 0x0506, 0x0708, 0};
+  ASSERT_TRUE(node.Post());
+  const std::string msg = ReadHostFile(node.Dir() + "/1.msg");
+  ASSERT_GE(msg.size(), 176u);
+  EXPECT_EQ(Le16(0x0708) + Le16(0x0304) + Le16(0) + Le16(0x0102) + Le16(0x0506), msg.substr(166, 10));
+}
+
+TEST(MsgWriterTest, MsgIdLineIsCutTo80Characters) {
+  Node node;
+  const std::string address = "2:5020/1234.5@" + std::string(56, 'd');  // 70 characters
+  node.msg_id.InitMsgId(address, node.env.Now());
+  ASSERT_TRUE(node.Post());
+  // 8 + 70 + 1 characters leave room for only the first serial digit.
+  EXPECT_EQ("\x01MSGID: " + address + " 0\r\nBody\r\n",
+            ReadHostFile(node.Dir() + "/1.msg").substr(190, 80 + 2 + 6));
+}
+
+TEST(MsgWriterTest, NewFileNumber) {
+  const struct {
+    const char* what;
+    std::vector<std::string> present;
+    const char* base;
+    const char* created;  // nullptr: the posting fails
+  } cases[] = {
+      {"empty base", {}, "C:\\MAIL", "1.msg"},
+      {"1 to 10",
+       {"1.msg", "2.msg", "3.msg", "4.msg", "5.msg", "6.msg", "7.msg", "8.msg", "9.msg", "10.msg"},
+       "C:\\MAIL",
+       "11.msg"},
+      {"gaps stay", {"1.msg", "5.msg"}, "C:\\MAIL", "6.msg"},
+      {"not a number", {"readme.msg", "3.msg"}, "C:\\MAIL", "4.msg"},
+      {"only not a number", {"readme.msg"}, "C:\\MAIL", "1.msg"},
+      {"leading zeros", {"00012.msg"}, "C:\\MAIL", "13.msg"},
+      {"hexadecimal by the number rule", {"$10.msg"}, "C:\\MAIL", "17.msg"},
+      {"other letter case", {"7.MSG"}, "C:\\MAIL", "8.msg"},
+      {"directory ignored", {"9.msg/", "3.msg"}, "C:\\MAIL", "4.msg"},
+      {"above 65535 ignored", {"70000.msg", "3.msg"}, "C:\\MAIL", "4.msg"},
+      {"final backslash", {"1.msg"}, "C:\\MAIL\\", "2.msg"},
+      {"name taken by a directory", {"5.msg", "6.msg/"}, "C:\\MAIL", "7.msg"},
+      {"65535 is the last number", {"65535.msg"}, "C:\\MAIL", nullptr},
+      {"numbers run out", {"65534.msg", "65535.msg/"}, "C:\\MAIL", nullptr},
+      {"missing base directory", {"1.msg"}, "C:\\MAIL\\NOWHERE", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Node node;
+    node.Add(c.present);
+    const std::string before = DescribeHostDir(node.Dir());
+    EXPECT_EQ(c.created != nullptr, node.Post(c.base));
+    if (c.created != nullptr) {
+      const std::string created = node.Dir() + "/" + c.created;
+      EXPECT_EQ(190u + 32u + 4 * 2u + 4u + 8u + 20u + 1u, ReadHostFile(created).size());
+      std::filesystem::remove(created);
+    }
+    // Nothing else was made or touched.
+    EXPECT_EQ(before, DescribeHostDir(node.Dir()));
+  }
+}
+
+TEST(MsgWriterTest, FailedListingCountsAsEmptyYetReplacesNothing) {
+  for (int n : {1, 3}) {  // the listing's opening, or a later entry
+    SCOPED_TRACE(n);
+    Node node;
+    node.Add({"1.msg", "2.msg", "3.msg"});
+    node.env.FailAt(platform::kOpList, n);
+    EXPECT_EQ(0, HighestMsgNumber(node.env, "C:\\MAIL"));
+    EXPECT_TRUE(node.env.injected());
+
+    node.env.FailAt(platform::kOpList, n);
+    ASSERT_TRUE(node.Post());
+    EXPECT_EQ("old 1.msg", ReadHostFile(node.Dir() + "/1.msg"));
+    EXPECT_EQ("old 3.msg", ReadHostFile(node.Dir() + "/3.msg"));
+    EXPECT_TRUE(testing_support::HostFileExists(node.Dir() + "/4.msg"));
+  }
+}
+
+TEST(MsgWriterTest, FailedPostingLeavesTheBaseAsItWas) {
+  const unsigned ops = platform::kOpOpen | platform::kOpWrite | platform::kOpClose;
+  for (int n = 1; n < 100; ++n) {
+    SCOPED_TRACE(n);
+    Node node;
+    node.Add({"1.msg", "2.msg"});
+    const std::string before = DescribeHostDir(node.Dir());
+    node.env.FailAt(ops, n);
+    const bool posted = node.Post();
+    if (!node.env.injected()) {  // every call of the posting has failed once
+      EXPECT_TRUE(posted);
+      EXPECT_TRUE(testing_support::HostFileExists(node.Dir() + "/3.msg"));
+      break;
+    }
+    EXPECT_FALSE(posted);
+    EXPECT_EQ(before, DescribeHostDir(node.Dir()));
+  }
+}
+
+TEST(MsgWriterTest, SerialAdvancesOnceTheHeaderIsWritten) {
+  const struct {
+    unsigned ops;
+    int n;
+    std::uint32_t used;
+  } cases[] = {
+      {platform::kOpOpen, 1, 0},   // no file
+      {platform::kOpWrite, 1, 0},  // the header failed
+      {platform::kOpWrite, 2, 1},  // the text failed
+      {platform::kOpClose, 1, 1},
+      {0, 0, 1},  // posted
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ops << " " << c.n);
+    Node node;
+    const std::uint32_t start = node.msg_id.serial();
+    node.env.FailAt(c.ops, c.n);
+    node.Post();
+    EXPECT_EQ(start + c.used, node.msg_id.serial());
+  }
+}
+
+TEST(MsgWriterTest, WriteHelpersReportFailedWrites) {
+  Node node;
+  std::unique_ptr<platform::File> file;
+  ASSERT_TRUE(node.env.Create("C:\\MAIL\\lines.txt", &file).ok());
+  EXPECT_TRUE(WriteMsgLine(*file, "abc"));
+  EXPECT_TRUE(WriteMsgLine(*file, ""));
+  EXPECT_TRUE(WriteStoredHeader(*file, {}));
+  node.env.FailAt(platform::kOpWrite, 1);
+  EXPECT_FALSE(WriteMsgLine(*file, "lost"));
+  node.env.FailAt(platform::kOpWrite, 1);
+  EXPECT_FALSE(WriteStoredHeader(*file, {}));
+  ASSERT_TRUE(file->Close().ok());
+  EXPECT_EQ("abc\r\n\r\n" + std::string(190, '\0'), ReadHostFile(node.Dir() + "/lines.txt"));
+}
+
+}  // namespace
+}  // namespace msgbase
