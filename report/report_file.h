@@ -1,4 +1,5 @@
-// Saves a report as a text file: lines 1 to LineCount, each with CR LF.
+// Saves a report as a text file: lines 1 to LineCount, each followed by
+// CR LF, as the bytes they are; the message tail is not written.
 #ifndef TALLY_REPORT_REPORT_FILE_H_
 #define TALLY_REPORT_REPORT_FILE_H_
 
@@ -9,9 +10,9 @@
 
 namespace report {
 
-// Writes "Reporting to <file_name>..." and the file. Ends the run with
-// "Error writing report file." when it cannot be created, written or
-// closed.
+// Writes "Reporting to <file_name>..." and then the file, replacing an
+// existing one. Ends the run through FatalError with "Error writing report
+// file." when the file cannot be created, written or closed.
 void WriteReportFile(platform::Env& env, std::string_view file_name, const ReportLines& lines);
 
 }  // namespace report

@@ -8,11 +8,14 @@
 
 namespace report {
 
-// True when `a` comes after `b` in address order (Zone, Net, Node, Point).
+// True when `a` comes after `b` in address order: Zone, Net, Node, Point,
+// each compared as an unsigned number; equal addresses give false.
 bool AddressAfter(const fido::FidoAddress& a, const fido::FidoAddress& b);
-// True when `a` comes after `b` in size order.
+// True when `a` comes after `b` in size order: `a` has the smaller total
+// (64-bit), or the totals are equal and AddressAfter holds.
 bool SizeAfter(const outbound::LinkTotals& a, const outbound::LinkTotals& b);
-// Reorders the table in place, by address when `by_address`, else by size.
+// Reorders the table in place, whole entries at a time: ascending by
+// address when `by_address`, else descending by total.
 void SortLinks(outbound::LinkTable& table, bool by_address);
 
 }  // namespace report

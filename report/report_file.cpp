@@ -1,0 +1,38 @@
+#include "report/report_file.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "common/fatal_error.h"
+
+namespace report {
+
+namespace {
+
+constexpr char kWriteError[] = "Error writing report file.";
+
+}  // namespace
+
+void WriteReportFile(platform::Env& env, std::string_view file_name, const ReportLines& lines) {
+  env.WriteLine("Reporting to " + std::string(file_name) + "...");
+
+  // The whole report goes out in one write: at most 255 lines of 82 bytes.
+  std::string text;
+  for (int k = 1; k <= lines.LineCount(); ++k) {
+    text += lines.Line(k);
+    text += "\r\n";
+  }
+
+  std::unique_ptr<platform::File> file;
+  if (!env.Create(file_name, &file).ok()) common::FatalError(kWriteError);
+  const platform::Status written =
+      file->Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  // Close on every path; a close that fails (data still buffered) loses
+  // the report as surely as a failed write.
+  const platform::Status closed = file->Close();
+  if (!written.ok() || !closed.ok()) common::FatalError(kWriteError);
+}
+
+}  // namespace report

@@ -1,0 +1,75 @@
+#include "report/summary.h"
+
+#include <algorithm>
+#include <array>
+
+#include "report/layout.h"
+
+namespace report {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kWeekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                       "Thursday", "Friday", "Saturday"};
+constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                      "Jul", "Aug", "Sep", "Okt", "Nov", "Dec"};
+
+std::string TwoDigits(int value) {
+  return std::string(1, static_cast<char>('0' + value / 10 % 10)) + static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+std::string DateLine(const platform::LocalTime& now) {
+  std::string line(kWeekdays.at(static_cast<std::size_t>(now.weekday)));
+  line += ", " + std::to_string(now.day) + " ";
+  line += kMonths.at(static_cast<std::size_t>(now.month - 1));
+  line += " " + TwoDigits(now.year % 100) + ", ";
+  line += TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
+  return line;
+}
+
+void BuildSummary(const outbound::LinkTable& table, std::int64_t grand_total, const platform::LocalTime& now,
+                  std::string_view origin_text, ReportLines& lines) {
+  // The title line is 76 characters with the date line ending in column 76.
+  const std::string date = DateLine(now);
+  std::string title = " OutBound Tally";
+  PadRight(title, 76 - std::min<std::size_t>(76, date.size()));
+  lines.Set(1, title + date);
+  lines.Set(2, "");
+  lines.Set(3, "                           Summary link statistic");
+  lines.Set(4, FrameTop());
+  lines.Set(5, FrameHeading());
+  lines.Set(6, FrameSeparator());
+
+  std::int64_t netmail = 0;
+  std::int64_t arcmail = 0;
+  std::int64_t files = 0;
+  int oldest_age = 0;
+  int k = 7;
+  for (const outbound::LinkTotals& link : table.Links()) {
+    int age = 0;
+    lines.Set(k++, LinkLine(link, table.Today(), grand_total, &age));
+    oldest_age = std::max(oldest_age, age);
+    netmail += link.NetMail;
+    arcmail += link.ArcMail;
+    files += link.Files;
+  }
+  lines.Set(k++, FrameSeparator());
+
+  // The totals line lines up with the rows; its Summary column shows the
+  // grand total and its share is always the whole.
+  const std::string bar(1, kColumnSeparator);
+  std::string totals = kOuterBorder + std::string(" Total OutBound  ") + bar + " ";
+  totals += FormatSize(netmail) + " " + bar + " ";
+  totals += FormatSize(arcmail) + " " + bar + " ";
+  totals += FormatSize(files) + " " + bar + " ";
+  totals += FormatSize(grand_total) + " " + bar + " ";
+  totals += (oldest_age < 10 ? " " : "") + std::to_string(oldest_age) + " " + bar + " 100.0% " + kOuterBorder;
+  lines.Set(k++, totals);
+  lines.Set(k, FrameBottom());
+  lines.SetLineCount(k);
+  StoreMessageTail(lines, origin_text);
+}
+
+}  // namespace report
