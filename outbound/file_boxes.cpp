@@ -1,7 +1,238 @@
 #include "outbound/file_boxes.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "common/fatal_error.h"
+#include "common/line_reader.h"
+#include "common/number.h"
+#include "common/text.h"
+#include "outbound/netmail_scan.h"
+
 namespace outbound {
 
-void ScanFileBoxes(platform::Env&, const fido::MailerPaths&, const fido::FidoAddress&, LinkTable&) {}
+namespace {
+
+using platform::Code;
+
+constexpr std::uint8_t kFileMask =
+    platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
+constexpr char kListName[] = "TOBESENT.$$$";
+
+[[noreturn]] void BoxError() { common::FatalError("Error scaning FileBoxes."); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A box's two byte totals.
+struct BoxTotals {
+  std::int64_t arc_mail = 0;
+  std::int64_t files = 0;
+
+  void Add(std::string_view name, std::uint64_t size) {
+    (IsArcMailName(name) ? arc_mail : files) += static_cast<std::int64_t>(size);
+  }
+};
+
+// The first listing call of `pattern`; a listing that cannot be opened
+// gives its failure here.
+platform::Status FirstEntry(platform::Env& env, const std::string& pattern,
+                            std::unique_ptr<platform::Listing>* listing, platform::DirEntry* entry) {
+  platform::Status s = env.OpenListing(pattern, kFileMask, listing);
+  return s.ok() ? (*listing)->Next(entry) : s;
+}
+
+// Whether a later listing call's failure just means that no more files
+// follow.
+bool EndsListing(Code code) {
+  return code == Code::kEnd || code == Code::kFileNotFound || code == Code::kPathNotFound;
+}
+
+// The text of a list file. A file that cannot be opened gives no text; one
+// whose reading fails gives the lines read in full before the failure.
+std::string ReadListText(platform::Env& env, const std::string& path) {
+  std::string text;
+  if (!platform::ReadWholeFile(env, path, &text).ok()) {
+    const std::size_t end = text.find_last_of("\r\n");
+    text.resize(end == std::string::npos ? 0 : end + 1);
+  }
+  return text;
+}
+
+// Adds the files that a "TOBESENT.$$$" list names, one path per line, a
+// first "#" or "^" dropped. Paths that cannot be found are ignored.
+void ReadToBeSent(platform::Env& env, const std::string& path, BoxTotals& totals) {
+  const std::string text = ReadListText(env, path);
+  common::LineReader lines(text);
+  std::string line;
+  while (lines.Next(&line)) {
+    if (!line.empty() && (line[0] == '#' || line[0] == '^')) line.erase(0, 1);
+    if (line.empty()) continue;
+    platform::DirEntry entry;
+    if (platform::FindFirstFile(env, line, &entry).ok()) totals.Add(entry.name, entry.size);
+  }
+}
+
+// Sums the files of the box directory `box_dir` (ends with "\").
+void ScanBox(platform::Env& env, const std::string& box_dir, BoxTotals& totals) {
+  std::unique_ptr<platform::Listing> listing;
+  platform::DirEntry entry;
+  platform::Status s = FirstEntry(env, box_dir + "*.*", &listing, &entry);
+  if (s.code == Code::kNoMatch) return;  // an empty box
+  if (!s.ok()) BoxError();
+  do {
+    // The list file is a file of the mailer's, not one to send. On a host
+    // whose names keep their letter case it is found in any case, like
+    // every other path.
+    if (common::EqualsIgnoreCase(entry.name, kListName)) {
+      ReadToBeSent(env, box_dir + entry.name, totals);
+    } else {
+      totals.Add(entry.name, entry.size);
+    }
+    s = listing->Next(&entry);
+  } while (s.ok());
+  if (!EndsListing(s.code)) BoxError();
+}
+
+// The bytes of all files in a box that the substitution list names; a
+// directory that does not exist or is empty holds none.
+std::int64_t SumSubstBox(platform::Env& env, const std::string& dir) {
+  std::unique_ptr<platform::Listing> listing;
+  platform::DirEntry entry;
+  std::int64_t total = 0;
+  platform::Status s = FirstEntry(env, dir + "*.*", &listing, &entry);
+  for (; s.ok(); s = listing->Next(&entry)) total += static_cast<std::int64_t>(entry.size);
+  if (s.code != Code::kNoMatch && !EndsListing(s.code)) BoxError();
+  return total;
+}
+
+// The boxes under FileBoxDir.
+void ScanBoxDirectory(platform::Env& env, const std::string& box_root, LinkTable& table) {
+  std::unique_ptr<platform::Listing> listing;
+  platform::DirEntry entry;
+  platform::Status s = env.OpenListing(box_root + "*.*", kFileMask | platform::kAttrDirectory, &listing);
+  if (s.ok()) s = listing->Next(&entry);
+  if (s.code == Code::kNoMatch) return;  // no boxes at all
+  for (; s.ok(); s = listing->Next(&entry)) {
+    const std::string& name = entry.name;
+    if (name == "." || name == ".." || !(entry.attributes & platform::kAttrDirectory)) continue;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) continue;
+    const std::string_view base = std::string_view(name).substr(0, dot);
+    const std::string_view ext = std::string_view(name).substr(dot);
+    fido::FidoAddress address;
+    if (base.size() != 8 || ext.size() < 3 || !DecodeBoxName(base, ext, &address)) continue;
+    BoxTotals totals;
+    ScanBox(env, box_root + name + "\\", totals);
+    // Even an empty box gives its link an entry.
+    AddBoxTotals(table, address, totals.arc_mail, totals.files);
+  }
+  if (s.code != Code::kEnd) BoxError();
+}
+
+// The boxes that T-Mail's substitution list names: a line that begins with
+// an address makes it the current one, and "BOX <directory>" on any later
+// line (the same one included) names a box of the current address.
+void ScanSubstList(platform::Env& env, const fido::MailerPaths& paths, const fido::FidoAddress& own,
+                   LinkTable& table) {
+  const bool has_dir = paths.SubstList.find_first_of("\\/:") != std::string::npos;
+  const std::string text = ReadListText(env, has_dir ? paths.SubstList : paths.SysPath + paths.SubstList);
+  common::LineReader lines(text);
+  fido::FidoAddress current;  // Zone 0 until a line gives an address
+  std::string line;
+  while (lines.Next(&line)) {
+    common::TrimLeadingBlanks(line);
+    if (line.size() <= 1) continue;
+    ParseSubstAddress(line, own, &current);
+    common::UpStr(line);
+    const std::size_t box = line.find("BOX ");
+    if (box == std::string::npos || current.Zone == 0) continue;
+    std::string dir = line.substr(box + 4);
+    common::TrimLeadingBlanks(dir);
+    dir.erase(std::min(dir.find(' '), dir.size()));
+    if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
+    if (dir.size() <= 3) continue;
+    AddBoxTotals(table, current, 0, SumSubstBox(env, dir));
+  }
+}
+
+}  // namespace
+
+void ScanFileBoxes(platform::Env& env, const fido::MailerPaths& paths, const fido::FidoAddress& own,
+                   LinkTable& table) {
+  ScanBoxDirectory(env, paths.FileBoxDir, table);
+  if (!paths.SubstList.empty()) ScanSubstList(env, paths, own, table);
+}
+
+int Base32Digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'V') return c - 'A' + 10;
+  return -1;
+}
+
+bool DecodeBoxName(std::string_view base, std::string_view ext, fido::FidoAddress* address) {
+  if (base.size() != 8 || ext.size() < 3) return false;
+  if (ext.size() != 3 && ext[3] != 'H') return false;
+  int d[10];
+  for (int i = 0; i < 10; ++i) {
+    d[i] = Base32Digit(i < 8 ? base[i] : ext[i - 7]);
+    if (d[i] < 0) return false;
+  }
+  address->Zone = static_cast<std::uint16_t>(d[0] * 32 + d[1]);
+  address->Net = static_cast<std::uint16_t>(d[2] * 1024 + d[3] * 32 + d[4]);
+  address->Node = static_cast<std::uint16_t>(d[5] * 1024 + d[6] * 32 + d[7]);
+  address->Point = static_cast<std::uint16_t>(d[8] * 32 + d[9]);
+  return true;
+}
+
+void AddBoxTotals(LinkTable& table, const fido::FidoAddress& address, std::int64_t arc_mail,
+                  std::int64_t files) {
+  LinkTotals& link = table.FindOrAddLink(address);
+  link.ArcMail += arc_mail;
+  link.Files += files;
+}
+
+bool ParseSubstAddress(std::string_view line, const fido::FidoAddress& own, fido::FidoAddress* address) {
+  if (line.empty()) return false;
+  const char first = line[0];
+  if (first != ' ' && first != '.' && first != '/' && first != ':' && first != '=' && !IsDigit(first)) {
+    return false;
+  }
+  fido::FidoAddress parsed;
+  std::string rest(line);
+  std::string digits;
+  char last_separator = 0;
+  bool complete = false;
+  while (!rest.empty() && !complete) {
+    const char c = TakeFirstChar(rest);
+    if (IsDigit(c)) {
+      digits.push_back(c);
+    } else if (c == ':' || c == '/' || c == '.') {
+      if (!digits.empty()) {
+        std::uint16_t* field = c == ':' ? &parsed.Zone : c == '/' ? &parsed.Net : &parsed.Node;
+        if (!common::ParseWord(digits, field)) return false;
+        digits.clear();
+      }
+      last_separator = c;
+    } else if (c == ' ' || c == '=') {
+      // The end of the address; the rest of the line is not read.
+      if (last_separator == ':' || digits.empty()) return false;
+      std::uint16_t* field = last_separator == '.' ? &parsed.Point : &parsed.Node;
+      if (!common::ParseWord(digits, field)) return false;
+      complete = true;
+    }
+  }
+  if (!complete) return false;
+  if (parsed.Zone == 0) parsed.Zone = own.Zone;
+  if (parsed.Net == 0) parsed.Net = own.Net;
+  if (parsed.Node == 0) parsed.Node = own.Node;
+  *address = parsed;
+  return true;
+}
+
+char TakeFirstChar(std::string& s) {
+  const char c = s.front();
+  s.erase(0, 1);
+  return c;
+}
 
 }  // namespace outbound

@@ -4,6 +4,10 @@
 #ifndef TALLY_OUTBOUND_FILE_BOXES_H_
 #define TALLY_OUTBOUND_FILE_BOXES_H_
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "fido/address.h"
 #include "fido/mailer_ctl.h"
 #include "outbound/link_table.h"
@@ -12,9 +16,34 @@
 namespace outbound {
 
 // Adds what waits in every file box to `table`. Ends the run with "Error
-// scaning FileBoxes." when a box directory cannot be listed.
+// scaning FileBoxes." when a box directory cannot be listed. `own` fills
+// the parts that a substitution list address leaves out.
 void ScanFileBoxes(platform::Env& env, const fido::MailerPaths& paths, const fido::FidoAddress& own,
                    LinkTable& table);
+
+// The value 0..31 of a base-32 digit ("0".."9", "A".."V", upper case
+// only), or -1 for any other character.
+int Base32Digit(char c);
+
+// Decodes a box directory name ZZNNNFFF.PP or ZZNNNFFF.PPH: `base` is the
+// part before the last dot, `ext` the rest with its dot. False when the
+// name is not a box name; `address` may then hold a partial result.
+bool DecodeBoxName(std::string_view base, std::string_view ext, fido::FidoAddress* address);
+
+// Adds a box's totals to the link of `address`, adding the link (with
+// OldestDate Today) when the table has none.
+void AddBoxTotals(LinkTable& table, const fido::FidoAddress& address, std::int64_t arc_mail,
+                  std::int64_t files);
+
+// Reads the address at the front of a substitution list line (leading
+// blanks removed): "2:5020/1", "1" or ".7", ended by a blank or "=".
+// Parts written as 0 or left out take the zone, net and node of `own`; the
+// point is never taken from `own`. True and `address` set when the line
+// begins with an address; false and `address` unchanged otherwise.
+bool ParseSubstAddress(std::string_view line, const fido::FidoAddress& own, fido::FidoAddress* address);
+
+// Removes the first character of the non-empty `s` and returns it.
+char TakeFirstChar(std::string& s);
 
 }  // namespace outbound
 

@@ -1,0 +1,174 @@
+#include "outbound/msg_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "common/number.h"
+#include "outbound/link_table.h"
+
+namespace outbound {
+
+namespace {
+
+constexpr char kCr = 13;
+constexpr std::size_t kMaxKludgeLine = 80;
+
+// A number in kludge text: the whole text must convert and lie within
+// 0..65535; anything else gives 0.
+std::uint16_t KludgeNumber(std::string_view text) {
+  std::uint16_t value = 0;
+  common::ParseWord(text, &value);
+  return value;
+}
+
+// The text from 0-based `pos` to the end, empty when the line is shorter.
+std::string_view From(std::string_view line, std::size_t pos) {
+  return pos < line.size() ? line.substr(pos) : std::string_view();
+}
+
+// The text from 0-based `pos` up to, not including, `end`.
+std::string_view Between(std::string_view line, std::size_t pos, std::size_t end) {
+  if (end == std::string_view::npos) end = line.size();
+  return pos < end ? line.substr(pos, end - pos) : std::string_view();
+}
+
+// Kludge names are written with their ^A apart ("\x01" "FMPT"), since
+// "\x01F..." would read as one hexadecimal escape. The value starts one
+// blank after the name, skipped by position, not searched for.
+void ExamineKludge(std::string_view line, fido::MsgHeader* h) {
+  if (line.starts_with("\x01" "TOPT")) {
+    h->DestAddr.Point = KludgeNumber(From(line, 6));
+  } else if (line.starts_with("\x01" "FMPT")) {
+    h->OrigAddr.Point = KludgeNumber(From(line, 6));
+  } else if (line.starts_with("\x01" "MSGID:")) {
+    const std::string_view text = From(line, 8);
+    const std::size_t colon = text.find(':');
+    h->OrigAddr.Zone = colon == std::string_view::npos ? 0 : KludgeNumber(text.substr(0, colon));
+    if (h->DestAddr.Zone == 0) h->DestAddr.Zone = h->OrigAddr.Zone;
+    if (h->OrigAddr.Point == 0) {
+      // The point of the MSGID address: after the line's first "." up to
+      // the next blank; 0 without either.
+      const std::size_t dot = line.find('.');
+      const std::size_t blank = dot == std::string_view::npos ? dot : line.find(' ', dot + 1);
+      h->OrigAddr.Point = blank == std::string_view::npos ? 0 : KludgeNumber(Between(line, dot + 1, blank));
+    }
+  } else if (line.starts_with("\x01" "INTL")) {
+    // Only the destination zone is taken; the origin half is not read.
+    const std::size_t colon = line.find(':');
+    h->DestAddr.Zone = colon == std::string_view::npos ? 0 : KludgeNumber(Between(line, 6, colon));
+  }
+}
+
+// Reads one line of message text: up to a CR (not kept) or the end of the
+// file; the line keeps its first 80 bytes. The first byte is read whatever
+// remains, so reading at the end of the file fails.
+bool ReadTextLine(MsgFileReader& reader, std::string* line) {
+  line->clear();
+  bool at_end = false;
+  for (bool first = true;; first = false) {
+    std::uint8_t byte = 0;
+    if (!reader.ReadByte(&byte, &at_end).ok()) return false;
+    if (at_end) return !first;
+    if (byte == kCr) return true;
+    if (line->size() < kMaxKludgeLine) line->push_back(static_cast<char>(byte));
+  }
+}
+
+// The date half of the file's DOS packed date and time, which holds the
+// years 1980 to 2107 only.
+std::uint16_t PackedFileDate(const platform::LocalTime& t) {
+  if (t.year < 1980) return static_cast<std::uint16_t>(PackDate(1980, 1, 1));
+  if (t.year > 2107) return static_cast<std::uint16_t>(PackDate(2107, 12, 31));
+  return static_cast<std::uint16_t>(PackDate(t.year, t.month, t.day));
+}
+
+}  // namespace
+
+platform::Status MsgFileReader::Fill() {
+  pos_ = 0;
+  len_ = 0;
+  if (eof_) return platform::Status::Ok();
+  platform::Status s = file_.Read(buf_, &len_);
+  if (!s.ok()) {
+    len_ = 0;
+    return s;
+  }
+  if (len_ == 0) eof_ = true;
+  return s;
+}
+
+platform::Status MsgFileReader::Read(std::uint8_t* dst, std::size_t n, std::size_t* done) {
+  *done = 0;
+  while (*done < n) {
+    if (pos_ == len_) {
+      platform::Status s = Fill();
+      if (!s.ok()) return s;
+      if (len_ == 0) break;
+    }
+    const std::size_t take = std::min(n - *done, len_ - pos_);
+    std::memcpy(dst + *done, buf_.data() + pos_, take);
+    pos_ += take;
+    *done += take;
+  }
+  return platform::Status::Ok();
+}
+
+platform::Status MsgFileReader::ReadByte(std::uint8_t* byte, bool* at_end) {
+  platform::Status s = AtEnd(at_end);
+  if (s.ok() && !*at_end) *byte = buf_[pos_++];
+  return s;
+}
+
+platform::Status MsgFileReader::AtEnd(bool* at_end) {
+  if (pos_ == len_) {
+    platform::Status s = Fill();
+    if (!s.ok()) return s;
+  }
+  *at_end = pos_ == len_;
+  return platform::Status::Ok();
+}
+
+bool ReadStoredHeader(MsgFileReader& file, fido::StoredMsgHeader* header) {
+  std::array<std::uint8_t, fido::kStoredHeaderSize> bytes;
+  std::size_t done = 0;
+  if (!file.Read(bytes.data(), bytes.size(), &done).ok() || done != bytes.size()) return false;
+  return fido::DecodeStoredHeader(bytes, header);
+}
+
+bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* header) {
+  std::unique_ptr<platform::File> file;
+  if (!env.OpenRead(path, &file).ok()) return false;
+  std::uint64_t size = 0;
+  platform::LocalTime written;
+  if (!file->Size(&size).ok() || !file->LastWriteTime(&written).ok()) return false;
+  header->Size = size;
+  header->Date = PackedFileDate(written);
+
+  MsgFileReader reader(*file);
+  fido::StoredMsgHeader stored;
+  if (!ReadStoredHeader(reader, &stored)) return false;
+  header->FromName = stored.FromUserName;
+  header->ToName = stored.ToUserName;
+  header->Subject = stored.Subject;
+  header->Attribute = stored.Attribute;
+  header->DestAddr = {0, stored.DestNet, stored.DestNode, 0};
+  header->OrigAddr = {0, stored.OrigNet, stored.OrigNode, 0};
+
+  // The kludge block: lines up to the first non-empty line that does not
+  // begin with ^A. An empty line does not end it.
+  std::string line;
+  bool in_kludges = true;
+  bool at_end = false;
+  do {
+    if (!ReadTextLine(reader, &line)) return false;
+    if (!line.empty()) in_kludges = line[0] == '\x01';
+    ExamineKludge(line, header);
+    if (!reader.AtEnd(&at_end).ok()) return false;
+  } while (!at_end && in_kludges);
+  // A file opened only for reading: a failed close loses nothing.
+  file->Close();
+  return true;
+}
+
+}  // namespace outbound

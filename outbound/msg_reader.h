@@ -1,0 +1,58 @@
+// Reads a NetMail message file (*.msg, FTS-0001) of the outbound into a
+// MsgHeader: names, subject, attributes, the file's size and date, and the
+// full destination and origin addresses, whose zone and point numbers come
+// from the kludge lines (^AINTL, ^ATOPT, ^AFMPT, ^AMSGID:) at the start of
+// the text.
+#ifndef TALLY_OUTBOUND_MSG_READER_H_
+#define TALLY_OUTBOUND_MSG_READER_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fido/stored_msg.h"
+#include "platform/env.h"
+
+namespace outbound {
+
+// Reads an open file through a buffer, so that a byte-by-byte scan costs
+// one system call per kBufferSize bytes, and only as much of the file is
+// read as the scan asks for.
+class MsgFileReader {
+ public:
+  static constexpr std::size_t kBufferSize = 4096;
+
+  explicit MsgFileReader(platform::File& file) : file_(file) {}
+
+  // Copies up to `n` bytes into `dst`; *done is less than `n` only at the
+  // end of the file. Fails when the file cannot be read.
+  platform::Status Read(std::uint8_t* dst, std::size_t n, std::size_t* done);
+  // The next byte; *at_end instead when the file has no more.
+  platform::Status ReadByte(std::uint8_t* byte, bool* at_end);
+  // Whether the file has more bytes; fills the buffer to find out.
+  platform::Status AtEnd(bool* at_end);
+
+ private:
+  platform::Status Fill();
+
+  platform::File& file_;
+  std::array<std::uint8_t, kBufferSize> buf_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool eof_ = false;
+};
+
+// Reads the next 190 bytes as a stored header. False when 190 bytes cannot
+// be read.
+bool ReadStoredHeader(MsgFileReader& file, fido::StoredMsgHeader* header);
+
+// Reads the message file `path` into `header`. False when the file cannot
+// be opened or read, is shorter than its 190-byte header, or ends right
+// after it; `header` is then not to be used. Date is the file's last-write
+// date in DOS packed form, kept within 1 January 1980 to 31 December 2107.
+bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* header);
+
+}  // namespace outbound
+
+#endif  // TALLY_OUTBOUND_MSG_READER_H_
