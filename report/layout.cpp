@@ -11,14 +11,14 @@ namespace report {
 namespace {
 
 // Code page 437 box-drawing characters.
-constexpr char kDoubleDownRight = '\xC9';    // top left corner
-constexpr char kDoubleDownLeft = '\xBB';     // top right corner
-constexpr char kDoubleUpRight = '\xC8';      // bottom left corner
-constexpr char kDoubleUpLeft = '\xBC';       // bottom right corner
+constexpr char kDoubleDownRight = '\xC9';  // top left corner
+constexpr char kDoubleDownLeft = '\xBB';   // top right corner
+constexpr char kDoubleUpRight = '\xC8';    // bottom left corner
+constexpr char kDoubleUpLeft = '\xBC';     // bottom right corner
 constexpr char kDoubleHorizontal = '\xCD';
-constexpr char kDownSingle = '\xD1';         // column joint, top line
-constexpr char kCrossSingle = '\xD8';        // column joint, separator line
-constexpr char kUpSingle = '\xCF';           // column joint, bottom line
+constexpr char kDownSingle = '\xD1';           // column joint, top line
+constexpr char kCrossSingle = '\xD8';          // column joint, separator line
+constexpr char kUpSingle = '\xCF';             // column joint, bottom line
 constexpr char kDoubleVerticalRight = '\xCC';  // separator line, left end
 constexpr char kDoubleVerticalLeft = '\xB9';   // separator line, right end
 
