@@ -1,0 +1,385 @@
+// run_bench: the benchmark of tally against the floor scan (see README.md).
+//
+// Generates nodes of 10,000 and 100,000 NetMail messages (names on disk in
+// lower case, and once more with names that match the DOS paths' case),
+// runs tally and floor_scan in each, warm, and prints the median wall and
+// CPU time and the peak RSS of each, their ratio, the growth of tally's
+// time from 10,000 to 100,000 messages, and the time of one posting into a
+// Squish base of 100,000 messages against an empty one.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/node_gen.h"
+#include "bench/squish_gen.h"
+#include "fido/address.h"
+#include "msgbase/posting_header.h"
+#include "msgbase/squish_writer.h"
+#include "platform/env_posix.h"
+#include "report/report_lines.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+struct Measure {
+  double wall = 0;  // seconds
+  double cpu = 0;   // user + system seconds
+  long rss_kb = 0;  // peak resident set
+  int status = -1;  // exit status, -1 when it did not exit normally
+};
+
+// Runs argv[0] with cwd `dir`, its output into `log`. The peak RSS comes
+// from wait4; run_bench keeps its own heap small, so that the forked
+// child's copy of it stays below what the program itself reaches.
+Measure RunProcess(const std::vector<std::string>& argv, const std::string& dir, const std::string& log) {
+  Measure m;
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || in < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage ru{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &ru) != pid) return m;
+  m.wall = Seconds(Clock::now() - start);
+  m.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  m.rss_kb = ru.ru_maxrss;
+  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return m;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Summary {
+  Measure tally, floor;  // medians of time, highest RSS
+};
+
+Summary Summarize(const std::vector<Measure>& tally, const std::vector<Measure>& floor) {
+  Summary s;
+  auto fold = [](const std::vector<Measure>& runs, Measure* out) {
+    std::vector<double> wall, cpu;
+    for (const Measure& m : runs) {
+      wall.push_back(m.wall);
+      cpu.push_back(m.cpu);
+      out->rss_kb = std::max(out->rss_kb, m.rss_kb);
+    }
+    out->wall = Median(wall);
+    out->cpu = Median(cpu);
+    out->status = runs.empty() ? -1 : runs.back().status;
+  };
+  fold(tally, &s.tally);
+  fold(floor, &s.floor);
+  return s;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Removes what tally wrote in a node, so that every run posts alike.
+void ResetOutputs(const std::string& node) {
+  std::error_code ec;
+  fs::remove(node + "/summary.txt", ec);
+  fs::remove(node + "/topten.txt", ec);
+  for (const char* dir : {"/msgbase/summary", "/msgbase/topten", "/squish"}) {
+    for (const auto& e : fs::directory_iterator(node + dir, ec)) fs::remove(e.path(), ec);
+  }
+}
+
+// Which of the six outputs a tally run left behind.
+std::string OutputsWritten(const std::string& node) {
+  std::error_code ec;
+  int found = 0;
+  std::string missing;
+  auto check = [&](const std::string& path, const char* what) {
+    if (fs::exists(path, ec) && fs::file_size(path, ec) > 0) {
+      ++found;
+    } else {
+      missing += missing.empty() ? what : std::string(", ") + what;
+    }
+  };
+  check(node + "/summary.txt", "summary.txt");
+  check(node + "/topten.txt", "topten.txt");
+  check(node + "/msgbase/summary/1.msg", "*.msg summary");
+  check(node + "/msgbase/topten/1.msg", "*.msg top ten");
+  check(node + "/squish/summary.sqd", "Squish summary");
+  check(node + "/squish/topten.sqd", "Squish top ten");
+  return std::to_string(found) + "/6 outputs written" + (missing.empty() ? "" : " (missing: " + missing + ")");
+}
+
+struct NodeCase {
+  std::string name, label;
+  bench::NodeParams params;
+  Summary result;
+  bool ran = false;
+};
+
+struct Options {
+  std::string tally, scratch = "/tmp/tally-bench", bin_dir;
+  int runs = 3;
+  int squish_reps = 21;
+  bool regen = false, quick = false;
+};
+
+bool PrepareNode(const Options& o, NodeCase& c, std::int64_t* expected) {
+  const std::string dir = o.scratch + "/" + c.name;
+  std::string params;
+  if (!o.regen && bench::ReadGenInfo(dir, &params, expected) && params == c.params.Describe()) return true;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  std::printf("  generating %s ... ", dir.c_str());
+  std::fflush(stdout);
+  const Clock::time_point start = Clock::now();
+  bench::NodeSummary s;
+  std::string error;
+  if (!bench::GenerateNode(dir, c.params, &s, &error)) {
+    std::printf("failed: %s\n", error.c_str());
+    return false;
+  }
+  std::printf("%.1f s (%d messages, %d attached files, %d box files)\n", Seconds(Clock::now() - start),
+              s.messages, s.attached_files, s.box_files);
+  *expected = s.counted_bytes;
+  return true;
+}
+
+void RunNode(const Options& o, NodeCase& c) {
+  std::int64_t expected = 0;
+  if (!PrepareNode(o, c, &expected)) return;
+  const std::string dir = o.scratch + "/" + c.name;
+  const std::vector<std::string> tally = {o.tally};
+  const std::vector<std::string> floor = {o.bin_dir + "/floor_scan", dir};
+  const std::string tally_log = o.scratch + "/" + c.name + ".tally.log";
+  const std::string floor_log = o.scratch + "/" + c.name + ".floor.log";
+
+  // Warm the page cache and the directory caches first.
+  ResetOutputs(dir);
+  RunProcess(tally, dir, tally_log);
+  RunProcess(floor, dir, floor_log);
+  std::vector<Measure> tally_runs, floor_runs;
+  for (int r = 0; r < o.runs; ++r) {
+    ResetOutputs(dir);
+    tally_runs.push_back(RunProcess(tally, dir, tally_log));
+    floor_runs.push_back(RunProcess(floor, dir, floor_log));
+  }
+  c.result = Summarize(tally_runs, floor_runs);
+  c.ran = true;
+
+  const std::string floor_out = ReadText(floor_log);
+  const long long floor_total = std::atoll(floor_out.c_str());
+  std::printf("  %-44s tally exit %d, %s\n", c.label.c_str(), c.result.tally.status, OutputsWritten(dir).c_str());
+  if (floor_total != expected) {
+    std::printf("  %-44s floor counted %lld bytes, the generator %lld: the floor is wrong\n", "", floor_total,
+                static_cast<long long>(expected));
+  }
+  if (c.result.tally.status != 0) {
+    std::string log = ReadText(tally_log);
+    if (log.size() > 300) log = "..." + log.substr(log.size() - 300);
+    std::printf("  %-44s tally's console: %s\n", "", log.c_str());
+  }
+}
+
+// One posting of a summary-sized report into the base at `base` (in
+// `dir`), through a fresh Env as in a run of tally; its time in seconds.
+double PostOnce(const std::string& dir, const std::string& base, bool* ok) {
+  report::ReportLines lines;
+  for (int k = 1; k <= 40; ++k) {
+    std::string line = "| 2:5020/" + std::to_string(100 + k);
+    line.resize(79, k % 2 == 0 ? ' ' : '.');
+    lines.Set(k, line);
+  }
+  lines.SetLineCount(37);
+  const Clock::time_point start = Clock::now();
+  platform::PosixEnv env(dir);
+  fido::FidoAddress own{2, 5020, 1, 0};
+  fido::MsgHeader header;
+  msgbase::PreparePostingHeader(1, msgbase::BaseKind::kSquish, own, &header);
+  msgbase::MsgId msg_id;
+  msg_id.InitMsgId("2:5020/1.0", env.Now());
+  *ok = msgbase::PostToSquishBase(env, base, header, lines, msg_id) && *ok;
+  return Seconds(Clock::now() - start);
+}
+
+struct SquishResult {
+  double fresh = 0, empty = 0, big = 0;  // medians, seconds
+  int big_messages = 0;
+  bool ok = false, wrote = false;
+};
+
+SquishResult RunSquish(const Options& o) {
+  SquishResult r;
+  r.big_messages = o.quick ? 10000 : 100000;
+  const std::string dir = o.scratch + "/squish-post";
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir, ec);
+  std::string error;
+  std::printf("  generating a Squish base of %d messages ... ", r.big_messages);
+  std::fflush(stdout);
+  const Clock::time_point start = Clock::now();
+  if (!bench::WriteSquishBase(dir + "/big", r.big_messages, 7, &error)) {
+    std::printf("failed: %s\n", error.c_str());
+    return r;
+  }
+  const std::uintmax_t big_size = fs::file_size(dir + "/big.sqd", ec);
+  std::printf("%.1f s (%.1f MB)\n", Seconds(Clock::now() - start), static_cast<double>(big_size) / 1e6);
+
+  bool ok = true;
+  auto measure = [&](const std::string& base, auto setup) {
+    std::vector<double> times;
+    for (int rep = 0; rep <= o.squish_reps; ++rep) {
+      setup();
+      const double t = PostOnce(dir, base, &ok);
+      if (rep > 0) times.push_back(t);  // the first one warms up
+    }
+    return Median(times);
+  };
+  r.fresh = measure("fresh", [&] {
+    fs::remove(dir + "/fresh.sqd", ec);
+    fs::remove(dir + "/fresh.sqi", ec);
+  });
+  r.empty = measure("empty", [&] { bench::WriteSquishBase(dir + "/empty", 0, 1, &error); });
+  r.big = measure("big", [] {});
+  r.ok = ok;
+  r.wrote = fs::file_size(dir + "/big.sqd", ec) > big_size && fs::exists(dir + "/fresh.sqd", ec);
+  return r;
+}
+
+std::string Mb(long kb) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(kb) / 1024.0);
+  return buf;
+}
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: run_bench [--scratch DIR] [--runs N] [--regen] [--quick] [TALLY]\n"
+               "  TALLY      the tally binary (default: ../tally beside this program)\n"
+               "  --scratch  where the nodes are generated (/tmp/tally-bench); kept for later runs\n"
+               "  --runs     timed runs per program and node, after one warm-up run (3)\n"
+               "  --regen    generate the nodes anew even when they are there already\n"
+               "  --quick    nodes of 1,000 and 10,000 messages and a Squish base of 10,000\n");
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  o.bin_dir = n > 0 ? fs::path(std::string(self, static_cast<std::size_t>(n))).parent_path().string() : ".";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--scratch" && i + 1 < argc) o.scratch = argv[++i];
+    else if (arg == "--runs" && i + 1 < argc) o.runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--regen") o.regen = true;
+    else if (arg == "--quick") o.quick = true;
+    else if (!arg.empty() && arg[0] != '-' && o.tally.empty()) o.tally = arg;
+    else Usage();
+  }
+  if (o.tally.empty()) o.tally = o.bin_dir + "/../tally";
+  std::error_code ec;
+  o.tally = fs::weakly_canonical(o.tally, ec).string();
+  o.scratch = fs::absolute(o.scratch, ec).lexically_normal().string();
+  if (::access(o.tally.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "run_bench: no tally at %s (build it, or name it as the argument)\n", o.tally.c_str());
+    return 1;
+  }
+  fs::create_directories(o.scratch, ec);
+
+  const int small = o.quick ? 1000 : 10000, large = o.quick ? 10000 : 100000;
+  auto with = [](int messages, bool match_case) {
+    bench::NodeParams p;
+    p.messages = messages;
+    p.match_case = match_case;
+    return p;
+  };
+  std::vector<NodeCase> nodes = {
+      {"node-" + std::to_string(small), std::to_string(small) + " messages, names differ in case",
+       with(small, false), {}, false},
+      {"node-" + std::to_string(large), std::to_string(large) + " messages, names differ in case",
+       with(large, false), {}, false},
+      {"node-" + std::to_string(large) + "-case", std::to_string(large) + " messages, names match case",
+       with(large, true), {}, false},
+  };
+
+  std::printf("tally benchmark: %s\nscratch %s; median of %d warm runs, peak RSS the highest of them\n\n",
+              o.tally.c_str(), o.scratch.c_str(), o.runs);
+  const Measure idle = RunProcess({"/bin/true"}, o.scratch, o.scratch + "/true.log");
+  for (NodeCase& c : nodes) RunNode(o, c);
+  const SquishResult sq = RunSquish(o);
+
+  std::printf("\n%-40s %9s %9s %9s | %9s %9s %9s | %7s %7s\n", "node (1,000 boxes of 10 files)", "tally", "cpu",
+              "RSS", "floor", "cpu", "RSS", "wall", "cpu");
+  for (const NodeCase& c : nodes) {
+    if (!c.ran) continue;
+    const Summary& s = c.result;
+    std::printf("%-40s %7.3f s %7.3f s %9s | %7.3f s %7.3f s %9s | %6.2fx %6.2fx\n", c.label.c_str(), s.tally.wall,
+                s.tally.cpu, Mb(s.tally.rss_kb).c_str(), s.floor.wall, s.floor.cpu, Mb(s.floor.rss_kb).c_str(),
+                s.tally.wall / s.floor.wall, s.tally.cpu / std::max(s.floor.cpu, 1e-6));
+  }
+  std::printf("(a process that does nothing peaks at %s here)\n", Mb(idle.rss_kb).c_str());
+
+  std::printf("\ntargets\n");
+  const NodeCase &lo = nodes[0], &hi = nodes[1], &hc = nodes[2];
+  if (hi.ran) {
+    const double ratio = hi.result.tally.wall / hi.result.floor.wall;
+    std::printf("  tally <= 1.2x floor at %d messages:        %.2fx wall, %.2fx cpu   %s\n", large, ratio,
+                hi.result.tally.cpu / std::max(hi.result.floor.cpu, 1e-6), Verdict(ratio <= 1.2));
+  }
+  if (lo.ran && hi.ran) {
+    const double growth = hi.result.tally.wall / lo.result.tally.wall;
+    std::printf("  growth %d -> %d messages <= 11x:      %.2fx wall, %.2fx cpu   %s\n", small, large, growth,
+                hi.result.tally.cpu / std::max(lo.result.tally.cpu, 1e-6), Verdict(growth <= 11));
+  }
+  if (hi.ran) {
+    std::printf("  peak RSS <= 24 MB, names differ in case:     %s   %s\n", Mb(hi.result.tally.rss_kb).c_str(),
+                Verdict(hi.result.tally.rss_kb <= 24 * 1024));
+  }
+  if (hc.ran) {
+    std::printf("  peak RSS <= 8 MB, names match case:          %s   %s\n", Mb(hc.result.tally.rss_kb).c_str(),
+                Verdict(hc.result.tally.rss_kb <= 8 * 1024));
+  }
+  if (sq.big_messages > 0 && sq.big > 0) {
+    // Within 10 % counts as no slower: single postings take well under a
+    // millisecond, where the scheduler's noise is of that order.
+    std::printf("  Squish posting, base of %d vs empty base: %.3f ms vs %.3f ms (new base %.3f ms)   %s\n",
+                sq.big_messages, sq.big * 1e3, sq.empty * 1e3, sq.fresh * 1e3, Verdict(sq.big <= sq.empty * 1.1));
+    if (!sq.ok) std::printf("    (a posting reported failure)\n");
+    if (!sq.wrote) std::printf("    (the Squish writer left the bases unchanged: not implemented yet?)\n");
+  }
+  return 0;
+}

@@ -1,0 +1,24 @@
+// Writes Squish message bases for the posting benchmark: a data file
+// (".sqd": 256-byte base header, then one frame per message, a 28-byte
+// frame header and the message) and an index file (".sqi": 12 bytes per
+// message), all messages in one chain, no free frames.
+#ifndef TALLY_BENCH_SQUISH_GEN_H_
+#define TALLY_BENCH_SQUISH_GEN_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace bench {
+
+// Writes `base_path`.sqd and `base_path`.sqi holding `messages` messages
+// (0 gives a base with a header and no messages), replacing existing
+// files. False with *error set when a file cannot be written.
+bool WriteSquishBase(const std::string& base_path, int messages, unsigned seed, std::string* error);
+
+// The Squish index hash of a name (up to its first zero byte).
+std::uint32_t SquishHash(std::string_view name);
+
+}  // namespace bench
+
+#endif  // TALLY_BENCH_SQUISH_GEN_H_
