@@ -1,0 +1,67 @@
+#include "msgbase/squish_message.h"
+
+#include <string>
+
+#include "common/endian.h"
+#include "msgbase/squish_format.h"
+
+namespace msgbase {
+
+namespace {
+
+constexpr std::size_t kNameWidth = 36;
+constexpr std::size_t kSubjectWidth = 72;
+constexpr std::size_t kFtsDateWidth = 20;
+constexpr std::size_t kMsgToOffset = 40;
+constexpr int kReplyIds = 9;
+
+void Address(common::ByteWriter& w, const fido::FidoAddress& a) {
+  w.U16(a.Zone);
+  w.U16(a.Net);
+  w.U16(a.Node);
+  w.U16(a.Point);
+}
+
+}  // namespace
+
+std::uint16_t BuildSquishMessage(platform::Env& env, const fido::MsgHeader& header,
+                                 const report::ReportLines& lines, MsgId& msg_id, SquishMessage* message) {
+  // One reading of the clock dates both the stamp and the date text.
+  const platform::LocalTime now = env.Now();
+  const DosStamp stamp = StampNow(now);
+
+  std::vector<std::uint8_t>& out = message->bytes;
+  out.clear();
+  common::ByteWriter w(&out);
+  w.U32(header.Attribute);
+  w.FixedString(header.FromName, kNameWidth);
+  w.FixedString(header.ToName, kNameWidth);
+  w.FixedString(header.Subject, kSubjectWidth);
+  Address(w, header.OrigAddr);
+  Address(w, header.DestAddr);
+  w.U16(stamp.Date);
+  w.U16(stamp.Time);
+  w.U32(0);  // DateArrived
+  w.U16(0);  // UtcOffset
+  w.U32(0);  // MsgReplyTo
+  w.Zeros(4 * kReplyIds);
+  w.U32(0);  // MsgUid
+  w.FixedString(FtsDateText(now), kFtsDateWidth);
+
+  const std::string msgid = msg_id.NextMsgIdLine();
+  w.Bytes(msgid);
+  w.Zeros(1);
+  message->ControlLength = static_cast<std::uint32_t>(msgid.size() + 1);
+
+  for (int k = 1; k <= lines.LineCount() + 3; ++k) {
+    w.Bytes(lines.Line(k));
+    w.Bytes("\r");
+  }
+
+  const std::string_view msg_to(reinterpret_cast<const char*>(out.data() + kMsgToOffset), kNameWidth);
+  message->NameHash = IndexHash(msg_to);
+  static_assert(kMsgToOffset + kNameWidth <= kSquishMessageHeaderSize);
+  return static_cast<std::uint16_t>(out.size());
+}
+
+}  // namespace msgbase

@@ -1,0 +1,33 @@
+// The message that a Squish frame carries: the 238-byte message header,
+// the control information (the MSGID kludge line and a NUL) and the report
+// text, each line ended by CR alone.
+#ifndef TALLY_MSGBASE_SQUISH_MESSAGE_H_
+#define TALLY_MSGBASE_SQUISH_MESSAGE_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "fido/stored_msg.h"
+#include "msgbase/posting_header.h"
+#include "platform/env.h"
+#include "report/report_lines.h"
+
+namespace msgbase {
+
+struct SquishMessage {
+  std::vector<std::uint8_t> bytes;  // TotalLen bytes: header, control info, text
+  std::uint32_t ControlLength = 0;  // the MSGID line's length + 1
+  std::uint32_t NameHash = 0;       // IndexHash of the MsgTo field
+};
+
+// Builds the message for `header` and lines 1 to LineCount + 3 of `lines`,
+// dated by the clock of `env`, and takes the next MSGID line from
+// `msg_id` (which advances it). Returns TotalLen, the size of the message.
+// The caller keeps LineCount + 3 within the 255 lines of the buffer; the
+// largest message then has 21,149 bytes.
+std::uint16_t BuildSquishMessage(platform::Env& env, const fido::MsgHeader& header,
+                                 const report::ReportLines& lines, MsgId& msg_id, SquishMessage* message);
+
+}  // namespace msgbase
+
+#endif  // TALLY_MSGBASE_SQUISH_MESSAGE_H_
