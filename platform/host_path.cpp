@@ -46,6 +46,8 @@ void HostPaths::MapDrive(char letter, std::string host_dir) {
   const char upper = static_cast<char>(common::UpperCopy(std::string(1, letter))[0]);
   if (upper < 'A' || upper > 'Z') return;
   while (host_dir.size() > 1 && host_dir.back() == '/') host_dir.pop_back();
+  // A relative directory starts where relative paths do.
+  if (!host_dir.empty() && host_dir[0] != '/' && base_dir_ != ".") host_dir = base_dir_ + "/" + host_dir;
   drives_[upper - 'A'] = std::move(host_dir);
   resolved_dirs_.clear();
 }

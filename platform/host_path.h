@@ -32,6 +32,8 @@ class HostPaths {
   HostPaths(std::string base_dir, Notice notice);
   ~HostPaths();
 
+  // Paths on drive `letter` live under `host_dir` (relative to the base
+  // directory unless it starts with "/").
   void MapDrive(char letter, std::string host_dir);
 
   // Splits `dos_path` into its directory and last component and resolves
