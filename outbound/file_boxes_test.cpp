@@ -42,15 +42,15 @@ TEST(DecodeBoxNameTest, Rejects) {
     const char* ext;
   } cases[] = {
       {"024ss001", ".00"},   // lower case
-      {"024SS001", ".0a"},   //
+      {"024SS001", ".0a"},
       {"024SW001", ".00"},   // W is no base-32 digit
       {"024SS01", ".00"},    // 7 characters
       {"024SS0011", ".00"},  // 9
       {"024SS001", ".0"},    // one digit after the dot
       {"024SS001", ".00X"},  // a fourth character other than H
-      {"024SS001", ".00h"},  //
-      {"024SS001", ".0-"},   //
-      {"TEMPDATA", ".OLD"},  //
+      {"024SS001", ".00h"},
+      {"024SS001", ".0-"},
+      {"TEMPDATA", ".OLD"},
   };
   for (const auto& c : cases) {
     FidoAddress address;
@@ -67,13 +67,13 @@ TEST(ParseSubstAddressTest, LinesThatBeginWithAnAddress) {
       {"2:5020/7.3 -Box", {2, 5020, 7, 3}},
       {"3:100/200=somewhere", {3, 100, 200, 0}},
       {"1 phone", {2, 5020, 1, 0}},          // node only: own zone and net
-      {"17 x", {2, 5020, 17, 0}},            //
+      {"17 x", {2, 5020, 17, 0}},
       {".7 x", {2, 5020, 1, 7}},             // point only: the system's own point
       {"/45 x", {2, 5020, 45, 0}},            // the digits after "/" end as the node
       {"0:0/5 x", {2, 5020, 5, 0}},           // 0 stands for a missing part
-      {"2:5020/0.4 x", {2, 5020, 1, 4}},      //
+      {"2:5020/0.4 x", {2, 5020, 1, 4}},
       {"2:50x20/7 x", {2, 5020, 7, 0}},       // other characters are passed over
-      {"2:5020/7.0 x", {2, 5020, 7, 0}},      //
+      {"2:5020/7.0 x", {2, 5020, 7, 0}},
   };
   for (const auto& c : cases) {
     FidoAddress address = {9, 9, 9, 9};

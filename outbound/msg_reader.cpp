@@ -33,15 +33,15 @@ std::string_view Between(std::string_view line, std::size_t pos, std::size_t end
   return pos < end ? line.substr(pos, end - pos) : std::string_view();
 }
 
-// Kludge names are written with their ^A apart ("\x01" "FMPT"), since
-// "\x01F..." would read as one hexadecimal escape. The value starts one
-// blank after the name, skipped by position, not searched for.
+// Kludge names start with ^A, written "\001": an octal escape ends after
+// three digits, where a hexadecimal one would run on into "FMPT". The
+// value starts one blank after the name, skipped by position.
 void ExamineKludge(std::string_view line, fido::MsgHeader* h) {
-  if (line.starts_with("\x01" "TOPT")) {
+  if (line.starts_with("\001TOPT")) {
     h->DestAddr.Point = KludgeNumber(From(line, 6));
-  } else if (line.starts_with("\x01" "FMPT")) {
+  } else if (line.starts_with("\001FMPT")) {
     h->OrigAddr.Point = KludgeNumber(From(line, 6));
-  } else if (line.starts_with("\x01" "MSGID:")) {
+  } else if (line.starts_with("\001MSGID:")) {
     const std::string_view text = From(line, 8);
     const std::size_t colon = text.find(':');
     h->OrigAddr.Zone = colon == std::string_view::npos ? 0 : KludgeNumber(text.substr(0, colon));
@@ -53,7 +53,7 @@ void ExamineKludge(std::string_view line, fido::MsgHeader* h) {
       const std::size_t blank = dot == std::string_view::npos ? dot : line.find(' ', dot + 1);
       h->OrigAddr.Point = blank == std::string_view::npos ? 0 : KludgeNumber(Between(line, dot + 1, blank));
     }
-  } else if (line.starts_with("\x01" "INTL")) {
+  } else if (line.starts_with("\001INTL")) {
     // Only the destination zone is taken; the origin half is not read.
     const std::size_t colon = line.find(':');
     h->DestAddr.Zone = colon == std::string_view::npos ? 0 : KludgeNumber(Between(line, 6, colon));
@@ -162,7 +162,7 @@ bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* h
   bool at_end = false;
   do {
     if (!ReadTextLine(reader, &line)) return false;
-    if (!line.empty()) in_kludges = line[0] == '\x01';
+    if (!line.empty()) in_kludges = line[0] == '\001';
     ExamineKludge(line, header);
     if (!reader.AtEnd(&at_end).ok()) return false;
   } while (!at_end && in_kludges);

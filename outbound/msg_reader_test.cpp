@@ -88,43 +88,43 @@ TEST_F(MsgReaderTest, KludgesGiveZonesAndPoints) {
     FidoAddress dest;
     FidoAddress orig;
   } cases[] = {
-      {"\x01INTL 2:5020/1 2:5020/2\r\x01TOPT 3\r\x01MSGID: 2:5020/2 12345678\rHello\r", {2, 5020, 1, 3}, {2, 5020, 2, 0}},
+      {"\001INTL 2:5020/1 2:5020/2\r\001TOPT 3\r\001MSGID: 2:5020/2 12345678\rHello\r", {2, 5020, 1, 3}, {2, 5020, 2, 0}},
       // Without INTL the destination zone is the MSGID zone; without either it is 0.
-      {"\x01MSGID: 3:5020/2 12345678\rHello\r", {3, 5020, 1, 0}, {3, 5020, 2, 0}},
+      {"\001MSGID: 3:5020/2 12345678\rHello\r", {3, 5020, 1, 0}, {3, 5020, 2, 0}},
       {"Hello\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
       // INTL decides the destination zone before and after MSGID.
-      {"\x01MSGID: 3:5020/2 1\r\x01INTL 2:5020/1 3:5020/2\r", {2, 5020, 1, 0}, {3, 5020, 2, 0}},
-      {"\x01INTL 2:5020/1 3:5020/2\r\x01MSGID: 3:5020/2 1\r", {2, 5020, 1, 0}, {3, 5020, 2, 0}},
+      {"\001MSGID: 3:5020/2 1\r\001INTL 2:5020/1 3:5020/2\r", {2, 5020, 1, 0}, {3, 5020, 2, 0}},
+      {"\001INTL 2:5020/1 3:5020/2\r\001MSGID: 3:5020/2 1\r", {2, 5020, 1, 0}, {3, 5020, 2, 0}},
       // The origin point: FMPT, or the MSGID point while it is still 0.
-      {"\x01MSGID: 2:5020/2.7 1a2b3c4d\r", {2, 5020, 1, 0}, {2, 5020, 2, 7}},
-      {"\x01" "FMPT 5\r\x01MSGID: 2:5020/2.7 1a2b3c4d\r", {2, 5020, 1, 0}, {2, 5020, 2, 5}},
-      {"\x01MSGID: 2:5020/2.7 1a2b3c4d\r\x01" "FMPT 5\r", {2, 5020, 1, 0}, {2, 5020, 2, 5}},
-      {"\x01MSGID: 2:5020/2.7\r", {2, 5020, 1, 0}, {2, 5020, 2, 0}},  // no blank after the point
-      {"\x01MSGID: 2:5020/2 1\r", {2, 5020, 1, 0}, {2, 5020, 2, 0}},
-      {"\x01MSGID: 12345678\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},  // no ":"
-      {"\x01MSGID: 2@fidonet:5020/2 1\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
+      {"\001MSGID: 2:5020/2.7 1a2b3c4d\r", {2, 5020, 1, 0}, {2, 5020, 2, 7}},
+      {"\001FMPT 5\r\001MSGID: 2:5020/2.7 1a2b3c4d\r", {2, 5020, 1, 0}, {2, 5020, 2, 5}},
+      {"\001MSGID: 2:5020/2.7 1a2b3c4d\r\001FMPT 5\r", {2, 5020, 1, 0}, {2, 5020, 2, 5}},
+      {"\001MSGID: 2:5020/2.7\r", {2, 5020, 1, 0}, {2, 5020, 2, 0}},  // no blank after the point
+      {"\001MSGID: 2:5020/2 1\r", {2, 5020, 1, 0}, {2, 5020, 2, 0}},
+      {"\001MSGID: 12345678\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},  // no ":"
+      {"\001MSGID: 2@fidonet:5020/2 1\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
       // Numbers convert as a whole text; out of 0..65535 they give 0.
-      {"\x01TOPT 7\r", {0, 5020, 1, 7}, {0, 5020, 2, 0}},
-      {"\x01TOPT 7 \r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
-      {"\x01TOPT seven\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
-      {"\x01TOPT $1F\r", {0, 5020, 1, 31}, {0, 5020, 2, 0}},
-      {"\x01TOPT 65535\r", {0, 5020, 1, 65535}, {0, 5020, 2, 0}},
-      {"\x01TOPT 65536\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
-      {"\x01TOPT -1\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
-      {"\x01TOPT\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
-      {"\x01INTL 70000:5020/1 2:5020/2\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
-      {"\x01INTL 2 5020/1\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},  // no ":"
-      {"\x01INTL:2:5020/1\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
+      {"\001TOPT 7\r", {0, 5020, 1, 7}, {0, 5020, 2, 0}},
+      {"\001TOPT 7 \r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
+      {"\001TOPT seven\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
+      {"\001TOPT $1F\r", {0, 5020, 1, 31}, {0, 5020, 2, 0}},
+      {"\001TOPT 65535\r", {0, 5020, 1, 65535}, {0, 5020, 2, 0}},
+      {"\001TOPT 65536\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
+      {"\001TOPT -1\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
+      {"\001TOPT\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
+      {"\001INTL 70000:5020/1 2:5020/2\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
+      {"\001INTL 2 5020/1\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},  // no ":"
+      {"\001INTL:2:5020/1\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
       // The kludge block ends at the first non-empty line without ^A.
-      {"Hello\r\x01TOPT 9\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
-      {"\x01TOPT 3\rHello\r\x01INTL 2:5020/1 2:5020/2\r", {0, 5020, 1, 3}, {0, 5020, 2, 0}},
+      {"Hello\r\001TOPT 9\r", {0, 5020, 1, 0}, {0, 5020, 2, 0}},
+      {"\001TOPT 3\rHello\r\001INTL 2:5020/1 2:5020/2\r", {0, 5020, 1, 3}, {0, 5020, 2, 0}},
       // CR LF: the second line begins with LF and ends the scan.
-      {"\x01TOPT 3\r\n\x01INTL 2:5020/1 2:5020/2\r\n", {0, 5020, 1, 3}, {0, 5020, 2, 0}},
+      {"\001TOPT 3\r\n\001INTL 2:5020/1 2:5020/2\r\n", {0, 5020, 1, 3}, {0, 5020, 2, 0}},
       // Empty lines do not end it, at the start or between kludges.
-      {"\r\x01TOPT 3\r", {0, 5020, 1, 3}, {0, 5020, 2, 0}},
-      {"\x01INTL 2:5020/1 2:5020/2\r\r\r\x01TOPT 4\r", {2, 5020, 1, 4}, {0, 5020, 2, 0}},
+      {"\r\001TOPT 3\r", {0, 5020, 1, 3}, {0, 5020, 2, 0}},
+      {"\001INTL 2:5020/1 2:5020/2\r\r\r\001TOPT 4\r", {2, 5020, 1, 4}, {0, 5020, 2, 0}},
       // The last kludge may end the file without a CR.
-      {"\x01TOPT 6", {0, 5020, 1, 6}, {0, 5020, 2, 0}},
+      {"\001TOPT 6", {0, 5020, 1, 6}, {0, 5020, 2, 0}},
   };
   for (const auto& c : cases) {
     MsgSpec spec;
@@ -143,10 +143,10 @@ TEST_F(MsgReaderTest, KludgesGiveZonesAndPoints) {
 TEST_F(MsgReaderTest, KludgeLineCountsOnItsFirst80Characters) {
   for (const std::size_t length : {79u, 80u, 81u, 300u}) {
     // ^A, TOPT, blanks, then the digit 7 as the line's last character.
-    std::string line = "\x01TOPT" + std::string(length - 6, ' ') + "7";
+    std::string line = "\001TOPT" + std::string(length - 6, ' ') + "7";
     ASSERT_EQ(length, line.size());
     MsgSpec spec;
-    spec.text = line + "\r\x01INTL 2:5020/1 2:5020/2\r";
+    spec.text = line + "\r\001INTL 2:5020/1 2:5020/2\r";
     fido::MsgHeader h;
     ASSERT_TRUE(Read(spec, &h));
     EXPECT_EQ(length <= 80 ? 7 : 0, h.DestAddr.Point) << length;
@@ -172,7 +172,7 @@ TEST_F(MsgReaderTest, ShortFilesAreNotRead) {
 
 TEST_F(MsgReaderTest, FailedReadsGiveFalse) {
   MsgSpec spec;
-  spec.text = "\x01TOPT 3\r" + std::string(10000, 'x') + "\r";
+  spec.text = "\001TOPT 3\r" + std::string(10000, 'x') + "\r";
   fido::MsgHeader h;
   WriteMsg(dir_.Path("m.msg"), spec);
   env_.FailAt(platform::kOpOpen, 1);
