@@ -25,9 +25,10 @@ class Planner {
                      SquishFrameHeader* frame) {
     // Frames do not overlap, so a chain longer than this loops or is bogus.
     const std::uint64_t max_frames = (data_size_ - kSquishBaseHeaderSize) / kSquishFrameHeaderSize;
+    std::uint64_t steps = 0;
     std::uint32_t prev = 0;
     for (std::uint32_t at = first; at != 0; at = frame->NextFrame) {
-      if (visited_.size() >= max_frames || !visited_.insert(at).second || !FrameAt(at, frame)) return false;
+      if (++steps > max_frames || !visited_.insert(at).second || !FrameAt(at, frame)) return false;
       if (frame->FrameType == kFrameTypeFree && frame->FrameLength >= total_len) {
         *offset = at;
         return frame->PrevFrame == prev;
