@@ -18,14 +18,19 @@ std::string TwoDigits(int value) {
   return std::string(1, static_cast<char>('0' + value / 10 % 10)) + static_cast<char>('0' + value % 10);
 }
 
+void PadLeft(std::string& s, std::size_t width) {
+  if (s.size() < width) s.insert(0, width - s.size(), ' ');
+}
+
 }  // namespace
 
 std::string DateLine(const platform::LocalTime& now) {
   std::string line(kWeekdays.at(static_cast<std::size_t>(now.weekday)));
-  line += ", " + std::to_string(now.day) + " ";
-  line += kMonths.at(static_cast<std::size_t>(now.month - 1));
-  line += " " + TwoDigits(now.year % 100) + ", ";
-  line += TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
+  line.append(", ").append(std::to_string(now.day)).append(" ");
+  line.append(kMonths.at(static_cast<std::size_t>(now.month - 1)));
+  line.append(" ").append(TwoDigits(now.year % 100)).append(", ");
+  line.append(TwoDigits(now.hour)).append(":").append(TwoDigits(now.minute)).append(":");
+  line.append(TwoDigits(now.second));
   return line;
 }
 
@@ -65,7 +70,9 @@ void BuildSummary(const outbound::LinkTable& table, std::int64_t grand_total, co
   totals += FormatSize(arcmail) + " " + bar + " ";
   totals += FormatSize(files) + " " + bar + " ";
   totals += FormatSize(grand_total) + " " + bar + " ";
-  totals += (oldest_age < 10 ? " " : "") + std::to_string(oldest_age) + " " + bar + " 100.0% " + kOuterBorder;
+  std::string age = std::to_string(oldest_age);
+  PadLeft(age, 2);
+  totals += age + " " + bar + " 100.0% " + kOuterBorder;
   lines.Set(k++, totals);
   lines.Set(k, FrameBottom());
   lines.SetLineCount(k);
