@@ -1,6 +1,7 @@
 // Test side: Squish bases made from a description of their frames and
-// chains. The bytes are put at the format's offsets directly, apart from
-// the codecs under test, so that tests can compare whole files.
+// chains, and a fixture that posts into them. The bytes are put at the
+// format's offsets directly, apart from the codecs under test, so that
+// tests can compare whole files.
 #ifndef TALLY_MSGBASE_SQUISH_TEST_BASE_H_
 #define TALLY_MSGBASE_SQUISH_TEST_BASE_H_
 
@@ -8,6 +9,15 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fido/stored_msg.h"
+#include "msgbase/posting_header.h"
+#include "msgbase/squish_message.h"
+#include "platform/test_env.h"
+#include "report/report_lines.h"
+#include "tests/support/temp_dir.h"
 
 namespace msgbase::squish_test {
 
@@ -46,6 +56,60 @@ BuiltBase BuildTestBase(const TestBase& base);
 void Put16(std::string& bytes, std::size_t at, std::uint16_t v);
 void Put32(std::string& bytes, std::size_t at, std::uint32_t v);
 std::uint32_t Get32(const std::string& bytes, std::size_t at);
+
+// "" when equal, else the sizes and where two files first differ.
+std::string Difference(const std::string& expected, const std::string& actual);
+
+// The index of a new base: frame 256, uid 1, the hash of "All" (682C hex).
+extern const std::string kNewIndex;
+
+// A frame of a case: its type and its room relative to TotalLen.
+struct CaseFrame {
+  bool free;
+  int room_over_total;
+};
+constexpr CaseFrame M(int d = 0) { return {false, d}; }
+constexpr CaseFrame F(int d) { return {true, d}; }
+
+// A rewritten chain field; frames by number, -1 stands for offset 0.
+struct Link {
+  int frame;
+  std::uint32_t field;  // 4 NextFrame, 8 PrevFrame
+  int value;
+};
+
+// Posts a small summary report into the base "REPORTS" of a temporary
+// directory (host files reports.sqd and reports.sqi).
+class SquishPostingTest : public ::testing::Test {
+ protected:
+  SquishPostingTest();
+
+  // The message that the next posting writes: same clock, same serial.
+  SquishMessage NextMessage();
+  bool Post();
+
+  // A base of `frames` whose rooms are relative to this report's TotalLen.
+  BuiltBase Build(const std::vector<CaseFrame>& frames, std::vector<int> messages, std::vector<int> free,
+                  std::uint32_t next_uid = 0, std::uint32_t highest = 0, int blank_records = 0) const;
+
+  void WriteBase(const std::string& data, const std::string& index) const;
+  std::string Data() const;
+  std::string Index() const;
+
+  // The files of `b` after posting `m` as the format says: into frame
+  // `taken` or, when -1, at EndOfData; the free chain then runs from
+  // `first_free` to `last_free`, and `links` are the rewritten chain
+  // fields of the free frames around the one taken.
+  static BuiltBase Apply(const BuiltBase& b, const SquishMessage& m, int taken, int first_free, int last_free,
+                         const std::vector<Link>& links);
+
+  testing_support::ScopedTempDir dir_;
+  platform::TestEnv env_;
+  fido::MsgHeader header_;
+  report::ReportLines lines_;
+  MsgId msg_id_;
+  int total_ = 0;
+};
 
 }  // namespace msgbase::squish_test
 

@@ -1,6 +1,9 @@
 // Posts a report into a Squish base (data file ".sqd", index ".sqi"),
-// creating the base when it does not exist. A posting that fails leaves
-// both files exactly as they were.
+// creating the base when it does not exist. An existing base is found
+// whatever the letter case of its extensions and is updated under the lock
+// that the Unix Squish tools take (a write lock on byte 0 of the data
+// file); a new base is made with lower-case extensions. A posting that
+// fails leaves both files exactly as they were.
 #ifndef TALLY_MSGBASE_SQUISH_WRITER_H_
 #define TALLY_MSGBASE_SQUISH_WRITER_H_
 
@@ -14,7 +17,13 @@
 namespace msgbase {
 
 // Posts lines 1 to LineCount + 3 of `lines` into the base at `base_path`
-// (no extension). True on success; on false the base is unchanged.
+// (no extension); the MSGID serial of `msg_id` advances even on failure.
+// True on success. False, with the base unchanged, when the base is locked
+// by another program, does not fit the format (an offset outside the data
+// file, a frame without its FrameId, a free chain that loops, an index
+// shorter than its MessageCount), or any call fails; the one exception is a
+// failed close of the data file, reported after the lock is gone: the
+// message then stays in the base.
 bool PostToSquishBase(platform::Env& env, std::string_view base_path, const fido::MsgHeader& header,
                       const report::ReportLines& lines, MsgId& msg_id);
 

@@ -1,0 +1,152 @@
+// Postings that must fail and leave the base byte for byte as it was: bases
+// that do not fit the format, and a failure of any call the posting makes.
+#include "msgbase/squish_writer.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "msgbase/squish_test_base.h"
+
+namespace msgbase {
+namespace {
+
+using squish_test::BuiltBase;
+using squish_test::Difference;
+using squish_test::F;
+using squish_test::M;
+using squish_test::Put32;
+using testing_support::DescribeHostDir;
+using testing_support::WriteHostFile;
+
+constexpr unsigned kEveryOpButClose = platform::kOpAll & ~platform::kOpClose;
+
+class SquishWriterFailureTest : public squish_test::SquishPostingTest {};
+
+TEST_F(SquishWriterFailureTest, BasesThatDoNotFitFailWithNothingChanged) {
+  // Frames 1, 2 and 4 form the free chain; the walk passes 1 and 2 and
+  // takes 4, the last frame of the file. Frames 0 and 3 are the messages.
+  struct Files {
+    std::string data, index;
+    bool has_index = true;
+  };
+  const BuiltBase base = Build({M(), F(-1), F(-2), M(), F(5)}, {0, 3}, {1, 2, 4});
+  auto off = [&](int frame) { return base.offsets[static_cast<std::size_t>(frame)]; };
+  const auto size = static_cast<std::uint32_t>(base.data.size());
+  const struct {
+    const char* name;
+    std::function<void(Files&)> damage;
+  } cases[] = {
+      {"free chain loops back", [&](Files& f) { Put32(f.data, off(2) + 4, off(1)); }},
+      {"free frame points to itself", [&](Files& f) { Put32(f.data, off(1) + 4, off(1)); }},
+      {"FirstFreeFrame past the end", [&](Files& f) { Put32(f.data, 112, size + 100); }},
+      {"FirstFreeFrame inside the base header", [&](Files& f) { Put32(f.data, 112, 100); }},
+      {"free frame header crosses the end", [&](Files& f) { Put32(f.data, off(2) + 4, size - 10); }},
+      {"free frame without FrameId", [&](Files& f) { Put32(f.data, off(2), 0x12345678); }},
+      {"taken frame's PrevFrame is not the frame before it", [&](Files& f) { Put32(f.data, off(4) + 8, off(1)); }},
+      {"taken frame's NextFrame leads back into the chain", [&](Files& f) { Put32(f.data, off(4) + 4, off(1)); }},
+      {"taken frame's NextFrame has no FrameId", [&](Files& f) { Put32(f.data, off(4) + 4, off(4) + 40); }},
+      {"taken frame's room passes the end of the file",
+       [&](Files& f) {
+         f.data.resize(off(4) + 28 + 10);
+         Put32(f.data, 120, static_cast<std::uint32_t>(f.data.size()));
+       }},
+      {"LastFrame past the end", [&](Files& f) { Put32(f.data, 108, size); }},
+      {"LastFrame without FrameId", [&](Files& f) { Put32(f.data, off(3), 0); }},
+      {"LastFrame is the free frame to be taken", [&](Files& f) { Put32(f.data, 108, off(4)); }},
+      {"EndOfData past the end of the file", [&](Files& f) { Put32(f.data, 120, size + 1); }},
+      {"EndOfData inside the base header", [&](Files& f) { Put32(f.data, 120, 255); }},
+      {"data file of 255 bytes", [&](Files& f) { f.data.resize(255); }},
+      {"empty data file", [&](Files& f) { f.data.clear(); }},
+      {"index shorter than 12 x MessageCount", [&](Files& f) { f.index.resize(23); }},
+      {"index file missing", [&](Files& f) { f.has_index = false; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Files files{base.data, base.index};
+    c.damage(files);
+    testing_support::ScopedTempDir dir;
+    WriteHostFile(dir.Path("reports.sqd"), files.data);
+    if (files.has_index) WriteHostFile(dir.Path("reports.sqi"), files.index);
+    platform::TestEnv env(dir.path());
+    const std::string before = DescribeHostDir(dir.path());
+    EXPECT_FALSE(PostToSquishBase(env, "REPORTS", header_, lines_, msg_id_));
+    EXPECT_TRUE(before == DescribeHostDir(dir.path()));
+  }
+  // The undamaged base takes the message into frame 4.
+  WriteBase(base.data, base.index);
+  const BuiltBase expected = Apply(base, NextMessage(), 4, 1, 2, {{2, 4, -1}});
+  ASSERT_TRUE(Post());
+  EXPECT_EQ("", Difference(expected.data, Data()));
+}
+
+// Every call that the posting makes is failed in turn; each failed posting
+// must leave the directory byte for byte as it was.
+TEST_F(SquishWriterFailureTest, FailureAtAnyCallLeavesTheBaseAsItWas) {
+  const struct {
+    const char* name;
+    BuiltBase base;
+    bool has_data;
+    bool has_index;
+  } cases[] = {
+      {"new base", {}, false, false},
+      {"new base over a stale index", {"", std::string(40, 'x'), {}}, false, true},
+      {"append", Build({M(), M()}, {0, 1}, {}), true, true},
+      {"append after a too small free frame", Build({M(), F(-1)}, {0}, {1}), true, true},
+      {"take the only free frame", Build({M(), F(0)}, {0}, {1}), true, true},
+      {"take the first free frame", Build({M(), F(0), F(-1)}, {0}, {1, 2}), true, true},
+      {"take a middle free frame", Build({M(), F(-1), F(0), F(-1)}, {0}, {1, 2, 3}), true, true},
+      {"take the last free frame", Build({M(), F(-1), F(0)}, {0}, {1, 2}), true, true},
+      {"take a free frame in a base without messages", Build({F(0)}, {}, {0}), true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int n = 1;
+    for (;; ++n) {
+      testing_support::ScopedTempDir dir;
+      if (c.has_data) WriteHostFile(dir.Path("reports.sqd"), c.base.data);
+      if (c.has_index) WriteHostFile(dir.Path("reports.sqi"), c.base.index);
+      platform::TestEnv env(dir.path());
+      const std::string before = DescribeHostDir(dir.path());
+      env.FailAt(kEveryOpButClose, n);
+      const bool ok = PostToSquishBase(env, "REPORTS", header_, lines_, msg_id_);
+      if (!env.injected()) {
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(before == DescribeHostDir(dir.path()));
+        break;
+      }
+      EXPECT_FALSE(ok) << "call " << n;
+      EXPECT_TRUE(before == DescribeHostDir(dir.path())) << "call " << n;
+    }
+    EXPECT_GT(n, 6);  // the posting made calls that could fail
+  }
+}
+
+TEST_F(SquishWriterFailureTest, FailedCloseOfTheIndexIsUndone) {
+  const BuiltBase base = Build({M(), F(-1), F(0)}, {0}, {1, 2});
+  WriteBase(base.data, base.index);
+  const std::string before = DescribeHostDir(dir_.path());
+  env_.FailAt(platform::kOpClose, 1);  // the index is closed first
+  EXPECT_FALSE(Post());
+  EXPECT_TRUE(before == DescribeHostDir(dir_.path()));
+
+  testing_support::ScopedTempDir empty;
+  platform::TestEnv env(empty.path());
+  env.FailAt(platform::kOpClose, 1);
+  EXPECT_FALSE(PostToSquishBase(env, "REPORTS", header_, lines_, msg_id_));
+  EXPECT_EQ("", DescribeHostDir(empty.path()));
+}
+
+TEST_F(SquishWriterFailureTest, FailedCloseOfTheDataFileReportsFailureWithTheMessagePosted) {
+  const BuiltBase base = Build({M()}, {0}, {});
+  WriteBase(base.data, base.index);
+  const BuiltBase expected = Apply(base, NextMessage(), -1, -1, -1, {});
+  env_.FailAt(platform::kOpClose, 2);
+  EXPECT_FALSE(Post());
+  EXPECT_TRUE(env_.injected());
+  EXPECT_EQ("", Difference(expected.data, Data()));
+  EXPECT_EQ("", Difference(expected.index, Index()));
+}
+
+}  // namespace
+}  // namespace msgbase
