@@ -10,3 +10,8 @@ Address       2:5020/1.0@fidonet
 Origin        Example_Node,_Moscow
 ReportSummary summary.txt
 ReportTen     topten.txt
+; Both reports are also posted to All in a *.msg area and a Squish area.
+MSGReportSummary C:\FIDO\REPORTS
+MSGReportTen     C:\FIDO\REPORTS\
+SQReportSummary  C:\FIDO\SQUISH\TALLY
+SQReportTen      C:\FIDO\SQUISH\TALLY
