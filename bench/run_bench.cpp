@@ -138,6 +138,34 @@ std::string OutputsWritten(const std::string& node) {
   return std::to_string(found) + "/6 outputs written" + (missing.empty() ? "" : " (missing: " + missing + ")");
 }
 
+// The Summary column of the "Total OutBound" line of the summary report
+// (code page 437: columns are split by the byte B3 hex), in bytes; the
+// unit K, M, G or T multiplies by 1024 for each step. Sets *unit to that
+// multiplier. -1 when the line is not there.
+std::int64_t ReportedTotal(const std::string& summary, std::int64_t* unit) {
+  const std::size_t at = summary.find("Total OutBound");
+  if (at == std::string::npos) return -1;
+  std::string line = summary.substr(at, summary.find('\n', at) - at);
+  std::size_t field = 0;
+  std::string text;
+  for (char c : line) {
+    if (c == '\xB3') {
+      ++field;
+    } else if (field == 4) {
+      text += c;
+    }
+  }
+  std::int64_t value = 0;
+  *unit = 1;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+    for (const char* u = "KMGT"; *u != 0; ++u) {
+      if (c == *u) *unit = std::int64_t{1} << (10 * (u - "KMGT" + 1));
+    }
+  }
+  return value * *unit;
+}
+
 struct NodeCase {
   std::string name, label;
   bench::NodeParams params;
@@ -201,6 +229,12 @@ void RunNode(const Options& o, NodeCase& c) {
   if (floor_total != expected) {
     std::printf("  %-44s floor counted %lld bytes, the generator %lld: the floor is wrong\n", "", floor_total,
                 static_cast<long long>(expected));
+  }
+  std::int64_t unit = 1;
+  const std::int64_t reported = ReportedTotal(ReadText(dir + "/summary.txt"), &unit);
+  if (reported >= 0 && (reported > expected + unit || reported + unit < expected)) {
+    std::printf("  %-44s tally's summary totals %lld bytes (to within %lld), the generator %lld\n", "",
+                static_cast<long long>(reported), static_cast<long long>(unit), static_cast<long long>(expected));
   }
   if (c.result.tally.status != 0) {
     std::string log = ReadText(tally_log);
