@@ -372,8 +372,10 @@ int main(int argc, char** argv) {
 
   std::printf("tally benchmark: %s\nscratch %s; median of %d warm runs, peak RSS the highest of them\n\n",
               o.tally.c_str(), o.scratch.c_str(), o.runs);
-  const Measure idle = RunProcess({"/bin/true"}, o.scratch, o.scratch + "/true.log");
   for (NodeCase& c : nodes) RunNode(o, c);
+  // What a forked child that does nothing peaks at: the floor under every
+  // RSS figure above.
+  const Measure idle = RunProcess({"/bin/true"}, o.scratch, o.scratch + "/true.log");
   const SquishResult sq = RunSquish(o);
 
   std::printf("\n%-40s %9s %9s %9s | %9s %9s %9s | %7s %7s\n", "node (1,000 boxes of 10 files)", "tally", "cpu",
