@@ -91,7 +91,10 @@ class Generator {
   }
   std::string HostDir(std::initializer_list<std::string_view> dos_components) const {
     std::string path = drive_;
-    for (std::string_view c : dos_components) path += "/" + Disk(c);
+    for (std::string_view c : dos_components) {
+      path += '/';
+      path += Disk(c);
+    }
     return path;
   }
   unsigned Rand(unsigned n) { return static_cast<unsigned>(rng_() % n); }
