@@ -136,12 +136,18 @@ bool ReadStoredHeader(MsgFileReader& file, fido::StoredMsgHeader* header) {
   return fido::DecodeStoredHeader(bytes, header);
 }
 
-bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* header) {
+bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* header,
+                 const platform::DirEntry* listed) {
   std::unique_ptr<platform::File> file;
   if (!env.OpenRead(path, &file).ok()) return false;
   std::uint64_t size = 0;
   platform::LocalTime written;
-  if (!file->Size(&size).ok() || !file->LastWriteTime(&written).ok()) return false;
+  if (listed != nullptr) {
+    size = listed->size;
+    written = listed->written;
+  } else if (!file->Size(&size).ok() || !file->LastWriteTime(&written).ok()) {
+    return false;
+  }
   header->Size = size;
   header->Date = PackedFileDate(written);
 

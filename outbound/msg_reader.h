@@ -51,7 +51,10 @@ bool ReadStoredHeader(MsgFileReader& file, fido::StoredMsgHeader* header);
 // be opened or read, is shorter than its 190-byte header, or ends right
 // after it; `header` is then not to be used. Date is the file's last-write
 // date in DOS packed form, kept within 1 January 1980 to 31 December 2107.
-bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* header);
+// When `listed` is given (the file's entry in a directory listing), its
+// size and date are taken from there instead of being asked again.
+bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* header,
+                 const platform::DirEntry* listed = nullptr);
 
 }  // namespace outbound
 

@@ -31,10 +31,10 @@ std::uint64_t AttachedFileSize(platform::Env& env, const std::string& word) {
 }
 
 // Reads and, when it is outbound, accounts one listed message file.
-void ScanOne(platform::Env& env, const std::string& path, std::uint64_t size, LinkTable& table) {
-  if (size == 0) return;
+void ScanOne(platform::Env& env, const std::string& path, const platform::DirEntry& entry, LinkTable& table) {
+  if (entry.size == 0) return;
   fido::MsgHeader header;
-  if (!ReadMessage(env, path, &header)) return;
+  if (!ReadMessage(env, path, &header, &entry)) return;
   if (header.Subject == "Poll") return;
   if (header.Attribute & fido::kAttrSent) return;
   AccountMessage(env, header, table);
@@ -51,7 +51,7 @@ void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable&
   if (s.code == platform::Code::kNoMatch) common::FatalError("NetMail directory is empty!");
   while (s.code != platform::Code::kEnd) {
     if (!s.ok()) common::FatalError("Error scanning NetMail directory.");
-    ScanOne(env, net_mail_dir + entry.name, entry.size, table);
+    ScanOne(env, net_mail_dir + entry.name, entry, table);
     s = listing->Next(&entry);
   }
 }

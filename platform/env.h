@@ -62,6 +62,7 @@ struct DirEntry {
   std::string name;  // the name as the host stores it, no directory
   std::uint64_t size = 0;
   std::uint8_t attributes = 0;
+  LocalTime written;  // local date and time of the last write (files)
 };
 
 // An open file of bytes. Every call reports its outcome; a file is closed

@@ -30,7 +30,10 @@ Status PosixError(const std::string& context, int err) {
 
 class PosixFile : public File {
  public:
-  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // A file opened `read_only` cannot change size through us, so its one
+  // fstat answers both Size and LastWriteTime.
+  PosixFile(int fd, std::string path, bool read_only = false)
+      : fd_(fd), path_(std::move(path)), read_only_(read_only) {}
   ~PosixFile() override { Close(); }
 
   Status Read(std::span<std::uint8_t> buf, std::size_t* done) override {
@@ -64,7 +67,7 @@ class PosixFile : public File {
 
   Status Size(std::uint64_t* size) override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return PosixError(path_, errno);
+    if (Status s = Stat(&st); !s.ok()) return s;
     *size = static_cast<std::uint64_t>(st.st_size);
     return Status::Ok();
   }
@@ -76,7 +79,7 @@ class PosixFile : public File {
 
   Status LastWriteTime(LocalTime* time) override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return PosixError(path_, errno);
+    if (Status s = Stat(&st); !s.ok()) return s;
     *time = LocalTimeOf(st.st_mtime, 0);
     return Status::Ok();
   }
@@ -90,8 +93,22 @@ class PosixFile : public File {
   }
 
  private:
+  Status Stat(struct stat* st) {
+    if (read_only_ && have_stat_) {
+      *st = stat_;
+      return Status::Ok();
+    }
+    if (::fstat(fd_, st) != 0) return PosixError(path_, errno);
+    stat_ = *st;
+    have_stat_ = true;
+    return Status::Ok();
+  }
+
   int fd_;
   std::string path_;
+  bool read_only_;
+  bool have_stat_ = false;
+  struct stat stat_{};
 };
 
 class EmptyListing : public Listing {
@@ -123,6 +140,7 @@ bool Describe(int dir_fd, const char* path, std::uint8_t mask, DirEntry* entry) 
   if ((attr & kAttrHidden) && !(mask & kAttrHidden)) return false;
   entry->attributes = attr;
   entry->size = (attr & kAttrDirectory) ? 0 : static_cast<std::uint64_t>(st.st_size);
+  if (!(attr & kAttrDirectory)) entry->written = LocalTimeOf(st.st_mtime, 0);
   return true;
 }
 
@@ -224,14 +242,24 @@ LocalTime PosixEnv::Now() {
 void PosixEnv::MapDrive(char letter, std::string host_dir) { paths_.MapDrive(letter, std::move(host_dir)); }
 
 Status PosixEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
-  std::string host;
-  bool exists = false;
-  Status s = paths_.ResolveFile(path, &host, &exists);
+  std::string dir, last;
+  Status s = paths_.ResolveDir(path, &dir, &last);
   if (!s.ok()) return s;
-  if (!exists) return Status::Error(Code::kFileNotFound, host);
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return PosixError(host, errno);
-  *file = std::make_unique<PosixFile>(fd, host);
+  // The name as written is tried by opening it, which spares a separate
+  // test for its existence; a directory whose names are cached answers
+  // from the cache instead.
+  std::string host = dir + "/" + last;
+  int fd = -1;
+  if (!last.empty() && !paths_.IsCached(dir)) fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (!last.empty() && !paths_.IsCached(dir) && errno != ENOENT) return PosixError(host, errno);
+    std::string found;
+    if (!paths_.FindEntry(dir, last, &found)) return Status::Error(Code::kFileNotFound, host);
+    host = dir + "/" + found;
+    fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return PosixError(host, errno);
+  }
+  *file = std::make_unique<PosixFile>(fd, host, true);
   return Status::Ok();
 }
 
@@ -306,6 +334,16 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
   }
   if (!HasWildcards(last)) {
     DirEntry entry;
+    if (!last.empty() && !paths_.IsCached(dir)) {
+      // The name as written, asked of the file system directly; the cache
+      // of names is read only when it is not there.
+      const std::string host = dir + "/" + last;
+      entry.name = last;
+      if (Describe(AT_FDCWD, host.c_str(), mask, &entry)) {
+        *listing = std::make_unique<SingleListing>(host, std::move(entry), true);
+        return Status::Ok();
+      }
+    }
     std::string found;
     bool present = paths_.FindEntry(dir, last, &found);
     const std::string host = dir + "/" + (present ? found : last);

@@ -51,6 +51,9 @@ class HostPaths {
   // to case. Gives the host name, or false.
   bool FindEntry(const std::string& dir, std::string_view name, std::string* found);
 
+  // True when the entries of `host_dir` have been read into the cache.
+  bool IsCached(const std::string& host_dir) const { return entries_.count(host_dir) != 0; }
+
   // Drops what is cached about the entries of `host_dir`.
   void Forget(const std::string& host_dir);
 
