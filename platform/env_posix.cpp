@@ -223,6 +223,22 @@ LocalTime LocalTimeOf(long long seconds_since_epoch, int hundredths) {
 PosixEnv::PosixEnv(std::string base_dir)
     : paths_(std::move(base_dir), [this](std::string_view line) { WriteLine(line); }) {}
 
+PosixEnv::~PosixEnv() {
+  for (const auto& [dir, fd] : dir_fds_) ::close(fd);
+}
+
+int PosixEnv::DirFd(const std::string& dir) {
+  // A few directories hold nearly every file that a run opens (the NetMail
+  // directory, the directory of attached files); a bounded set of
+  // descriptors covers them.
+  constexpr std::size_t kMaxDirFds = 32;
+  if (auto it = dir_fds_.find(dir); it != dir_fds_.end()) return it->second;
+  if (dir_fds_.size() >= kMaxDirFds) return -1;
+  const int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) dir_fds_.emplace(dir, fd);
+  return fd;
+}
+
 void PosixEnv::ClearConsole() {
   if (::isatty(STDOUT_FILENO)) std::fputs("\x1b[2J\x1b[H", stdout);
 }
@@ -248,15 +264,20 @@ Status PosixEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
   // The name as written is tried by opening it, which spares a separate
   // test for its existence; a directory whose names are cached answers
   // from the cache instead.
+  const int dir_fd = DirFd(dir);
+  const auto open_in_dir = [&](const std::string& name) {
+    return dir_fd >= 0 ? ::openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC)
+                       : ::open((dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+  };
   std::string host = dir + "/" + last;
   int fd = -1;
-  if (!last.empty() && !paths_.IsCached(dir)) fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!last.empty() && !paths_.IsCached(dir)) fd = open_in_dir(last);
   if (fd < 0) {
     if (!last.empty() && !paths_.IsCached(dir) && errno != ENOENT) return PosixError(host, errno);
     std::string found;
     if (!paths_.FindEntry(dir, last, &found)) return Status::Error(Code::kFileNotFound, host);
     host = dir + "/" + found;
-    fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open_in_dir(found);
     if (fd < 0) return PosixError(host, errno);
   }
   *file = std::make_unique<PosixFile>(fd, host, true);
@@ -339,7 +360,8 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
       // of names is read only when it is not there.
       const std::string host = dir + "/" + last;
       entry.name = last;
-      if (Describe(AT_FDCWD, host.c_str(), mask, &entry)) {
+      const int dir_fd = DirFd(dir);
+      if (Describe(dir_fd >= 0 ? dir_fd : AT_FDCWD, dir_fd >= 0 ? last.c_str() : host.c_str(), mask, &entry)) {
         *listing = std::make_unique<SingleListing>(host, std::move(entry), true);
         return Status::Ok();
       }
@@ -349,7 +371,8 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
     const std::string host = dir + "/" + (present ? found : last);
     if (present) {
       entry.name = found;
-      present = Describe(AT_FDCWD, host.c_str(), mask, &entry);
+      const int dir_fd = DirFd(dir);
+      present = Describe(dir_fd >= 0 ? dir_fd : AT_FDCWD, dir_fd >= 0 ? found.c_str() : host.c_str(), mask, &entry);
     }
     *listing = std::make_unique<SingleListing>(host, std::move(entry), present);
     return Status::Ok();

@@ -3,6 +3,8 @@
 #ifndef TALLY_PLATFORM_ENV_POSIX_H_
 #define TALLY_PLATFORM_ENV_POSIX_H_
 
+#include <unordered_map>
+
 #include "platform/env.h"
 #include "platform/host_path.h"
 
@@ -12,6 +14,9 @@ class PosixEnv : public Env {
  public:
   // Relative paths start at `base_dir` (empty: the current directory).
   explicit PosixEnv(std::string base_dir = "");
+  ~PosixEnv() override;
+  PosixEnv(const PosixEnv&) = delete;
+  PosixEnv& operator=(const PosixEnv&) = delete;
 
   void ClearConsole() override;
   void WriteLine(std::string_view line) override;
@@ -31,8 +36,13 @@ class PosixEnv : public Env {
 
  private:
   Status CreateFile(std::string_view path, bool exclusive, std::unique_ptr<File>* file);
+  // A descriptor of host directory `dir` for the *at calls, so that the
+  // kernel does not walk the whole path for every file in it; -1 when
+  // none is at hand.
+  int DirFd(const std::string& dir);
 
   HostPaths paths_;
+  std::unordered_map<std::string, int> dir_fds_;
   int lock_wait_ms_ = 5000;
 };
 
