@@ -10,8 +10,9 @@ Address       2:5020/1.0@fidonet
 Origin        Example_Node,_Moscow
 ReportSummary summary.txt
 ReportTen     topten.txt
-; Both reports are also posted to All in a *.msg area and a Squish area.
-MSGReportSummary C:\FIDO\REPORTS
-MSGReportTen     C:\FIDO\REPORTS\
+; Both reports are also posted to All: each into a *.msg area of its own,
+; and both into one Squish area.
+MSGReportSummary C:\FIDO\MSGBASE\SUMMARY
+MSGReportTen     C:\FIDO\MSGBASE\TOPTEN\
 SQReportSummary  C:\FIDO\SQUISH\TALLY
 SQReportTen      C:\FIDO\SQUISH\TALLY
