@@ -63,6 +63,11 @@ bool PlanSquishPosting(platform::File& data, std::uint64_t data_size, std::uint6
   Planner planner(data, data_size);
   SquishFrameHeader last;
   if (base.LastFrame != 0 && !planner.FrameAt(base.LastFrame, &last)) return false;
+  // A frame appended at EndOfData must not land on the last message.
+  if (base.LastFrame != 0 &&
+      base.EndOfData < std::uint64_t{base.LastFrame} + kSquishFrameHeaderSize + last.FrameLength) {
+    return false;
+  }
 
   SquishPlan& p = *plan;
   p = SquishPlan();

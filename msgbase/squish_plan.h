@@ -39,7 +39,8 @@ struct SquishPlan {
 // inside the data file at offset 256 or later or lacks the FrameId, a free
 // chain that loops or has more frames than the file can hold, a free frame
 // taken whose PrevFrame is not the frame the walk came from, a LastFrame
-// that is that same frame, an EndOfData outside 256..data_size or a new
+// that is that same frame, an EndOfData outside 256..data_size or before
+// the end of the last message frame, or a new
 // frame end past 32 bits, an index file shorter than 12 x MessageCount.
 bool PlanSquishPosting(platform::File& data, std::uint64_t data_size, std::uint64_t index_size,
                        const SquishBaseHeader& base, std::uint16_t total_len, std::uint32_t control_length,

@@ -56,6 +56,7 @@ TEST_F(SquishWriterFailureTest, BasesThatDoNotFitFailWithNothingChanged) {
       {"LastFrame is the free frame to be taken", [&](Files& f) { Put32(f.data, 108, off(4)); }},
       {"EndOfData past the end of the file", [&](Files& f) { Put32(f.data, 120, size + 1); }},
       {"EndOfData inside the base header", [&](Files& f) { Put32(f.data, 120, 255); }},
+      {"EndOfData inside the last message", [&](Files& f) { Put32(f.data, 120, off(3) + 30); }},
       {"data file of 255 bytes", [&](Files& f) { f.data.resize(255); }},
       {"empty data file", [&](Files& f) { f.data.clear(); }},
       {"index shorter than 12 x MessageCount", [&](Files& f) { f.index.resize(23); }},
