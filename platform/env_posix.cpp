@@ -257,30 +257,37 @@ LocalTime PosixEnv::Now() {
 
 void PosixEnv::MapDrive(char letter, std::string host_dir) { paths_.MapDrive(letter, std::move(host_dir)); }
 
+template <typename Act>
+bool PosixEnv::ActOnEntry(const std::string& dir, const std::string& name, Act act, std::string* found) {
+  const int dir_fd = DirFd(dir);
+  const auto act_on = [&](const std::string& n) {
+    return dir_fd >= 0 ? act(dir_fd, n) : act(AT_FDCWD, dir + "/" + n);
+  };
+  // While the directory's names are not cached, the operation itself tries
+  // the name as written, which spares a separate test for its existence.
+  if (!name.empty() && !paths_.IsCached(dir) && act_on(name)) {
+    *found = name;
+    return true;
+  }
+  return paths_.FindEntry(dir, name, found) && act_on(*found);
+}
+
 Status PosixEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
   std::string dir, last;
   Status s = paths_.ResolveDir(path, &dir, &last);
   if (!s.ok()) return s;
-  // The name as written is tried by opening it, which spares a separate
-  // test for its existence; a directory whose names are cached answers
-  // from the cache instead.
-  const int dir_fd = DirFd(dir);
-  const auto open_in_dir = [&](const std::string& name) {
-    return dir_fd >= 0 ? ::openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC)
-                       : ::open((dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-  };
-  std::string host = dir + "/" + last;
   int fd = -1;
-  if (!last.empty() && !paths_.IsCached(dir)) fd = open_in_dir(last);
-  if (fd < 0) {
-    if (!last.empty() && !paths_.IsCached(dir) && errno != ENOENT) return PosixError(host, errno);
-    std::string found;
-    if (!paths_.FindEntry(dir, last, &found)) return Status::Error(Code::kFileNotFound, host);
-    host = dir + "/" + found;
-    fd = open_in_dir(found);
-    if (fd < 0) return PosixError(host, errno);
+  std::string found;
+  const auto open = [&fd](int dir_fd, const std::string& name) {
+    fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd >= 0;
+  };
+  if (!ActOnEntry(dir, last, open, &found)) {
+    // Not there in any letter case, or there but not to be opened.
+    if (found.empty()) return Status::Error(Code::kFileNotFound, dir + "/" + last);
+    return PosixError(dir + "/" + found, errno);
   }
-  *file = std::make_unique<PosixFile>(fd, host, true);
+  *file = std::make_unique<PosixFile>(fd, dir + "/" + found, true);
   return Status::Ok();
 }
 
@@ -355,26 +362,13 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
   }
   if (!HasWildcards(last)) {
     DirEntry entry;
-    if (!last.empty() && !paths_.IsCached(dir)) {
-      // The name as written, asked of the file system directly; the cache
-      // of names is read only when it is not there.
-      const std::string host = dir + "/" + last;
-      entry.name = last;
-      const int dir_fd = DirFd(dir);
-      if (Describe(dir_fd >= 0 ? dir_fd : AT_FDCWD, dir_fd >= 0 ? last.c_str() : host.c_str(), mask, &entry)) {
-        *listing = std::make_unique<SingleListing>(host, std::move(entry), true);
-        return Status::Ok();
-      }
-    }
     std::string found;
-    bool present = paths_.FindEntry(dir, last, &found);
-    const std::string host = dir + "/" + (present ? found : last);
-    if (present) {
-      entry.name = found;
-      const int dir_fd = DirFd(dir);
-      present = Describe(dir_fd >= 0 ? dir_fd : AT_FDCWD, dir_fd >= 0 ? found.c_str() : host.c_str(), mask, &entry);
-    }
-    *listing = std::make_unique<SingleListing>(host, std::move(entry), present);
+    const auto describe = [&](int dir_fd, const std::string& name) {
+      entry.name = name.substr(name.rfind('/') + 1);
+      return Describe(dir_fd, name.c_str(), mask, &entry);
+    };
+    const bool present = ActOnEntry(dir, last, describe, &found);
+    *listing = std::make_unique<SingleListing>(dir + "/" + (present ? found : last), std::move(entry), present);
     return Status::Ok();
   }
   DIR* d = ::opendir(dir.c_str());

@@ -40,6 +40,12 @@ class PosixEnv : public Env {
   // kernel does not walk the whole path for every file in it; -1 when
   // none is at hand.
   int DirFd(const std::string& dir);
+  // Applies `act(dir_fd, name)` (an open or a stat relative to `dir_fd`,
+  // true when the name is there) to `name` in host directory `dir`, found
+  // the way every lookup finds it: as written, else without regard to case
+  // (HostPaths::FindEntry). *found is the host name acted on.
+  template <typename Act>
+  bool ActOnEntry(const std::string& dir, const std::string& name, Act act, std::string* found);
 
   HostPaths paths_;
   std::unordered_map<std::string, int> dir_fds_;
