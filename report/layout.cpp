@@ -37,12 +37,6 @@ std::string FrameLine(char left, char joint, char right) {
   return line;
 }
 
-// `text` right-aligned in `width` characters; a longer text is kept whole.
-std::string RightAligned(std::string text, std::size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
 std::int32_t PackedDayNumber(std::int32_t packed) {
   return DayNumber((packed >> 9) + 1980, (packed >> 5) & 15, packed & 31);
 }
@@ -82,6 +76,11 @@ std::int64_t ComputeGrandTotal(const outbound::LinkTable& table) {
 
 void PadRight(std::string& s, std::size_t width) {
   if (s.size() < width) s.append(width - s.size(), ' ');
+}
+
+std::string RightAligned(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
 }
 
 std::string FormatSize(std::int64_t bytes) {

@@ -25,6 +25,9 @@ std::int64_t ComputeGrandTotal(const outbound::LinkTable& table);
 // Appends spaces to `s` until it has `width` characters; never cuts.
 void PadRight(std::string& s, std::size_t width);
 
+// `text` right-aligned in `width` characters; a longer text is kept whole.
+std::string RightAligned(std::string text, std::size_t width);
+
 // An 8-character size for a count of at least 0: while the value is above
 // 999 999 it is divided by 1024 and the unit steps through " ", "K", "M",
 // "G", "T", "P"; the digits, with one space before the last three, are

@@ -18,10 +18,6 @@ std::string TwoDigits(int value) {
   return std::string(1, static_cast<char>('0' + value / 10 % 10)) + static_cast<char>('0' + value % 10);
 }
 
-void PadLeft(std::string& s, std::size_t width) {
-  if (s.size() < width) s.insert(0, width - s.size(), ' ');
-}
-
 }  // namespace
 
 std::string DateLine(const platform::LocalTime& now) {
@@ -70,9 +66,7 @@ void BuildSummary(const outbound::LinkTable& table, std::int64_t grand_total, co
   totals += FormatSize(arcmail) + " " + bar + " ";
   totals += FormatSize(files) + " " + bar + " ";
   totals += FormatSize(grand_total) + " " + bar + " ";
-  std::string age = std::to_string(oldest_age);
-  PadLeft(age, 2);
-  totals += age + " " + bar + " 100.0% " + kOuterBorder;
+  totals += RightAligned(std::to_string(oldest_age), 2) + " " + bar + " 100.0% " + kOuterBorder;
   lines.Set(k++, totals);
   lines.Set(k, FrameBottom());
   lines.SetLineCount(k);
