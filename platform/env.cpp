@@ -26,6 +26,20 @@ Status ReadWholeFile(Env& env, std::string_view path, std::string* contents) {
   return file->Close();
 }
 
+Status ForEachEntry(Env& env, std::string_view pattern, std::uint8_t mask,
+                    const std::function<bool(const DirEntry&)>& fn) {
+  std::unique_ptr<Listing> listing;
+  Status s = env.OpenListing(pattern, mask, &listing);
+  if (!s.ok()) return s;
+  DirEntry entry;
+  s = listing->Next(&entry);
+  if (!s.ok()) return s.code == Code::kEnd ? Status::Error(Code::kNoMatch, "") : s;
+  for (; s.ok(); s = listing->Next(&entry)) {
+    if (!fn(entry)) return Status::Ok();
+  }
+  return s.code == Code::kEnd ? Status::Ok() : s;
+}
+
 Status FindFirstFile(Env& env, std::string_view path, DirEntry* entry) {
   std::unique_ptr<Listing> listing;
   Status s = env.OpenListing(path, kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive, &listing);

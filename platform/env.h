@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -134,6 +135,15 @@ Status ReadAll(File& file, std::string* contents);
 
 // Reads a whole file into `contents`.
 Status ReadWholeFile(Env& env, std::string_view path, std::string* contents);
+
+// Lists `pattern` (as Env::OpenListing) and calls `fn` for each entry in
+// turn until it returns false or the listing ends. The one error channel of
+// a listing: kOk when the listing ran to its end (or `fn` stopped it) after
+// at least one entry; kNoMatch, kFileNotFound or kPathNotFound when there
+// was nothing to list; kError (with the system's reason) when opening or
+// reading the listing failed, whether before or after some entries.
+Status ForEachEntry(Env& env, std::string_view pattern, std::uint8_t mask,
+                    const std::function<bool(const DirEntry&)>& fn);
 
 // Looks `path` up as a listing would (wildcards allowed, first match
 // counts, hidden and system files included, directories not) and gives the
