@@ -61,6 +61,8 @@ struct RowValues {
   std::int64_t total = 0;  // netmail + arcmail + files; the grand total in the totals row
   int age = 0;             // days since the oldest waiting item, 0..99
   int share = 0;           // of the grand total, in tenths of a percent (0..1000)
+
+  bool operator==(const RowValues&) const = default;
 };
 
 // The values of the row of `link`, its age counted up to `today`.

@@ -8,6 +8,13 @@
 #include "report/box_text_for_test.h"
 
 namespace report {
+
+// Shows the values in a failure message.
+void PrintTo(const RowValues& v, std::ostream* os) {
+  *os << "{" << v.address << ", " << v.netmail << ", " << v.arcmail << ", " << v.files << ", " << v.total << ", "
+      << v.age << ", " << v.share << "}";
+}
+
 namespace {
 
 using outbound::LinkTotals;
@@ -159,23 +166,10 @@ TEST(LayoutTest, RowValues) {
   table.SetToday(PackDate(1997, 10, 5));
   table.Links() = {Link({1, 234, 56, 0}, 12345, 1048576, 0, PackDate(1997, 10, 2)),
                    Link({1, 234, 567, 8}, 2000, 0, 7, PackDate(1997, 6, 7))};
-  const RowValues link = LinkValues(table.Links()[0], table.Today(), 1062928);
-  EXPECT_EQ("1:234/56.0", link.address);
-  EXPECT_EQ(12345, link.netmail);
-  EXPECT_EQ(1048576, link.arcmail);
-  EXPECT_EQ(0, link.files);
-  EXPECT_EQ(1060921, link.total);
-  EXPECT_EQ(3, link.age);
-  EXPECT_EQ(998, link.share);
-
+  EXPECT_EQ((RowValues{"1:234/56.0", 12345, 1048576, 0, 1060921, 3, 998}),
+            LinkValues(table.Links()[0], table.Today(), 1062928));
   const RowValues totals = TotalsValues(table, 1062928);
-  EXPECT_EQ("Total OutBound", totals.address);
-  EXPECT_EQ(14345, totals.netmail);
-  EXPECT_EQ(1048576, totals.arcmail);
-  EXPECT_EQ(7, totals.files);
-  EXPECT_EQ(1062928, totals.total);
-  EXPECT_EQ(99, totals.age);
-  EXPECT_EQ(1000, totals.share);
+  EXPECT_EQ((RowValues{"Total OutBound", 14345, 1048576, 7, 1062928, 99, 1000}), totals);
   EXPECT_EQ(Cp437("║ Total OutBound  │  14 345  │   1 024K │       7  │   1 038K │ 99 │ 100.0% ║"), RowText(totals));
 
   outbound::LinkTable empty_links;
