@@ -26,6 +26,14 @@ namespace {
 
 constexpr char kNotice[] = "Free software: sums what waits in a FidoNet outbound, per link.";
 
+void ShowBanner(platform::Env& env) {
+  env.ClearConsole();
+  env.WriteLine("");
+  env.WriteLine(std::string("Arcmail Attach style Outbound analyzer.  ") + std::string(common::kVersionText));
+  env.WriteLine(kNotice);
+  env.WriteLine("");
+}
+
 // Maps the DriveA..DriveZ keys of tally.ctl onto the host.
 void MapDrives(platform::Env& env, const ControlFile& ctl) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -34,49 +42,56 @@ void MapDrives(platform::Env& env, const ControlFile& ctl) {
   }
 }
 
-// Posts the report in `lines` to the outputs that are configured for it.
-void SendReport(platform::Env& env, const RunSettings& s, int report_number, const std::string& file,
-                const std::string& msg_base, const std::string& squish_base, const report::ReportLines& lines,
-                msgbase::MsgId& msg_id, fido::MsgHeader& header) {
-  if (!file.empty()) report::WriteReportFile(env, file, lines);
-  if (report_number == 1) msg_id.InitMsgId(s.OwnAddressText, env.Now());
-  if (!msg_base.empty()) {
+// tally.ctl, then the mailer's control file that it names.
+RunSettings ReadSettings(platform::Env& env) {
+  env.WriteLine("Reading CTL file...");
+  ControlFile ctl;
+  ctl.LoadCtl(env, "tally.ctl");
+  env.WriteLine("Parsing CTL file...");
+  RunSettings s = TakeSettings(ctl);
+  MapDrives(env, ctl);
+  env.WriteLine("Reading " + s.MailerType + " control file " + s.MailerCtlName + "...");
+  s.Mailer = fido::ReadMailerCtl(env, s.MailerType, s.MailerCtlName);
+  return s;
+}
+
+// Writes the report in `lines` to the text file of `outputs`, when one is set.
+void SaveReport(platform::Env& env, const ReportOutputs& outputs, const report::ReportLines& lines) {
+  if (!outputs.file.empty()) report::WriteReportFile(env, outputs.file, lines);
+}
+
+fido::MsgHeader PostingHeader(int report_number, msgbase::BaseKind kind, const fido::FidoAddress& own) {
+  fido::MsgHeader header;
+  msgbase::PreparePostingHeader(report_number, kind, own, &header);
+  return header;
+}
+
+// Posts the report in `lines` to the message bases of `outputs` that are
+// set: the *.msg base first, then the Squish base.
+void PostReport(platform::Env& env, int report_number, const ReportOutputs& outputs, const fido::FidoAddress& own,
+                const report::ReportLines& lines, msgbase::MsgId& msg_id) {
+  if (!outputs.msg_base.empty()) {
     env.WriteLine("Reporting to MSG base...");
-    msgbase::PreparePostingHeader(report_number, msgbase::BaseKind::kMsg, s.OwnAddress, &header);
-    if (!msgbase::PostToMsgBase(env, msg_base, header, lines, msg_id)) {
+    const fido::MsgHeader header = PostingHeader(report_number, msgbase::BaseKind::kMsg, own);
+    if (!msgbase::PostToMsgBase(env, outputs.msg_base, header, lines, msg_id)) {
       common::FatalError("Unable to report to MSG base.");
     }
   }
-  if (!squish_base.empty()) {
+  if (!outputs.squish_base.empty()) {
     env.WriteLine("Reporting to SQUISH base...");
-    msgbase::PreparePostingHeader(report_number, msgbase::BaseKind::kSquish, s.OwnAddress, &header);
-    if (!msgbase::PostToSquishBase(env, squish_base, header, lines, msg_id)) {
+    const fido::MsgHeader header = PostingHeader(report_number, msgbase::BaseKind::kSquish, own);
+    if (!msgbase::PostToSquishBase(env, outputs.squish_base, header, lines, msg_id)) {
       common::FatalError("Unable to report to SQUISH base.");
     }
   }
 }
 
 void Run(platform::Env& env) {
-  env.ClearConsole();
-  env.WriteLine("");
-  env.WriteLine(std::string("Arcmail Attach style Outbound analyzer.  ") + std::string(common::kVersionText));
-  env.WriteLine(kNotice);
-  env.WriteLine("");
-
-  env.WriteLine("Reading CTL file...");
-  ControlFile ctl;
-  ctl.LoadCtl(env, "tally.ctl");
-
-  env.WriteLine("Parsing CTL file...");
-  RunSettings s = TakeSettings(ctl);
-  MapDrives(env, ctl);
-
-  env.WriteLine("Reading " + s.MailerType + " control file " + s.MailerCtlName + "...");
-  s.Mailer = fido::ReadMailerCtl(env, s.MailerType, s.MailerCtlName);
+  ShowBanner(env);
+  const RunSettings s = ReadSettings(env);
 
   outbound::LinkTable table;
   table.ComputeToday(env.Now());
-
   env.WriteLine("Scanning NetMail directory...");
   outbound::ScanNetMail(env, s.Mailer.NetMailDir, table);
   if (!s.Mailer.FileBoxDir.empty()) {
@@ -87,19 +102,23 @@ void Run(platform::Env& env) {
   env.WriteLine("Sorting data by address...");
   report::SortLinks(table, true);
   const std::int64_t grand_total = report::ComputeGrandTotal(table);
-
   env.WriteLine("Creating summary report...");
   report::ReportLines lines;
   report::BuildSummary(table, grand_total, env.Now(), s.OriginText, lines);
+  SaveReport(env, s.summary, lines);
+  // The MSGID serial is taken from the clock once, between the summary's
+  // file and its first posting, whether or not anything is posted; the
+  // postings of the second report go on counting.
   msgbase::MsgId msg_id;
-  fido::MsgHeader header;
-  SendReport(env, s, 1, s.ReportSummary, s.MSGReportSummary, s.SQReportSummary, lines, msg_id, header);
+  msg_id.InitMsgId(s.OwnAddressText, env.Now());
+  PostReport(env, 1, s.summary, s.OwnAddress, lines, msg_id);
 
   env.WriteLine("Sorting data by size...");
   report::SortLinks(table, false);
   env.WriteLine("Creating top ten & low ten report...");
   report::BuildTopLowTen(table, grand_total, s.OriginText, lines);
-  SendReport(env, s, 2, s.ReportTen, s.MSGReportTen, s.SQReportTen, lines, msg_id, header);
+  SaveReport(env, s.top_low_ten, lines);
+  PostReport(env, 2, s.top_low_ten, s.OwnAddress, lines, msg_id);
 
   env.WriteLine("");
   env.WriteLine("Done.");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "msgbase/posting_header.h"
 #include "platform/test_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -87,6 +90,44 @@ TEST_F(RunTest, UnmappedDriveIsNamedOnce) {
       "Scanning NetMail directory...\nDrive C: is not mapped; add a DriveC line to tally.ctl.\n"
       "\nError scanning NetMail directory.\a\n"))
       << env_.console();
+}
+
+// A clock that moves on by one second at each reading: the first reading
+// shows second 1, the second reading second 2, and so on.
+class TickingEnv : public platform::TestEnv {
+ public:
+  using TestEnv::TestEnv;
+  platform::LocalTime Now() override {
+    platform::LocalTime now = TestEnv::Now();
+    now.second = ++readings_;
+    return now;
+  }
+
+ private:
+  int readings_ = 0;
+};
+
+// The run reads the clock for the date of the run, then for the summary's
+// date line, then once for the MSGID serial, between the summary's file
+// and its first posting.
+TEST_F(RunTest, ClockReadingsInTheirOrder) {
+  MakeHostDir(dir_.Path("mail"));
+  MakeHostDir(dir_.Path("reports"));
+  WriteHostFile(dir_.Path("mail/1.msg"), std::string(200, '\0'));
+  WriteHostFile(dir_.Path("t-mail.ctl"), "MAIL_OUT C:\\MAIL\r\n");
+  Ctl("Mailer T-Mail\r\nMailerCtl t-mail.ctl\r\nAddress 2:5020/1.0\r\nOrigin o\r\nDriveC " + dir_.path() +
+      "\r\nReportSummary sum.txt\r\nMSGReportSummary C:\\REPORTS\r\n");
+  TickingEnv env(dir_.path());
+  ASSERT_EQ(0, RunTally(env)) << env.console();
+
+  const std::string summary = testing_support::ReadHostFile(dir_.Path("sum.txt"));
+  EXPECT_EQ("Sunday, 5 Okt 97, 09:05:02\r\n", summary.substr(50, 28));
+  platform::LocalTime third = env.TestEnv::Now();
+  third.second = 3;
+  char serial[9];
+  std::snprintf(serial, sizeof serial, "%08x", static_cast<unsigned>(msgbase::MsgIdSerialAt(third)));
+  const std::string posting = testing_support::ReadHostFile(dir_.Path("reports/1.msg"));
+  EXPECT_NE(std::string::npos, posting.find(std::string("\x01MSGID: 2:5020/1.0 ") + serial + "\r")) << serial;
 }
 
 }  // namespace

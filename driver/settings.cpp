@@ -7,22 +7,29 @@
 
 namespace driver {
 
+bool ParseMailerKind(std::string_view text, MailerKind* kind) {
+  const std::string mailer = common::UpperCopy(text);
+  if (mailer == "T-MAIL") {
+    *kind = MailerKind::kTMail;
+  } else if (mailer == "SF-MAIL") {
+    *kind = MailerKind::kSfMail;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 RunSettings TakeSettings(const ControlFile& ctl) {
   RunSettings s;
   s.MailerType = ctl.GetCtlVar("Mailer");
   if (s.MailerType.empty()) common::FatalError("Mailer type not specified.");
-  const std::string mailer = common::UpperCopy(s.MailerType);
-  if (mailer != "T-MAIL" && mailer != "SF-MAIL") common::FatalError("Unsupported mailer type");
+  if (!ParseMailerKind(s.MailerType, &s.mailer_kind)) common::FatalError("Unsupported mailer type");
 
   s.MailerCtlName = ctl.GetCtlVar("MailerCtl");
   if (s.MailerCtlName.empty()) common::FatalError("Mailer control file not specified.");
 
-  s.ReportSummary = ctl.GetCtlVar("ReportSummary");
-  s.MSGReportSummary = ctl.GetCtlVar("MSGReportSummary");
-  s.SQReportSummary = ctl.GetCtlVar("SQReportSummary");
-  s.ReportTen = ctl.GetCtlVar("ReportTen");
-  s.MSGReportTen = ctl.GetCtlVar("MSGReportTen");
-  s.SQReportTen = ctl.GetCtlVar("SQReportTen");
+  s.summary = {ctl.GetCtlVar("ReportSummary"), ctl.GetCtlVar("MSGReportSummary"), ctl.GetCtlVar("SQReportSummary")};
+  s.top_low_ten = {ctl.GetCtlVar("ReportTen"), ctl.GetCtlVar("MSGReportTen"), ctl.GetCtlVar("SQReportTen")};
 
   s.OwnAddressText = ctl.GetCtlVar("Address");
   if (s.OwnAddressText.empty()) common::FatalError("Address variable not specified.");

@@ -4,6 +4,7 @@
 #define TALLY_DRIVER_SETTINGS_H_
 
 #include <string>
+#include <string_view>
 
 #include "driver/control_file.h"
 #include "fido/address.h"
@@ -11,15 +12,26 @@
 
 namespace driver {
 
+// The mailers whose outbound tally reads.
+enum class MailerKind { kTMail, kSfMail };
+
+// The mailer named by `text` ("T-Mail" or "SF-Mail", ASCII letter case
+// ignored); false for any other text.
+bool ParseMailerKind(std::string_view text, MailerKind* kind);
+
+// Where one report goes. An empty value switches that output off.
+struct ReportOutputs {
+  std::string file;         // text file
+  std::string msg_base;     // directory of a *.msg base
+  std::string squish_base;  // Squish base: path and name without extension
+};
+
 struct RunSettings {
   std::string MailerType;  // as written
+  MailerKind mailer_kind = MailerKind::kTMail;
   std::string MailerCtlName;
-  std::string ReportSummary;
-  std::string MSGReportSummary;
-  std::string SQReportSummary;
-  std::string ReportTen;
-  std::string MSGReportTen;
-  std::string SQReportTen;
+  ReportOutputs summary;      // ReportSummary, MSGReportSummary, SQReportSummary
+  ReportOutputs top_low_ten;  // ReportTen, MSGReportTen, SQReportTen
   std::string OwnAddressText;
   fido::FidoAddress OwnAddress;
   std::string OriginText;  // "_" replaced by spaces

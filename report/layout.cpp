@@ -24,16 +24,42 @@ constexpr char kUpSingle = '\xCF';             // column joint, bottom line
 constexpr char kDoubleVerticalRight = '\xCC';  // separator line, left end
 constexpr char kDoubleVerticalLeft = '\xB9';   // separator line, right end
 
-// Inner widths of the seven columns.
-constexpr std::array<std::size_t, 7> kColumnWidths = {17, 10, 10, 10, 10, 4, 8};
+// The seven columns: inner width and the title that the heading centres
+// in it ("%%" is the heading's text, exactly so).
+struct Column {
+  std::size_t width;
+  std::string_view title;
+};
+constexpr std::array<Column, kColumnCount> kColumns = {{
+    {17, "Address"},
+    {10, "NetMail"},
+    {10, "ArcMail"},
+    {10, "Files"},
+    {10, "Summary"},
+    {4, "D/H"},
+    {8, "%%"},
+}};
+
+constexpr std::string_view kTotalsLabel = "Total OutBound";
 
 std::string FrameLine(char left, char joint, char right) {
   std::string line(1, left);
-  for (std::size_t i = 0; i < kColumnWidths.size(); ++i) {
+  for (std::size_t i = 0; i < kColumns.size(); ++i) {
     if (i > 0) line.push_back(joint);
-    line.append(kColumnWidths[i], kDoubleHorizontal);
+    line.append(kColumns[i].width, kDoubleHorizontal);
   }
   line.push_back(right);
+  return line;
+}
+
+// Cells that already fill their columns, between the outer borders.
+std::string JoinCells(const Cells& cells) {
+  std::string line(1, kOuterBorder);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) line.push_back(kColumnSeparator);
+    line += cells[i];
+  }
+  line.push_back(kOuterBorder);
   return line;
 }
 
@@ -113,35 +139,73 @@ int AgeInDays(std::int32_t oldest, std::int32_t today) {
   return static_cast<int>(std::clamp<std::int32_t>(days, 0, 99));
 }
 
-std::string PercentText(std::int64_t total, std::int64_t grand_total) {
-  if (grand_total <= 0 || total <= 0) return "  0.0";
-  const std::int64_t tenths =
-      TenthsOfPercent(static_cast<std::uint64_t>(total), static_cast<std::uint64_t>(grand_total));
+int ShareInTenths(std::int64_t total, std::int64_t grand_total) {
+  if (grand_total <= 0 || total <= 0) return 0;
+  return static_cast<int>(TenthsOfPercent(static_cast<std::uint64_t>(total), static_cast<std::uint64_t>(grand_total)));
+}
+
+std::string ShareText(int tenths) {
   return RightAligned(std::to_string(tenths / 10) + "." + std::to_string(tenths % 10), 5);
 }
 
-std::string LinkLine(const outbound::LinkTotals& link, std::int32_t today, std::int64_t grand_total, int* age) {
-  const std::string separator = std::string(" ") + kColumnSeparator + " ";
-  std::string row = std::string(1, kOuterBorder) + " " + fido::AddressText(link.Address);
-  PadRight(row, 18);
-  row += kColumnSeparator;
-  row += " ";
-  row += FormatSize(link.NetMail) + separator;
-  row += FormatSize(link.ArcMail) + separator;
-  row += FormatSize(link.Files) + separator;
-  row += FormatSize(link.Total()) + separator;
-  *age = AgeInDays(link.OldestDate, today);
-  row += RightAligned(std::to_string(*age), 2) + separator;
-  row += PercentText(link.Total(), grand_total) + "% " + kOuterBorder;
+RowValues LinkValues(const outbound::LinkTotals& link, std::int32_t today, std::int64_t grand_total) {
+  RowValues row;
+  row.address = fido::AddressText(link.Address);
+  row.netmail = link.NetMail;
+  row.arcmail = link.ArcMail;
+  row.files = link.Files;
+  row.total = link.Total();
+  row.age = AgeInDays(link.OldestDate, today);
+  row.share = ShareInTenths(row.total, grand_total);
   return row;
+}
+
+RowValues TotalsValues(const outbound::LinkTable& table, std::int64_t grand_total) {
+  RowValues totals;
+  totals.address = kTotalsLabel;
+  for (const outbound::LinkTotals& link : table.Links()) {
+    totals.netmail += link.NetMail;
+    totals.arcmail += link.ArcMail;
+    totals.files += link.Files;
+    totals.age = std::max(totals.age, AgeInDays(link.OldestDate, table.Today()));
+  }
+  totals.total = grand_total;
+  totals.share = 1000;
+  return totals;
+}
+
+std::string Row(const Cells& cells) {
+  Cells placed;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::size_t width = kColumns[i].width;
+    std::string cell = i == 0 ? " " + cells[i] : " " + RightAligned(cells[i], width - 2) + " ";
+    PadRight(cell, width);
+    placed[i] = std::move(cell);
+  }
+  return JoinCells(placed);
+}
+
+std::string RowText(const RowValues& values) {
+  return Row({values.address, FormatSize(values.netmail), FormatSize(values.arcmail), FormatSize(values.files),
+              FormatSize(values.total), std::to_string(values.age), ShareText(values.share) + "%"});
+}
+
+std::string LinkLine(const outbound::LinkTotals& link, std::int32_t today, std::int64_t grand_total) {
+  return RowText(LinkValues(link, today, grand_total));
 }
 
 std::string FrameTop() { return FrameLine(kDoubleDownRight, kDownSingle, kDoubleDownLeft); }
 
 std::string FrameHeading() {
-  const std::string bar(1, kColumnSeparator);
-  return std::string(1, kOuterBorder) + "     Address     " + bar + " NetMail  " + bar + " ArcMail  " + bar +
-         "  Files   " + bar + " Summary  " + bar + "D/H " + bar + "   %%   " + kOuterBorder;
+  // Each title is centred, with the odd space on its right.
+  Cells cells;
+  for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    const Column& c = kColumns[i];
+    std::string cell = std::string((c.width - c.title.size()) / 2, ' ') + std::string(c.title);
+    PadRight(cell, c.width);
+    cells[i] = std::move(cell);
+  }
+  return JoinCells(cells);
 }
 
 std::string FrameSeparator() { return FrameLine(kDoubleVerticalRight, kCrossSingle, kDoubleVerticalLeft); }

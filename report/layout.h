@@ -5,6 +5,7 @@
 #ifndef TALLY_REPORT_LAYOUT_H_
 #define TALLY_REPORT_LAYOUT_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,14 +43,50 @@ std::int32_t DayNumber(std::int32_t year, int month, int day);
 // to 0..99.
 int AgeInDays(std::int32_t oldest, std::int32_t today);
 
-// `total` as a share of `grand_total` in percent, rounded exactly to one
-// decimal with halves up, right-aligned in 5 characters ("100.0",
-// " 12.3"). A grand total of 0 gives "  0.0".
-std::string PercentText(std::int64_t total, std::int64_t grand_total);
+// `total` as a share of `grand_total` in tenths of a percent (0..1000),
+// rounded exactly with halves up. A grand total of 0 gives 0.
+int ShareInTenths(std::int64_t total, std::int64_t grand_total);
 
-// The row of `link` (77 characters when its address text has at most 16);
-// *age receives the age column's value (0..99).
-std::string LinkLine(const outbound::LinkTotals& link, std::int32_t today, std::int64_t grand_total, int* age);
+// A share in tenths of a percent with one decimal, right-aligned in 5
+// characters ("100.0", " 12.3", "  0.0").
+std::string ShareText(int tenths);
+
+// What one row of the table shows, before it becomes text: a link's row or
+// the summary's totals row.
+struct RowValues {
+  std::string address;  // "Zone:Net/Node.Point"; "Total OutBound" in the totals row
+  std::int64_t netmail = 0;
+  std::int64_t arcmail = 0;
+  std::int64_t files = 0;
+  std::int64_t total = 0;  // netmail + arcmail + files; the grand total in the totals row
+  int age = 0;             // days since the oldest waiting item, 0..99
+  int share = 0;           // of the grand total, in tenths of a percent (0..1000)
+
+  bool operator==(const RowValues&) const = default;
+};
+
+// The values of the row of `link`, its age counted up to `today`.
+RowValues LinkValues(const outbound::LinkTotals& link, std::int32_t today, std::int64_t grand_total);
+
+// The values of the totals row: the column sums over all links of `table`,
+// the grand total, the largest age of the rows and the whole share, which
+// is 100.0 even when every link is empty.
+RowValues TotalsValues(const outbound::LinkTable& table, std::int64_t grand_total);
+
+inline constexpr std::size_t kColumnCount = 7;
+using Cells = std::array<std::string, kColumnCount>;
+
+// The cells between the outer borders, separated by the column separator.
+// The first cell is left-aligned after one space, the others right-aligned
+// between two spaces; each is padded to its column's width and a longer
+// cell is kept whole, moving the rest of the row to the right.
+std::string Row(const Cells& cells);
+
+// The row of `values`: 77 characters when its address has at most 16.
+std::string RowText(const RowValues& values);
+
+// RowText(LinkValues(link, today, grand_total)).
+std::string LinkLine(const outbound::LinkTotals& link, std::int32_t today, std::int64_t grand_total);
 
 // The four fixed lines that frame the table, 77 characters each.
 std::string FrameTop();

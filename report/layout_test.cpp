@@ -8,6 +8,13 @@
 #include "report/box_text_for_test.h"
 
 namespace report {
+
+// Shows the values in a failure message.
+void PrintTo(const RowValues& v, std::ostream* os) {
+  *os << "{" << v.address << ", " << v.netmail << ", " << v.arcmail << ", " << v.files << ", " << v.total << ", "
+      << v.age << ", " << v.share << "}";
+}
+
 namespace {
 
 using outbound::LinkTotals;
@@ -119,7 +126,9 @@ TEST(LayoutTest, PercentRoundsHalvesUpExactly) {
       {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max(), "100.0"},
       {std::numeric_limits<std::int64_t>::max() / 2, std::numeric_limits<std::int64_t>::max(), " 50.0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.text, PercentText(c.total, c.grand)) << c.total << " / " << c.grand;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.text, ShareText(ShareInTenths(c.total, c.grand))) << c.total << " / " << c.grand;
+  }
 }
 
 TEST(LayoutTest, LinkRows) {
@@ -144,11 +153,40 @@ TEST(LayoutTest, LinkRows) {
        "║ 12:2345/6789.1234│       7  │       0  │       0  │       7  │  0 │  50.0% ║"},
   };
   for (const auto& c : cases) {
-    int age = -1;
-    const std::string row = LinkLine(c.link, today, c.grand, &age);
-    EXPECT_EQ(Cp437(c.row), row);
-    EXPECT_EQ(c.age, age) << c.row;
+    EXPECT_EQ(Cp437(c.row), LinkLine(c.link, today, c.grand));
+    EXPECT_EQ(c.age, LinkValues(c.link, today, c.grand).age) << c.row;
   }
+}
+
+// The values a row shows, apart from their text: the totals row sums the
+// columns, takes the largest age and is always the whole, even when every
+// link is empty and each link's share is 0.
+TEST(LayoutTest, RowValues) {
+  outbound::LinkTable table;
+  table.SetToday(PackDate(1997, 10, 5));
+  table.Links() = {Link({1, 234, 56, 0}, 12345, 1048576, 0, PackDate(1997, 10, 2)),
+                   Link({1, 234, 567, 8}, 2000, 0, 7, PackDate(1997, 6, 7))};
+  EXPECT_EQ((RowValues{"1:234/56.0", 12345, 1048576, 0, 1060921, 3, 998}),
+            LinkValues(table.Links()[0], table.Today(), 1062928));
+  const RowValues totals = TotalsValues(table, 1062928);
+  EXPECT_EQ((RowValues{"Total OutBound", 14345, 1048576, 7, 1062928, 99, 1000}), totals);
+  EXPECT_EQ(Cp437("║ Total OutBound  │  14 345  │   1 024K │       7  │   1 038K │ 99 │ 100.0% ║"), RowText(totals));
+
+  outbound::LinkTable empty_links;
+  empty_links.Links() = {Link({2, 5020, 1, 0}, 0, 0, 0, 0)};
+  EXPECT_EQ(0, LinkValues(empty_links.Links()[0], empty_links.Today(), 0).share);
+  EXPECT_EQ(1000, TotalsValues(empty_links, 0).share);
+  EXPECT_EQ(0, TotalsValues(outbound::LinkTable(), 0).age);
+}
+
+// Cells sit in the columns of the frame: the first after one space, the
+// others right-aligned between two spaces; nothing is cut.
+TEST(LayoutTest, RowPadsCellsToTheColumns) {
+  EXPECT_EQ(Cp437("║ a               │        b │        c │        d │        e │  f │      g ║"),
+            Row({"a", "b", "c", "d", "e", "f", "g"}));
+  EXPECT_EQ(Cp437("║ 0123456789abcdefgh│ 12345678901 │        c │        d │        e │ 123 │ 1234567 ║"),
+            Row({"0123456789abcdefgh", "12345678901", "c", "d", "e", "123", "1234567"}));
+  EXPECT_EQ(FrameTop().size(), Row({"", "", "", "", "", "", ""}).size());
 }
 
 TEST(LayoutTest, FrameLines) {

@@ -43,31 +43,10 @@ void BuildSummary(const outbound::LinkTable& table, std::int64_t grand_total, co
   lines.Set(5, FrameHeading());
   lines.Set(6, FrameSeparator());
 
-  std::int64_t netmail = 0;
-  std::int64_t arcmail = 0;
-  std::int64_t files = 0;
-  int oldest_age = 0;
   int k = 7;
-  for (const outbound::LinkTotals& link : table.Links()) {
-    int age = 0;
-    lines.Set(k++, LinkLine(link, table.Today(), grand_total, &age));
-    oldest_age = std::max(oldest_age, age);
-    netmail += link.NetMail;
-    arcmail += link.ArcMail;
-    files += link.Files;
-  }
+  for (const outbound::LinkTotals& link : table.Links()) lines.Set(k++, LinkLine(link, table.Today(), grand_total));
   lines.Set(k++, FrameSeparator());
-
-  // The totals line lines up with the rows; its Summary column shows the
-  // grand total and its share is always the whole.
-  const std::string bar(1, kColumnSeparator);
-  std::string totals = kOuterBorder + std::string(" Total OutBound  ") + bar + " ";
-  totals += FormatSize(netmail) + " " + bar + " ";
-  totals += FormatSize(arcmail) + " " + bar + " ";
-  totals += FormatSize(files) + " " + bar + " ";
-  totals += FormatSize(grand_total) + " " + bar + " ";
-  totals += RightAligned(std::to_string(oldest_age), 2) + " " + bar + " 100.0% " + kOuterBorder;
-  lines.Set(k++, totals);
+  lines.Set(k++, RowText(TotalsValues(table, grand_total)));
   lines.Set(k, FrameBottom());
   lines.SetLineCount(k);
   StoreMessageTail(lines, origin_text);

@@ -11,11 +11,10 @@ void BuildTopLowTen(const outbound::LinkTable& table, std::int64_t grand_total, 
   const std::vector<outbound::LinkTotals>& links = table.Links();
   const std::size_t count = links.size();
   const std::size_t shown = std::min<std::size_t>(10, count);
-  int age = 0;  // the rows' ages are shown but not summed up here
 
   lines.Set(3, "                           Top ten link statistic");
   int k = 7;
-  for (std::size_t i = 0; i < shown; ++i) lines.Set(k++, LinkLine(links[i], table.Today(), grand_total, &age));
+  for (std::size_t i = 0; i < shown; ++i) lines.Set(k++, LinkLine(links[i], table.Today(), grand_total));
   lines.Set(k++, FrameBottom());
   lines.Set(k++, "");
   lines.Set(k++, "");
@@ -24,9 +23,7 @@ void BuildTopLowTen(const outbound::LinkTable& table, std::int64_t grand_total, 
   lines.Set(k++, FrameHeading());
   lines.Set(k++, FrameSeparator());
   // The low table keeps the size order: the smallest link of all comes last.
-  for (std::size_t i = count - shown; i < count; ++i) {
-    lines.Set(k++, LinkLine(links[i], table.Today(), grand_total, &age));
-  }
+  for (std::size_t i = count - shown; i < count; ++i) lines.Set(k++, LinkLine(links[i], table.Today(), grand_total));
   lines.Set(k, FrameBottom());
   lines.SetLineCount(k);
   StoreMessageTail(lines, origin_text);

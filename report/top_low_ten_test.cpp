@@ -89,9 +89,8 @@ TEST(TopLowTenTest, SharesAreOfTheGrandTotal) {
   outbound::LinkTable table = SizeSortedTable(25);
   ReportLines lines;
   BuildTopLowTen(table, 100000, "o", lines);
-  int age = -1;
-  EXPECT_EQ(LinkLine(table.Links()[0], table.Today(), 100000, &age), lines.Line(7));
-  EXPECT_EQ(LinkLine(table.Links()[24], table.Today(), 100000, &age), lines.Line(33));
+  EXPECT_EQ(LinkLine(table.Links()[0], table.Today(), 100000), lines.Line(7));
+  EXPECT_EQ(LinkLine(table.Links()[24], table.Today(), 100000), lines.Line(33));
   EXPECT_NE(std::string::npos, lines.Line(33).find("  1.0% "));
 }
 

@@ -5,13 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <regex>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/run.h"
+#include "fido/stored_msg.h"
+#include "msgbase/squish_format.h"
 #include "platform/test_env.h"
 #include "report/box_text_for_test.h"
 #include "tests/support/msg_fixture.h"
@@ -58,6 +65,73 @@ constexpr char kTopTen[] =
     "║ 1:234/56.0      │  12 345  │   1 024K │       0  │   1 036K │  3 │  99.8% ║\r\n"
     "║ 1:234/567.8     │   2 000  │       0  │       0  │   2 000  │ 99 │   0.2% ║\r\n"
     "╚═════════════════╧══════════╧══════════╧══════════╧══════════╧════╧════════╝\r\n";
+
+// Every file under `dir`, by its path relative to `dir`, sorted.
+std::vector<std::string> FilesUnder(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) names.push_back(std::filesystem::relative(entry.path(), dir).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The local time that the title line of a report shows, for example
+// "Sunday, 5 Okt 97, 09:05:03"; the century is the host clock's.
+platform::LocalTime TitleTime(const std::string& report) {
+  static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Okt", "Nov", "Dec"};
+  using namespace std::chrono;
+  platform::LocalTime t;
+  const std::string title = report.substr(0, report.find("\r\n"));
+  const std::size_t date = title.find_first_not_of(' ', std::string_view(" OutBound Tally").size());
+  char month[4] = {};
+  int year = 0;
+  EXPECT_EQ(6, std::sscanf(title.c_str() + std::min(date, title.size()), "%*[A-Za-z], %d %3s %d, %d:%d:%d", &t.day,
+                           month, &year, &t.hour, &t.minute, &t.second))
+      << title;
+  t.month = static_cast<int>(std::find(std::begin(kMonths), std::end(kMonths), month) - std::begin(kMonths)) + 1;
+  const int host_year = static_cast<int>(year_month_day(floor<days>(system_clock::now())).year());
+  t.year = host_year - host_year % 100 + year;
+  t.weekday = static_cast<int>(weekday(sys_days(std::chrono::year(t.year) / t.month / t.day)).c_encoding());
+  return t;
+}
+
+// `bytes` of the file `name` that a run wrote, with '#' in place of what
+// the clock gives beyond the reports' title line: the date text and the
+// DOS date stamp of *.msg messages and of every message of a Squish data
+// file, and the serial of every MSGID line.
+std::string WithoutClock(const std::string& name, std::string bytes) {
+  const auto blank = [&bytes](std::size_t at, std::size_t n) {
+    if (at + n <= bytes.size()) bytes.replace(at, n, n, '#');
+  };
+  if (name.ends_with(".msg")) {
+    blank(fido::kDateTimeOffset, fido::kDateTimeWidth);
+    blank(fido::kReserved1Offset, 4);
+  }
+  if (name.ends_with(".sqd")) {
+    // In a Squish message header the DOS stamp of the writing follows the
+    // attributes, names, subject and both addresses; the date text ends it.
+    constexpr std::size_t kDateWrittenAt = 164;
+    constexpr std::size_t kFtsDateAt = 218;
+    const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    msgbase::SquishBaseHeader base;
+    msgbase::SquishFrameHeader frame;
+    std::uint32_t at = msgbase::DecodeBaseHeader(data, &base) ? base.FirstFrame : 0;
+    for (std::uint32_t n = 0; n < base.MessageCount && at != 0 && at < data.size(); ++n) {
+      if (!msgbase::DecodeFrameHeader(data.subspan(at), &frame)) break;
+      blank(at + msgbase::kSquishFrameHeaderSize + kDateWrittenAt, 4);
+      blank(at + msgbase::kSquishFrameHeaderSize + kFtsDateAt, 20);
+      at = frame.NextFrame;
+    }
+  }
+  constexpr std::string_view kMsgId = "\x01MSGID: ";
+  for (std::size_t at = bytes.find(kMsgId); at != std::string::npos; at = bytes.find(kMsgId, at + 1)) {
+    const std::size_t space = bytes.find(' ', at + kMsgId.size());
+    if (space != std::string::npos) blank(space + 1, 8);
+  }
+  return bytes;
+}
 
 class EndToEndTest : public ::testing::Test {
  protected:
@@ -197,6 +271,35 @@ TEST(BinaryTest, RunsInTheCurrentDirectory) {
   ASSERT_TRUE(WIFEXITED(failed));
   EXPECT_EQ(1, WEXITSTATUS(failed));
   EXPECT_TRUE(ReadHostFile(dir.Path("console.txt")).ends_with("\n\nConfiguration file not found!\a\n"));
+}
+
+// The built program leaves the console and the files of an in-process run
+// on a copy of the same node whose clock shows the time in the title of
+// the program's reports. Apart from that title, what the program takes
+// from the clock is left out: it reads the clock at other moments.
+TEST(BinaryTest, WritesWhatTheInProcessRunWrites) {
+  ScopedTempDir dir;
+  ScopedTempDir twin;
+  for (const ScopedTempDir* node : {&dir, &twin}) {
+    std::filesystem::copy(TALLY_SOURCE_DIR "/examples", node->path(), std::filesystem::copy_options::recursive);
+  }
+  const std::string command = "cd '" + dir.path() + "' && '" TALLY_BINARY "' > console.txt 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::string console = ReadHostFile(dir.Path("console.txt"));
+  std::filesystem::remove(dir.Path("console.txt"));
+  ASSERT_EQ(0, WEXITSTATUS(status)) << console;
+
+  platform::TestEnv env(twin.path());
+  env.SetNow(TitleTime(ReadHostFile(dir.Path("summary.txt"))));
+  ASSERT_EQ(0, driver::RunTally(env)) << env.console();
+  EXPECT_EQ(env.console(), console);
+  const std::vector<std::string> files = FilesUnder(dir.path());
+  ASSERT_EQ(FilesUnder(twin.path()), files);
+  for (const std::string& name : files) {
+    EXPECT_EQ(WithoutClock(name, ReadHostFile(twin.Path(name))), WithoutClock(name, ReadHostFile(dir.Path(name))))
+        << name;
+  }
 }
 
 }  // namespace
