@@ -1,4 +1,4 @@
-#include "platform/env_posix.h"
+#include "platform/env.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,14 +22,13 @@ struct ListResult {
   Code last = Code::kOk;
 };
 
+// The entries of `pattern` as "name:size", sorted, and the listing's outcome.
 ListResult List(Env& env, std::string_view pattern, std::uint8_t mask) {
-  std::unique_ptr<Listing> listing;
   ListResult r;
-  EXPECT_TRUE(env.OpenListing(pattern, mask, &listing).ok());
-  DirEntry e;
-  Status s;
-  while ((s = listing->Next(&e)).ok()) r.names.push_back(e.name + ":" + std::to_string(e.size));
-  r.last = s.code;
+  r.last = ForEachEntry(env, pattern, mask, [&r](const DirEntry& e) {
+             r.names.push_back(e.name + ":" + std::to_string(e.size));
+             return true;
+           }).code;
   std::sort(r.names.begin(), r.names.end());
   return r;
 }
@@ -42,7 +41,8 @@ TEST(PosixEnvTest, ListingOutcomesAreKeptApart) {
   WriteHostFile(dir.Path("net/readme.txt"), "x");
   MakeHostDir(dir.Path("net/dir.msg"));
   MakeHostDir(dir.Path("empty"));
-  TestEnv env(dir.path());
+  const std::unique_ptr<Env> host = NewHostEnv(dir.path());
+  TestEnv test_env(dir.path());
 
   const struct {
     const char* pattern;
@@ -50,22 +50,34 @@ TEST(PosixEnvTest, ListingOutcomesAreKeptApart) {
     std::vector<std::string> names;
     Code last;
   } cases[] = {
-      {"NET\\*.msg", 0, {"1.msg:3", "2.MSG:2"}, Code::kEnd},
-      {"net\\*.msg", kAttrHidden, {".3.msg:1", "1.msg:3", "2.MSG:2"}, Code::kEnd},
-      {"net\\*.msg", kAttrDirectory, {"1.msg:3", "2.MSG:2", "dir.msg:0"}, Code::kEnd},
+      {"NET\\*.msg", 0, {"1.msg:3", "2.MSG:2"}, Code::kOk},
+      {"net\\*.msg", kAttrHidden, {".3.msg:1", "1.msg:3", "2.MSG:2"}, Code::kOk},
+      {"net\\*.msg", kAttrDirectory, {"1.msg:3", "2.MSG:2", "dir.msg:0"}, Code::kOk},
       {"net\\*.zip", 0, {}, Code::kNoMatch},
       {"empty\\*.*", 0, {}, Code::kNoMatch},
       {"missing\\*.*", 0, {}, Code::kPathNotFound},
-      {"net\\README.TXT", 0, {"readme.txt:1"}, Code::kEnd},
+      {"net\\README.TXT", 0, {"readme.txt:1"}, Code::kOk},
       {"net\\nothing.txt", 0, {}, Code::kFileNotFound},
       {"net\\dir.msg", 0, {}, Code::kFileNotFound},
+      {"net\\readme.txt\\*.*", 0, {}, Code::kPathNotFound},  // a file on the way
       {"", 0, {}, Code::kFileNotFound},
       {"X:\\*.*", 0, {}, Code::kPathNotFound},
   };
-  for (const auto& c : cases) {
-    const ListResult r = List(env, c.pattern, c.mask);
-    EXPECT_EQ(c.names, r.names) << c.pattern;
-    EXPECT_EQ(c.last, r.last) << c.pattern;
+  for (Env* env : {host.get(), static_cast<Env*>(&test_env)}) {
+    for (const auto& c : cases) {
+      const ListResult r = List(*env, c.pattern, c.mask);
+      EXPECT_EQ(c.names, r.names) << c.pattern;
+      EXPECT_EQ(c.last, r.last) << c.pattern;
+      // The one channel: the opening tells whether there is anything, and
+      // a listing handed out starts with an entry.
+      std::unique_ptr<Listing> listing;
+      const Status opened = env->OpenListing(c.pattern, c.mask, &listing);
+      EXPECT_EQ(c.names.empty() ? c.last : Code::kOk, opened.code) << c.pattern;
+      DirEntry first;
+      if (opened.ok()) {
+        EXPECT_TRUE(listing->Next(&first).ok()) << c.pattern;
+      }
+    }
   }
 }
 
