@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <filesystem>
 #include <vector>
 
 #include "platform/test_env.h"
@@ -140,6 +141,57 @@ TEST(TestEnvTest, FailsTheNthCallOfTheChosenKinds) {
   DirEntry e;
   EXPECT_EQ(Code::kError, FindFirstFile(env, "a", &e).code);
   EXPECT_TRUE(FindFirstFile(env, "a", &e).ok());
+}
+
+TEST(TestEnvTest, ReadWholeFileKeepsWhatCameBeforeAFailedRead) {
+  ScopedTempDir dir;
+  const std::string big(40000, 'b');
+  WriteHostFile(dir.Path("big"), big);
+  TestEnv env(dir.path());
+  std::string contents = "old";
+  env.FailAt(kOpRead, 2);
+  EXPECT_EQ(Code::kError, ReadWholeFile(env, "big", &contents).code);
+  EXPECT_TRUE(env.injected());
+  EXPECT_EQ(big.substr(0, 16384), contents);  // the first read's bytes
+  env.FailAt(kOpOpen, 1);
+  EXPECT_EQ(Code::kError, ReadWholeFile(env, "big", &contents).code);
+  EXPECT_EQ("", contents);
+}
+
+TEST(TestEnvTest, WrapsAnyEnv) {
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("a"), "x");
+  TestEnv inner(dir.path());
+  TestEnv outer(static_cast<Env&>(inner));  // wrap it, not copy it
+  outer.FailAt(kOpOpen, 1);
+  std::string contents;
+  EXPECT_EQ(Code::kError, ReadWholeFile(outer, "a", &contents).code);
+  EXPECT_EQ(0, inner.Calls(kOpOpen));  // the failure never reached it
+  ASSERT_TRUE(ReadWholeFile(outer, "A", &contents).ok());
+  EXPECT_EQ("x", contents);
+  EXPECT_EQ(1, inner.Calls(kOpOpen));
+  EXPECT_EQ(2, inner.Calls(kOpRead));  // the data, then the end
+  outer.WriteLine("to the outer console");
+  EXPECT_EQ("to the outer console\n", outer.console());
+  EXPECT_EQ("", inner.console());
+}
+
+TEST(PosixEnvTest, FailuresSayTheHostPathAndTheReason) {
+  ScopedTempDir dir;
+  MakeHostDir(dir.Path("out"));
+  std::filesystem::create_symlink("loop", dir.Path("out/loop"));
+  TestEnv env(dir.path());
+  std::unique_ptr<File> f;
+  const Status missing = env.OpenRead("OUT\\NONE.MO0", &f);
+  EXPECT_EQ(Code::kFileNotFound, missing.code);
+  EXPECT_EQ(dir.Path("out/NONE.MO0") + ": No such file or directory", missing.message);
+  // A link that leads nowhere but round is no missing file.
+  DirEntry entry;
+  for (const char* path : {"out\\loop", "OUT\\LOOP", "out\\loop\\x"}) {
+    const Status s = FindFirstFile(env, path, &entry);
+    EXPECT_EQ(Code::kError, s.code) << path;
+    EXPECT_EQ(dir.Path("out/loop") + ": Too many levels of symbolic links", s.message) << path;
+  }
 }
 
 }  // namespace
