@@ -23,8 +23,6 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-char UpperAsciiChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsNotFound(Code code) { return code == Code::kFileNotFound || code == Code::kPathNotFound; }
 
 std::string Join(const std::string& dir, std::string_view name) {
@@ -42,7 +40,7 @@ HostPaths::HostPaths(std::string base_dir, Notice notice, HostFs& fs)
 HostPaths::~HostPaths() = default;
 
 void HostPaths::MapDrive(char letter, std::string host_dir) {
-  const char upper = UpperAsciiChar(letter);
+  const char upper = common::UpperAsciiChar(letter);
   if (upper < 'A' || upper > 'Z') return;
   while (host_dir.size() > 1 && host_dir.back() == '/') host_dir.pop_back();
   // A relative directory starts where relative paths do.
@@ -120,7 +118,7 @@ Status HostPaths::ResolveDir(std::string_view dos_path, std::string* host_dir, s
   std::string root;
   if (path.size() >= 2 && path[1] == ':' &&
       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-    const char letter = UpperAsciiChar(path[0]);
+    const char letter = common::UpperAsciiChar(path[0]);
     const int drive = letter - 'A';
     if (drives_[drive].empty()) {
       if (!noticed_[drive]) {
