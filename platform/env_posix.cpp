@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <thread>
 #include <unordered_map>
@@ -23,8 +22,8 @@ namespace platform {
 
 namespace {
 
-// A failure to read on in a listing or a file that was opened: never one
-// of the "not found" outcomes.
+// A failure while reading a listing that was opened: kError, since only the
+// opening reports that something is not there.
 Status ReadError(const std::string& host_path, int err) {
   return Status::Error(Code::kError, ErrnoStatus(host_path, err).message);
 }
