@@ -1,7 +1,4 @@
 #include "driver/run.h"
-#include "platform/env_posix.h"
+#include "platform/env.h"
 
-int main() {
-  platform::PosixEnv env;
-  return driver::RunTally(env);
-}
+int main() { return driver::RunTally(*platform::NewHostEnv()); }

@@ -26,7 +26,7 @@
 #include "fido/address.h"
 #include "msgbase/posting_header.h"
 #include "msgbase/squish_writer.h"
-#include "platform/env_posix.h"
+#include "platform/env.h"
 #include "report/report_lines.h"
 
 namespace fs = std::filesystem;
@@ -254,7 +254,8 @@ double PostOnce(const std::string& dir, const std::string& base, bool* ok) {
   }
   lines.SetLineCount(37);
   const Clock::time_point start = Clock::now();
-  platform::PosixEnv env(dir);
+  const auto host = platform::NewHostEnv(dir);
+  platform::Env& env = *host;
   fido::FidoAddress own{2, 5020, 1, 0};
   fido::MsgHeader header;
   msgbase::PreparePostingHeader(1, msgbase::BaseKind::kSquish, own, &header);

@@ -7,9 +7,7 @@ std::string KeepFirst(std::string_view text, std::size_t max_len) {
 }
 
 void UpStr(std::string& s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : s) c = UpperAsciiChar(c);
 }
 
 std::string UpperCopy(std::string_view s) {

@@ -28,6 +28,11 @@ inline char LowerAsciiChar(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// ASCII-only upper-casing of one byte.
+inline char UpperAsciiChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // True when a and b are equal without regard to ASCII letter case.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 

@@ -6,10 +6,11 @@
 
 #include "fuzz/fuzz_dir.h"
 #include "outbound/msg_reader.h"
-#include "platform/env_posix.h"
+#include "platform/env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static platform::PosixEnv env(fuzz::ScratchDir());
+  static const auto host = platform::NewHostEnv(fuzz::ScratchDir());
+  platform::Env& env = *host;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   fuzz::WriteFile(fuzz::ScratchDir() + "/1.msg", bytes);
   fido::MsgHeader header;

@@ -1,13 +1,13 @@
 #include "outbound/file_boxes.h"
 
 #include <algorithm>
-#include <memory>
+#include <string>
 
 #include "common/fatal_error.h"
 #include "common/line_reader.h"
 #include "common/number.h"
 #include "common/text.h"
-#include "outbound/netmail_scan.h"
+#include "outbound/names.h"
 
 namespace outbound {
 
@@ -33,22 +33,15 @@ struct BoxTotals {
   }
 };
 
-// The first listing call of `pattern`; a listing that cannot be opened
-// gives its failure here.
-platform::Status FirstEntry(platform::Env& env, const std::string& pattern,
-                            std::unique_ptr<platform::Listing>* listing, platform::DirEntry* entry) {
-  platform::Status s = env.OpenListing(pattern, kFileMask, listing);
-  return s.ok() ? (*listing)->Next(entry) : s;
-}
-
-// Whether a later listing call's failure just means that no more files
-// follow.
-bool EndsListing(Code code) {
-  return code == Code::kEnd || code == Code::kFileNotFound || code == Code::kPathNotFound;
+// True for the outcomes of a listing that found nothing because nothing
+// is there: no match, no such file, no such directory.
+bool NothingThere(Code code) {
+  return code == Code::kNoMatch || code == Code::kFileNotFound || code == Code::kPathNotFound;
 }
 
 // The text of a list file. A file that cannot be opened gives no text; one
-// whose reading fails gives the lines read in full before the failure.
+// whose reading fails gives the lines read in full before the failure
+// (ReadWholeFile keeps the bytes read before a failed read).
 std::string ReadListText(platform::Env& env, const std::string& path) {
   std::string text;
   if (!platform::ReadWholeFile(env, path, &text).ok()) {
@@ -72,61 +65,54 @@ void ReadToBeSent(platform::Env& env, const std::string& path, BoxTotals& totals
   }
 }
 
-// Sums the files of the box directory `box_dir` (ends with "\").
+// Sums the files of the box directory `box_dir` (ends with "\"). An empty
+// box holds nothing; a box that cannot be listed ends the run.
 void ScanBox(platform::Env& env, const std::string& box_dir, BoxTotals& totals) {
-  std::unique_ptr<platform::Listing> listing;
-  platform::DirEntry entry;
-  platform::Status s = FirstEntry(env, box_dir + "*.*", &listing, &entry);
-  if (s.code == Code::kNoMatch) return;  // an empty box
-  if (!s.ok()) BoxError();
-  do {
-    // The list file is a file of the mailer's, not one to send. On a host
-    // whose names keep their letter case it is found in any case, like
-    // every other path.
-    if (common::EqualsIgnoreCase(entry.name, kListName)) {
-      ReadToBeSent(env, box_dir + entry.name, totals);
-    } else {
-      totals.Add(entry.name, entry.size);
-    }
-    s = listing->Next(&entry);
-  } while (s.ok());
-  if (!EndsListing(s.code)) BoxError();
+  const platform::Status s =
+      platform::ForEachEntry(env, box_dir + "*.*", kFileMask, [&](const platform::DirEntry& entry) {
+        // The list file is a file of the mailer's, not one to send. On a
+        // host whose names keep their letter case it is found in any case,
+        // like every other path.
+        if (common::EqualsIgnoreCase(entry.name, kListName)) {
+          ReadToBeSent(env, box_dir + entry.name, totals);
+        } else {
+          totals.Add(entry.name, entry.size);
+        }
+        return true;
+      });
+  if (!s.ok() && s.code != Code::kNoMatch) BoxError();
 }
 
 // The bytes of all files in a box that the substitution list names; a
 // directory that does not exist or is empty holds none.
 std::int64_t SumSubstBox(platform::Env& env, const std::string& dir) {
-  std::unique_ptr<platform::Listing> listing;
-  platform::DirEntry entry;
   std::int64_t total = 0;
-  platform::Status s = FirstEntry(env, dir + "*.*", &listing, &entry);
-  for (; s.ok(); s = listing->Next(&entry)) total += static_cast<std::int64_t>(entry.size);
-  if (s.code != Code::kNoMatch && !EndsListing(s.code)) BoxError();
+  const platform::Status s =
+      platform::ForEachEntry(env, dir + "*.*", kFileMask, [&total](const platform::DirEntry& entry) {
+        total += static_cast<std::int64_t>(entry.size);
+        return true;
+      });
+  if (!s.ok() && !NothingThere(s.code)) BoxError();
   return total;
 }
 
-// The boxes under FileBoxDir.
+// The boxes under FileBoxDir. A box directory without boxes holds none; one
+// that cannot be listed (one that does not exist included) ends the run.
 void ScanBoxDirectory(platform::Env& env, const std::string& box_root, LinkTable& table) {
-  std::unique_ptr<platform::Listing> listing;
-  platform::DirEntry entry;
-  platform::Status s = env.OpenListing(box_root + "*.*", kFileMask | platform::kAttrDirectory, &listing);
-  if (s.ok()) s = listing->Next(&entry);
-  if (s.code == Code::kNoMatch) return;  // no boxes at all
-  for (; s.ok(); s = listing->Next(&entry)) {
-    const std::string& name = entry.name;
-    if (name == "." || name == ".." || !(entry.attributes & platform::kAttrDirectory)) continue;
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) continue;
-    const std::string_view base = std::string_view(name).substr(0, dot);
-    const std::string_view ext = std::string_view(name).substr(dot);
-    fido::FidoAddress address;
-    if (base.size() != 8 || ext.size() < 3 || !DecodeBoxName(base, ext, &address)) continue;
-    BoxTotals totals;
-    ScanBox(env, box_root + name + "\\", totals);
-    // Even an empty box gives its link an entry.
-    AddBoxTotals(table, address, totals.arc_mail, totals.files);
-  }
-  if (s.code != Code::kEnd) BoxError();
+  constexpr std::uint8_t kMask = kFileMask | platform::kAttrDirectory;
+  const platform::Status s =
+      platform::ForEachEntry(env, box_root + "*.*", kMask, [&](const platform::DirEntry& entry) {
+        const std::string& name = entry.name;
+        if (name == "." || name == ".." || !(entry.attributes & platform::kAttrDirectory)) return true;
+        fido::FidoAddress address;
+        if (!DecodeBoxDirName(name, &address)) return true;
+        BoxTotals totals;
+        ScanBox(env, box_root + name + "\\", totals);
+        // Even an empty box gives its link an entry.
+        AddBoxTotals(table, address, totals.arc_mail, totals.files);
+        return true;
+      });
+  if (!s.ok() && s.code != Code::kNoMatch) BoxError();
 }
 
 // The boxes that T-Mail's substitution list names: a line that begins with
@@ -161,27 +147,6 @@ void ScanFileBoxes(platform::Env& env, const fido::MailerPaths& paths, const fid
                    LinkTable& table) {
   ScanBoxDirectory(env, paths.FileBoxDir, table);
   if (!paths.SubstList.empty()) ScanSubstList(env, paths, own, table);
-}
-
-int Base32Digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'V') return c - 'A' + 10;
-  return -1;
-}
-
-bool DecodeBoxName(std::string_view base, std::string_view ext, fido::FidoAddress* address) {
-  if (base.size() != 8 || ext.size() < 3) return false;
-  if (ext.size() != 3 && ext[3] != 'H') return false;
-  int d[10];
-  for (int i = 0; i < 10; ++i) {
-    d[i] = Base32Digit(i < 8 ? base[i] : ext[i - 7]);
-    if (d[i] < 0) return false;
-  }
-  address->Zone = static_cast<std::uint16_t>(d[0] * 32 + d[1]);
-  address->Net = static_cast<std::uint16_t>(d[2] * 1024 + d[3] * 32 + d[4]);
-  address->Node = static_cast<std::uint16_t>(d[5] * 1024 + d[6] * 32 + d[7]);
-  address->Point = static_cast<std::uint16_t>(d[8] * 32 + d[9]);
-  return true;
 }
 
 void AddBoxTotals(LinkTable& table, const fido::FidoAddress& address, std::int64_t arc_mail,

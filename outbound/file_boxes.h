@@ -5,7 +5,6 @@
 #define TALLY_OUTBOUND_FILE_BOXES_H_
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "fido/address.h"
@@ -20,15 +19,6 @@ namespace outbound {
 // the parts that a substitution list address leaves out.
 void ScanFileBoxes(platform::Env& env, const fido::MailerPaths& paths, const fido::FidoAddress& own,
                    LinkTable& table);
-
-// The value 0..31 of a base-32 digit ("0".."9", "A".."V", upper case
-// only), or -1 for any other character.
-int Base32Digit(char c);
-
-// Decodes a box directory name ZZNNNFFF.PP or ZZNNNFFF.PPH: `base` is the
-// part before the last dot, `ext` the rest with its dot. False when the
-// name is not a box name; `address` may then hold a partial result.
-bool DecodeBoxName(std::string_view base, std::string_view ext, fido::FidoAddress* address);
 
 // Adds a box's totals to the link of `address`, adding the link (with
 // OldestDate Today) when the table has none.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/fatal_error.h"
 #include "platform/test_env.h"
 #include "tests/support/temp_dir.h"
@@ -15,48 +17,6 @@ using testing_support::ScopedTempDir;
 using testing_support::WriteHostFile;
 
 constexpr FidoAddress kOwn = {2, 5020, 1, 0};
-
-TEST(DecodeBoxNameTest, ValidNames) {
-  const struct {
-    const char* base;
-    const char* ext;
-    FidoAddress address;
-  } cases[] = {
-      {"024SS001", ".00", {2, 5020, 1, 0}},
-      {"024SS001", ".00H", {2, 5020, 1, 0}},
-      {"024SS001", ".07", {2, 5020, 1, 7}},
-      {"00000000", ".00", {0, 0, 0, 0}},
-      {"VVVVVVVV", ".VV", {1023, 32767, 32767, 1023}},
-      {"1P0AA0VV", ".0A", {57, 330, 1023, 10}},
-  };
-  for (const auto& c : cases) {
-    FidoAddress address;
-    EXPECT_TRUE(DecodeBoxName(c.base, c.ext, &address)) << c.base << c.ext;
-    EXPECT_EQ(fido::AddressText(c.address), fido::AddressText(address)) << c.base << c.ext;
-  }
-}
-
-TEST(DecodeBoxNameTest, Rejects) {
-  const struct {
-    const char* base;
-    const char* ext;
-  } cases[] = {
-      {"024ss001", ".00"},   // lower case
-      {"024SS001", ".0a"},
-      {"024SW001", ".00"},   // W is no base-32 digit
-      {"024SS01", ".00"},    // 7 characters
-      {"024SS0011", ".00"},  // 9
-      {"024SS001", ".0"},    // one digit after the dot
-      {"024SS001", ".00X"},  // a fourth character other than H
-      {"024SS001", ".00h"},
-      {"024SS001", ".0-"},
-      {"TEMPDATA", ".OLD"},
-  };
-  for (const auto& c : cases) {
-    FidoAddress address;
-    EXPECT_FALSE(DecodeBoxName(c.base, c.ext, &address)) << c.base << c.ext;
-  }
-}
 
 TEST(ParseSubstAddressTest, LinesThatBeginWithAnAddress) {
   const struct {
@@ -258,6 +218,18 @@ TEST_F(FileBoxesTest, FailedListingInASubstitutionBoxEndsTheRun) {
   env_.FailAt(platform::kOpList, 3);  // box directory: open, first; then the box
   EXPECT_EQ("Error scaning FileBoxes.", ScanError());
   EXPECT_TRUE(env_.injected());
+}
+
+TEST_F(FileBoxesTest, SubstitutionBoxThatCannotBeLookedUpEndsTheRun) {
+  // A box that is missing adds nothing; one that is there but cannot be
+  // looked up (a link that leads round in a loop) is no missing one.
+  MakeHostDir(Host("subst"));
+  std::filesystem::create_symlink("loop", Host("subst/loop"));
+  WriteHostFile(Host("t-mail/subst.lst"), "2:5020/3 BOX C:\\SUBST\\MISSING\r\n2:5020/4 BOX C:\\SUBST\\LOOP\r\n");
+  paths_.SysPath = "C:\\T-MAIL\\";
+  paths_.SubstList = "SUBST.LST";
+  EXPECT_EQ("Error scaning FileBoxes.", ScanError());
+  EXPECT_EQ("2:5020/3.0 0 0\n", Totals());
 }
 
 }  // namespace

@@ -1,16 +1,12 @@
 #include "outbound/netmail_scan.h"
 
-#include <array>
-#include <memory>
-
 #include "common/fatal_error.h"
 #include "outbound/msg_reader.h"
+#include "outbound/names.h"
 
 namespace outbound {
 
 namespace {
-
-constexpr std::array<std::string_view, 7> kArcMailDayCodes = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
 // The size of the file that an attach subject names, 0 when it (or its
 // directory) does not exist.
@@ -44,16 +40,13 @@ void ScanOne(platform::Env& env, const std::string& path, const platform::DirEnt
 
 void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable& table) {
   constexpr std::uint8_t kMask = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrArchive;
-  std::unique_ptr<platform::Listing> listing;
-  platform::DirEntry entry;
-  platform::Status s = env.OpenListing(net_mail_dir + "*.msg", kMask, &listing);
-  if (s.ok()) s = listing->Next(&entry);
+  const platform::Status s =
+      platform::ForEachEntry(env, net_mail_dir + "*.msg", kMask, [&](const platform::DirEntry& entry) {
+        ScanOne(env, net_mail_dir + entry.name, entry, table);
+        return true;
+      });
   if (s.code == platform::Code::kNoMatch) common::FatalError("NetMail directory is empty!");
-  while (s.code != platform::Code::kEnd) {
-    if (!s.ok()) common::FatalError("Error scanning NetMail directory.");
-    ScanOne(env, net_mail_dir + entry.name, entry, table);
-    s = listing->Next(&entry);
-  }
+  if (!s.ok()) common::FatalError("Error scanning NetMail directory.");
 }
 
 void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& table) {
@@ -76,17 +69,6 @@ void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& tabl
       link.Files += size;
     }
   } while (!subject.empty());
-}
-
-bool IsArcMailName(std::string_view name) {
-  const std::size_t dir_end = name.find_last_of("\\:");
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || (dir_end != std::string_view::npos && dot < dir_end)) return false;
-  const std::string_view code = name.substr(dot + 1, 2);
-  for (std::string_view day : kArcMailDayCodes) {
-    if (code == day) return true;
-  }
-  return false;
 }
 
 }  // namespace outbound

@@ -6,7 +6,6 @@
 #define TALLY_OUTBOUND_NETMAIL_SCAN_H_
 
 #include <string>
-#include <string_view>
 
 #include "fido/stored_msg.h"
 #include "outbound/link_table.h"
@@ -23,10 +22,6 @@ void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable&
 // Accounts the message in `header` into `table`; empties its Subject when
 // it carries FileAttached.
 void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& table);
-
-// True when the extension of `name` (after the last "\" or ":") begins with
-// a day code SU, MO, TU, WE, TH, FR or SA, letter case as written.
-bool IsArcMailName(std::string_view name);
 
 }  // namespace outbound
 

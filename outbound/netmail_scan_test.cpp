@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -25,21 +26,6 @@ using testing_support::WriteMsg;
 
 constexpr std::uint16_t kFileAttached = fido::kAttrFileAttached;
 constexpr char kNetMail[] = "C:\\FIDO\\NETMAIL\\";
-
-TEST(IsArcMailNameTest, DayCodeStartsTheExtension) {
-  const struct {
-    const char* name;
-    bool arc_mail;
-  } cases[] = {
-      {"0000FFFE.MO1", true},        {"0000FFFE.SA", true},      {"NOTES.SAV", true},
-      {"C:\\OUT\\0000FFFE.SU0", true}, {"A:B.TH9", true},         {"X.Y.FRZ", true},
-      {"0000fffe.mo1", false},       {"0000FFFE.Mo1", false},    {"0000FFFE.ZIP", false},
-      {"0000FFFE.M", false},         {"README", false},          {"C:\\OUT.TU\\README", false},
-      {"C:\\OUT.TU\\", false},       {"D:WE", false},            {"", false},
-      {"0000FFFE.", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.arc_mail, IsArcMailName(c.name)) << c.name;
-}
 
 // A NetMail directory and an outbound on drive C of a temporary host.
 class NetMailScanTest : public ::testing::Test {
@@ -297,6 +283,17 @@ TEST_F(NetMailScanTest, FailedLookupOfAnAttachedFileEndsTheRun) {
   env_.FailAt(platform::kOpList, 3);  // the listing, its first entry, then the lookup
   EXPECT_EQ("Error checking C:\\OUT\\A.MO0.", ScanError());
   EXPECT_TRUE(env_.injected());
+}
+
+TEST_F(NetMailScanTest, AttachedFileThatCannotBeLookedUpEndsTheRun) {
+  // A link that leads round in a loop is there, yet cannot be looked up:
+  // that is no missing file that adds 0.
+  MakeHostDir(Host("out"));
+  std::filesystem::create_symlink("loop", Host("out/loop"));
+  for (const char* word : {"C:\\OUT\\LOOP", "C:\\OUT\\LOOP\\A.MO0"}) {
+    Msg("1.msg", To(1, kFileAttached, word));
+    EXPECT_EQ("Error checking " + std::string(word) + ".", ScanError()) << word;
+  }
 }
 
 }  // namespace

@@ -32,19 +32,18 @@ Status ForEachEntry(Env& env, std::string_view pattern, std::uint8_t mask,
   Status s = env.OpenListing(pattern, mask, &listing);
   if (!s.ok()) return s;
   DirEntry entry;
-  s = listing->Next(&entry);
-  if (!s.ok()) return s.code == Code::kEnd ? Status::Error(Code::kNoMatch, "") : s;
-  for (; s.ok(); s = listing->Next(&entry)) {
+  while ((s = listing->Next(&entry)).ok()) {
     if (!fn(entry)) return Status::Ok();
   }
   return s.code == Code::kEnd ? Status::Ok() : s;
 }
 
 Status FindFirstFile(Env& env, std::string_view path, DirEntry* entry) {
-  std::unique_ptr<Listing> listing;
-  Status s = env.OpenListing(path, kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive, &listing);
-  if (!s.ok()) return s;
-  return listing->Next(entry);
+  constexpr std::uint8_t kFiles = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+  return ForEachEntry(env, path, kFiles, [entry](const DirEntry& found) {
+    *entry = found;
+    return false;
+  });
 }
 
 }  // namespace platform

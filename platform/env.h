@@ -1,9 +1,12 @@
 // Env is the only way the program reaches the operating system: console,
 // clock, files and directory listings. Every path handed to Env is written
 // DOS-style ("\" separators, maybe a drive letter, any letter case); the
-// implementation maps it onto the host (see host_path.h). Tests use
-// TestEnv, which fixes the clock, captures the console and can make the
-// Nth call of a kind fail.
+// host's implementation, made by NewHostEnv, maps it onto the host (see
+// host_path.h). Tests wrap an Env in TestEnv, which fixes the clock,
+// captures the console and can make the Nth call of a kind fail.
+//
+// A failed call's Status keeps the system's reason with the host path, as
+// in "/home/fido/netmail: Permission denied".
 #ifndef TALLY_PLATFORM_ENV_H_
 #define TALLY_PLATFORM_ENV_H_
 
@@ -84,10 +87,10 @@ class File {
   virtual Status Close() = 0;
 };
 
-// A directory listing in the manner of FindFirst/FindNext. The first Next
-// gives kOk with the first entry, or kNoMatch, kFileNotFound (a name
-// without wildcards that does not exist), kPathNotFound or kError; later
-// calls give kOk or kEnd, or kError.
+// A directory listing in the manner of FindFirst/FindNext. Env::OpenListing
+// reports whether there is anything to list; a Listing that it hands out
+// holds at least one entry. Next gives the entries in turn with kOk, then
+// kEnd; kError when reading the listing fails.
 class Listing {
  public:
   virtual ~Listing() = default;
@@ -125,29 +128,55 @@ class Env {
   // Lists the entries that the last component of `pattern` matches (DOS
   // wildcards "*" and "?", letter case ignored). Normal files are always
   // listed; hidden, system and directory entries only when `mask` holds
-  // their bit.
+  // their bit. Every outcome of the first lookup comes from here: kOk (and
+  // *listing, whose first Next gives the first entry) when something
+  // matches, else kNoMatch (nothing matches the wildcards), kFileNotFound
+  // (a name without wildcards that is not there), kPathNotFound (the
+  // directory is not there) or kError (the directory cannot be read).
+  // Callers use ForEachEntry.
   virtual Status OpenListing(std::string_view pattern, std::uint8_t mask,
                              std::unique_ptr<Listing>* listing) = 0;
 };
 
-// Reads the rest of an open file into `contents`.
+// How the host's Env is set up.
+struct HostEnvOptions {
+  // The host directory that relative paths start from; empty: the current
+  // directory of the process.
+  std::string base_dir;
+  // How long OpenExclusive waits for another program's lock.
+  int lock_wait_ms = 5000;
+  // Receives the console lines that the Env writes of its own accord (the
+  // notice about an unmapped drive); unset: its own WriteLine.
+  std::function<void(std::string_view)> notice;
+};
+
+// The Env of the host the program was built for.
+std::unique_ptr<Env> NewHostEnv(HostEnvOptions options = {});
+// The same with relative paths starting at host directory `base_dir`.
+std::unique_ptr<Env> NewHostEnv(std::string base_dir);
+
+// Reads the rest of an open file into `contents`. When a read fails,
+// `contents` holds the bytes read before the failure.
 Status ReadAll(File& file, std::string* contents);
 
-// Reads a whole file into `contents`.
+// Reads a whole file into `contents`. When the file cannot be opened,
+// `contents` is empty; when a read fails, it holds the bytes read before
+// the failure, so that a caller may keep what came whole.
 Status ReadWholeFile(Env& env, std::string_view path, std::string* contents);
 
 // Lists `pattern` (as Env::OpenListing) and calls `fn` for each entry in
 // turn until it returns false or the listing ends. The one error channel of
 // a listing: kOk when the listing ran to its end (or `fn` stopped it) after
 // at least one entry; kNoMatch, kFileNotFound or kPathNotFound when there
-// was nothing to list; kError (with the system's reason) when opening or
-// reading the listing failed, whether before or after some entries.
+// was nothing to list (`fn` was not called); kError (with the system's
+// reason) when opening or reading the listing failed, whether before or
+// after some entries.
 Status ForEachEntry(Env& env, std::string_view pattern, std::uint8_t mask,
                     const std::function<bool(const DirEntry&)>& fn);
 
 // Looks `path` up as a listing would (wildcards allowed, first match
 // counts, hidden and system files included, directories not) and gives the
-// first entry found.
+// first entry found. Fails as ForEachEntry does.
 Status FindFirstFile(Env& env, std::string_view path, DirEntry* entry);
 
 }  // namespace platform

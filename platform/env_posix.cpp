@@ -1,5 +1,5 @@
-#include "platform/env_posix.h"
-
+// The Env of a POSIX host: paths through HostPaths, the console on
+// standard output, the clock from localtime.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,23 +9,39 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <thread>
+#include <unordered_map>
 
+#include "platform/env.h"
+#include "platform/host_fs.h"
+#include "platform/host_path.h"
 #include "platform/wildcard.h"
 
 namespace platform {
 
 namespace {
 
-// Turns an errno value into a Status, keeping "not found" apart.
-Status PosixError(const std::string& context, int err) {
-  Code code = Code::kError;
-  if (err == ENOENT) code = Code::kFileNotFound;
-  if (err == ENOTDIR) code = Code::kPathNotFound;
-  if (err == EEXIST) code = Code::kExists;
-  return Status::Error(code, context + ": " + std::strerror(err));
+// A failure while reading a listing that was opened: kError, since only the
+// opening reports that something is not there.
+Status ReadError(const std::string& host_path, int err) {
+  return Status::Error(Code::kError, ErrnoStatus(host_path, err).message);
+}
+
+LocalTime LocalTimeOf(long long seconds_since_epoch, int hundredths) {
+  const std::time_t t = static_cast<std::time_t>(seconds_since_epoch);
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  LocalTime lt;
+  lt.year = tm.tm_year + 1900;
+  lt.month = tm.tm_mon + 1;
+  lt.day = tm.tm_mday;
+  lt.weekday = tm.tm_wday;
+  lt.hour = tm.tm_hour;
+  lt.minute = tm.tm_min;
+  lt.second = tm.tm_sec;
+  lt.hundredths = hundredths;
+  return lt;
 }
 
 class PosixFile : public File {
@@ -44,7 +60,7 @@ class PosixFile : public File {
         *done = static_cast<std::size_t>(n);
         return Status::Ok();
       }
-      if (errno != EINTR) return PosixError(path_, errno);
+      if (errno != EINTR) return ErrnoStatus(path_, errno);
     }
   }
 
@@ -53,7 +69,7 @@ class PosixFile : public File {
       const ssize_t n = ::write(fd_, data.data(), data.size());
       if (n < 0) {
         if (errno == EINTR) continue;
-        return PosixError(path_, errno);
+        return ErrnoStatus(path_, errno);
       }
       data = data.subspan(static_cast<std::size_t>(n));
     }
@@ -61,7 +77,7 @@ class PosixFile : public File {
   }
 
   Status Seek(std::uint64_t offset) override {
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return PosixError(path_, errno);
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return ErrnoStatus(path_, errno);
     return Status::Ok();
   }
 
@@ -73,7 +89,7 @@ class PosixFile : public File {
   }
 
   Status Truncate(std::uint64_t size) override {
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return PosixError(path_, errno);
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return ErrnoStatus(path_, errno);
     return Status::Ok();
   }
 
@@ -88,7 +104,7 @@ class PosixFile : public File {
     if (fd_ < 0) return Status::Ok();
     const int rc = ::close(fd_);
     fd_ = -1;
-    if (rc != 0) return PosixError(path_, errno);
+    if (rc != 0) return ErrnoStatus(path_, errno);
     return Status::Ok();
   }
 
@@ -98,7 +114,7 @@ class PosixFile : public File {
       *st = stat_;
       return Status::Ok();
     }
-    if (::fstat(fd_, st) != 0) return PosixError(path_, errno);
+    if (::fstat(fd_, st) != 0) return ErrnoStatus(path_, errno);
     stat_ = *st;
     have_stat_ = true;
     return Status::Ok();
@@ -111,55 +127,39 @@ class PosixFile : public File {
   struct stat stat_{};
 };
 
-class EmptyListing : public Listing {
- public:
-  explicit EmptyListing(Status first) : first_(std::move(first)) {}
-  Status Next(DirEntry*) override {
-    if (used_) return Status::Error(Code::kEnd, "");
-    used_ = true;
-    return first_;
-  }
-
- private:
-  Status first_;
-  bool used_ = false;
-};
-
-// Fills the size and attributes of `entry` from a stat of the host path;
-// false when the entry cannot be stat'ed (a dangling link) or the mask
-// leaves it out.
-bool Describe(int dir_fd, const char* path, std::uint8_t mask, DirEntry* entry) {
+// Fills the size and attributes of `entry` from a stat of `path` (relative
+// to `dir_fd`). 0, or the reason why the entry is not listed: the stat's
+// error number, or ENOENT for an entry that is no file or directory or that
+// the mask leaves out.
+int Describe(int dir_fd, const char* path, std::uint8_t mask, DirEntry* entry) {
   struct stat st;
-  if (::fstatat(dir_fd, path, &st, 0) != 0) return false;
+  if (::fstatat(dir_fd, path, &st, 0) != 0) return errno;
   std::uint8_t attr = 0;
   if (S_ISDIR(st.st_mode)) attr |= kAttrDirectory;
-  else if (!S_ISREG(st.st_mode)) return false;
+  else if (!S_ISREG(st.st_mode)) return ENOENT;
   if (!entry->name.empty() && entry->name[0] == '.') attr |= kAttrHidden;
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attr |= kAttrReadOnly;
-  if ((attr & kAttrDirectory) && !(mask & kAttrDirectory)) return false;
-  if ((attr & kAttrHidden) && !(mask & kAttrHidden)) return false;
+  if ((attr & kAttrDirectory) && !(mask & kAttrDirectory)) return ENOENT;
+  if ((attr & kAttrHidden) && !(mask & kAttrHidden)) return ENOENT;
   entry->attributes = attr;
   entry->size = (attr & kAttrDirectory) ? 0 : static_cast<std::uint64_t>(st.st_size);
   if (!(attr & kAttrDirectory)) entry->written = LocalTimeOf(st.st_mtime, 0);
-  return true;
+  return 0;
 }
 
+// The listing of a name without wildcards: the one entry found.
 class SingleListing : public Listing {
  public:
-  SingleListing(std::string host_path, DirEntry entry, bool present)
-      : host_path_(std::move(host_path)), entry_(std::move(entry)), present_(present) {}
+  explicit SingleListing(DirEntry entry) : entry_(std::move(entry)) {}
   Status Next(DirEntry* entry) override {
     if (used_) return Status::Error(Code::kEnd, "");
     used_ = true;
-    if (!present_) return Status::Error(Code::kFileNotFound, host_path_);
     *entry = entry_;
     return Status::Ok();
   }
 
  private:
-  std::string host_path_;
   DirEntry entry_;
-  bool present_;
   bool used_ = false;
 };
 
@@ -169,31 +169,44 @@ class DirListing : public Listing {
       : dir_(dir), host_dir_(std::move(host_dir)), pattern_(std::move(pattern)), mask_(mask) {}
   ~DirListing() override { ::closedir(dir_); }
 
+  // Reads ahead to the first matching entry: kOk, kNoMatch or kError.
+  Status Start() {
+    Status s = Read(&first_);
+    if (s.code == Code::kEnd) return NotFoundStatus(Code::kNoMatch, host_dir_ + "/" + pattern_);
+    have_first_ = s.ok();
+    return s;
+  }
+
   Status Next(DirEntry* entry) override {
+    if (!have_first_) return Read(entry);
+    have_first_ = false;
+    *entry = std::move(first_);
+    return Status::Ok();
+  }
+
+ private:
+  Status Read(DirEntry* entry) {
     for (;;) {
       errno = 0;
       const dirent* e = ::readdir(dir_);
       if (e == nullptr) {
-        if (errno != 0) return PosixError(host_dir_, errno);
-        const bool first = !found_any_;
-        found_any_ = true;
-        return Status::Error(first ? Code::kNoMatch : Code::kEnd, "");
+        if (errno != 0) return ReadError(host_dir_, errno);
+        return Status::Error(Code::kEnd, "");
       }
       const std::string_view name = e->d_name;
       if (name == "." || name == ".." || !MatchesWildcard(pattern_, name)) continue;
       entry->name.assign(name);
-      if (!Describe(::dirfd(dir_), e->d_name, mask_, entry)) continue;
-      found_any_ = true;
-      return Status::Ok();
+      // An entry that cannot be described (a dangling link) is passed over.
+      if (Describe(::dirfd(dir_), e->d_name, mask_, entry) == 0) return Status::Ok();
     }
   }
 
- private:
   DIR* dir_;
   std::string host_dir_;
   std::string pattern_;
   std::uint8_t mask_;
-  bool found_any_ = false;
+  DirEntry first_;
+  bool have_first_ = false;
 };
 
 std::string ParentOf(const std::string& host_path) {
@@ -202,74 +215,107 @@ std::string ParentOf(const std::string& host_path) {
   return slash == 0 ? "/" : host_path.substr(0, slash);
 }
 
-}  // namespace
+// Directories are opened only to name them to the *at calls. Where the
+// host allows it, such a descriptor needs search permission alone, as the
+// path it stands for does.
+#ifdef O_PATH
+constexpr int kDirFdFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kDirFdFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
 
-LocalTime LocalTimeOf(long long seconds_since_epoch, int hundredths) {
-  const std::time_t t = static_cast<std::time_t>(seconds_since_epoch);
-  std::tm tm{};
-  ::localtime_r(&t, &tm);
-  LocalTime lt;
-  lt.year = tm.tm_year + 1900;
-  lt.month = tm.tm_mon + 1;
-  lt.day = tm.tm_mday;
-  lt.weekday = tm.tm_wday;
-  lt.hour = tm.tm_hour;
-  lt.minute = tm.tm_min;
-  lt.second = tm.tm_sec;
-  lt.hundredths = hundredths;
-  return lt;
-}
+class PosixEnv : public Env {
+ public:
+  explicit PosixEnv(HostEnvOptions options)
+      : paths_(std::move(options.base_dir),
+               options.notice ? std::move(options.notice) : [this](std::string_view line) { WriteLine(line); }),
+        lock_wait_ms_(options.lock_wait_ms) {}
+  ~PosixEnv() override {
+    for (const auto& [dir, fd] : dir_fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  PosixEnv(const PosixEnv&) = delete;
+  PosixEnv& operator=(const PosixEnv&) = delete;
 
-PosixEnv::PosixEnv(std::string base_dir)
-    : paths_(std::move(base_dir), [this](std::string_view line) { WriteLine(line); }) {}
+  void ClearConsole() override {
+    if (::isatty(STDOUT_FILENO)) std::fputs("\x1b[2J\x1b[H", stdout);
+  }
 
-PosixEnv::~PosixEnv() {
-  for (const auto& [dir, fd] : dir_fds_) ::close(fd);
-}
+  void WriteLine(std::string_view line) override {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+
+  LocalTime Now() override {
+    struct timeval tv;
+    ::gettimeofday(&tv, nullptr);
+    return LocalTimeOf(tv.tv_sec, static_cast<int>(tv.tv_usec / 10000));
+  }
+
+  void MapDrive(char letter, std::string host_dir) override { paths_.MapDrive(letter, std::move(host_dir)); }
+
+  Status OpenRead(std::string_view path, std::unique_ptr<File>* file) override;
+  Status OpenExclusive(std::string_view path, std::unique_ptr<File>* file) override;
+  Status Create(std::string_view path, std::unique_ptr<File>* file) override {
+    return CreateFile(path, false, file);
+  }
+  Status CreateExclusive(std::string_view path, std::unique_ptr<File>* file) override {
+    return CreateFile(path, true, file);
+  }
+  Status Remove(std::string_view path) override;
+  Status OpenListing(std::string_view pattern, std::uint8_t mask, std::unique_ptr<Listing>* listing) override;
+
+ private:
+  Status CreateFile(std::string_view path, bool exclusive, std::unique_ptr<File>* file);
+  // A descriptor of host directory `dir` for the *at calls, so that the
+  // kernel does not walk the whole path for every file in it; -1 when
+  // none is at hand.
+  int DirFd(const std::string& dir);
+  // Applies `act(dir_fd, name)` (an open or a stat relative to `dir_fd`
+  // that gives 0 or the error number) to `name` in host directory `dir`,
+  // found the way every lookup finds it: as written, else without regard
+  // to case (HostPaths::FindEntry). *found is the host name acted on.
+  template <typename Act>
+  Status ActOnEntry(const std::string& dir, const std::string& name, Act act, std::string* found);
+
+  HostPaths paths_;
+  std::unordered_map<std::string, int> dir_fds_;
+  int lock_wait_ms_;
+};
 
 int PosixEnv::DirFd(const std::string& dir) {
   // A few directories hold nearly every file that a run opens (the NetMail
   // directory, the directory of attached files); a bounded set of
-  // descriptors covers them.
+  // descriptors covers them. A directory that cannot be opened is not
+  // asked again.
   constexpr std::size_t kMaxDirFds = 32;
   if (auto it = dir_fds_.find(dir); it != dir_fds_.end()) return it->second;
   if (dir_fds_.size() >= kMaxDirFds) return -1;
-  const int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) dir_fds_.emplace(dir, fd);
+  const int fd = ::open(dir.c_str(), kDirFdFlags);
+  dir_fds_.emplace(dir, fd);
   return fd;
 }
 
-void PosixEnv::ClearConsole() {
-  if (::isatty(STDOUT_FILENO)) std::fputs("\x1b[2J\x1b[H", stdout);
-}
-
-void PosixEnv::WriteLine(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-LocalTime PosixEnv::Now() {
-  struct timeval tv;
-  ::gettimeofday(&tv, nullptr);
-  return LocalTimeOf(tv.tv_sec, static_cast<int>(tv.tv_usec / 10000));
-}
-
-void PosixEnv::MapDrive(char letter, std::string host_dir) { paths_.MapDrive(letter, std::move(host_dir)); }
-
 template <typename Act>
-bool PosixEnv::ActOnEntry(const std::string& dir, const std::string& name, Act act, std::string* found) {
+Status PosixEnv::ActOnEntry(const std::string& dir, const std::string& name, Act act, std::string* found) {
   const int dir_fd = DirFd(dir);
   const auto act_on = [&](const std::string& n) {
     return dir_fd >= 0 ? act(dir_fd, n) : act(AT_FDCWD, dir + "/" + n);
   };
   // While the directory's names are not cached, the operation itself tries
   // the name as written, which spares a separate test for its existence.
-  if (!name.empty() && !paths_.IsCached(dir) && act_on(name)) {
+  if (!name.empty() && !paths_.IsCached(dir) && act_on(name) == 0) {
     *found = name;
-    return true;
+    return Status::Ok();
   }
-  return paths_.FindEntry(dir, name, found) && act_on(*found);
+  // Not there as written, or there but not to be acted on: the lookup
+  // tells which, and the operation's own error stands for the second.
+  Status s = paths_.FindEntry(dir, name, found);
+  if (!s.ok()) return s;
+  if (const int err = act_on(*found); err != 0) return ErrnoStatus(dir + "/" + *found, err);
+  return Status::Ok();
 }
 
 Status PosixEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
@@ -280,13 +326,10 @@ Status PosixEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
   std::string found;
   const auto open = [&fd](int dir_fd, const std::string& name) {
     fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC);
-    return fd >= 0;
+    return fd >= 0 ? 0 : errno;
   };
-  if (!ActOnEntry(dir, last, open, &found)) {
-    // Not there in any letter case, or there but not to be opened.
-    if (found.empty()) return Status::Error(Code::kFileNotFound, dir + "/" + last);
-    return PosixError(dir + "/" + found, errno);
-  }
+  s = ActOnEntry(dir, last, open, &found);
+  if (!s.ok()) return s;
   *file = std::make_unique<PosixFile>(fd, dir + "/" + found, true);
   return Status::Ok();
 }
@@ -296,9 +339,9 @@ Status PosixEnv::OpenExclusive(std::string_view path, std::unique_ptr<File>* fil
   bool exists = false;
   Status s = paths_.ResolveFile(path, &host, &exists);
   if (!s.ok()) return s;
-  if (!exists) return Status::Error(Code::kFileNotFound, host);
+  if (!exists) return NotFoundStatus(Code::kFileNotFound, host);
   const int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return PosixError(host, errno);
+  if (fd < 0) return ErrnoStatus(host, errno);
   // The lock that the Unix Squish tools take for an update: a write lock on
   // byte 0 of the file. They wait some seconds for it, and so do we.
   struct flock lock{};
@@ -312,7 +355,7 @@ Status PosixEnv::OpenExclusive(std::string_view path, std::unique_ptr<File>* fil
       const int err = errno;
       ::close(fd);
       if (err == EACCES || err == EAGAIN) return Status::Error(Code::kLocked, host + ": locked by another program");
-      return PosixError(host, err);
+      return ErrnoStatus(host, err);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -325,21 +368,13 @@ Status PosixEnv::CreateFile(std::string_view path, bool exclusive, std::unique_p
   bool exists = false;
   Status s = paths_.ResolveFile(path, &host, &exists);
   if (!s.ok()) return s;
-  if (exclusive && exists) return Status::Error(Code::kExists, host + " exists");
+  if (exclusive && exists) return ErrnoStatus(host, EEXIST);
   const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
   const int fd = ::open(host.c_str(), flags, 0666);
-  if (fd < 0) return PosixError(host, errno);
+  if (fd < 0) return ErrnoStatus(host, errno);
   if (!exists) paths_.Forget(ParentOf(host));
   *file = std::make_unique<PosixFile>(fd, host);
   return Status::Ok();
-}
-
-Status PosixEnv::Create(std::string_view path, std::unique_ptr<File>* file) {
-  return CreateFile(path, false, file);
-}
-
-Status PosixEnv::CreateExclusive(std::string_view path, std::unique_ptr<File>* file) {
-  return CreateFile(path, true, file);
 }
 
 Status PosixEnv::Remove(std::string_view path) {
@@ -347,8 +382,8 @@ Status PosixEnv::Remove(std::string_view path) {
   bool exists = false;
   Status s = paths_.ResolveFile(path, &host, &exists);
   if (!s.ok()) return s;
-  if (!exists) return Status::Error(Code::kFileNotFound, host);
-  if (::unlink(host.c_str()) != 0) return PosixError(host, errno);
+  if (!exists) return NotFoundStatus(Code::kFileNotFound, host);
+  if (::unlink(host.c_str()) != 0) return ErrnoStatus(host, errno);
   paths_.Forget(ParentOf(host));
   return Status::Ok();
 }
@@ -356,10 +391,7 @@ Status PosixEnv::Remove(std::string_view path) {
 Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::unique_ptr<Listing>* listing) {
   std::string dir, last;
   Status s = paths_.ResolveDir(pattern, &dir, &last);
-  if (!s.ok()) {
-    *listing = std::make_unique<EmptyListing>(s);
-    return Status::Ok();
-  }
+  if (!s.ok()) return s;
   if (!HasWildcards(last)) {
     DirEntry entry;
     std::string found;
@@ -367,19 +399,30 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
       entry.name = name.substr(name.rfind('/') + 1);
       return Describe(dir_fd, name.c_str(), mask, &entry);
     };
-    const bool present = ActOnEntry(dir, last, describe, &found);
-    *listing = std::make_unique<SingleListing>(dir + "/" + (present ? found : last), std::move(entry), present);
+    s = ActOnEntry(dir, last, describe, &found);
+    if (!s.ok()) return s;
+    *listing = std::make_unique<SingleListing>(std::move(entry));
     return Status::Ok();
   }
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) {
-    const Status err = PosixError(dir, errno);
-    *listing = std::make_unique<EmptyListing>(
-        err.code == Code::kFileNotFound ? Status::Error(Code::kPathNotFound, err.message) : err);
-    return Status::Ok();
+    s = ErrnoStatus(dir, errno);
+    return s.code == Code::kFileNotFound ? Status::Error(Code::kPathNotFound, s.message) : s;
   }
-  *listing = std::make_unique<DirListing>(d, dir, last, mask);
-  return Status::Ok();
+  auto dir_listing = std::make_unique<DirListing>(d, dir, last, mask);
+  s = dir_listing->Start();
+  if (s.ok()) *listing = std::move(dir_listing);
+  return s;
+}
+
+}  // namespace
+
+std::unique_ptr<Env> NewHostEnv(HostEnvOptions options) { return std::make_unique<PosixEnv>(std::move(options)); }
+
+std::unique_ptr<Env> NewHostEnv(std::string base_dir) {
+  HostEnvOptions options;
+  options.base_dir = std::move(base_dir);
+  return NewHostEnv(std::move(options));
 }
 
 }  // namespace platform

@@ -1,9 +1,10 @@
-#include "platform/env_posix.h"
+#include "platform/env.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <filesystem>
 #include <vector>
 
 #include "platform/test_env.h"
@@ -22,14 +23,13 @@ struct ListResult {
   Code last = Code::kOk;
 };
 
+// The entries of `pattern` as "name:size", sorted, and the listing's outcome.
 ListResult List(Env& env, std::string_view pattern, std::uint8_t mask) {
-  std::unique_ptr<Listing> listing;
   ListResult r;
-  EXPECT_TRUE(env.OpenListing(pattern, mask, &listing).ok());
-  DirEntry e;
-  Status s;
-  while ((s = listing->Next(&e)).ok()) r.names.push_back(e.name + ":" + std::to_string(e.size));
-  r.last = s.code;
+  r.last = ForEachEntry(env, pattern, mask, [&r](const DirEntry& e) {
+             r.names.push_back(e.name + ":" + std::to_string(e.size));
+             return true;
+           }).code;
   std::sort(r.names.begin(), r.names.end());
   return r;
 }
@@ -42,7 +42,8 @@ TEST(PosixEnvTest, ListingOutcomesAreKeptApart) {
   WriteHostFile(dir.Path("net/readme.txt"), "x");
   MakeHostDir(dir.Path("net/dir.msg"));
   MakeHostDir(dir.Path("empty"));
-  TestEnv env(dir.path());
+  const std::unique_ptr<Env> host = NewHostEnv(dir.path());
+  TestEnv test_env(dir.path());
 
   const struct {
     const char* pattern;
@@ -50,22 +51,34 @@ TEST(PosixEnvTest, ListingOutcomesAreKeptApart) {
     std::vector<std::string> names;
     Code last;
   } cases[] = {
-      {"NET\\*.msg", 0, {"1.msg:3", "2.MSG:2"}, Code::kEnd},
-      {"net\\*.msg", kAttrHidden, {".3.msg:1", "1.msg:3", "2.MSG:2"}, Code::kEnd},
-      {"net\\*.msg", kAttrDirectory, {"1.msg:3", "2.MSG:2", "dir.msg:0"}, Code::kEnd},
+      {"NET\\*.msg", 0, {"1.msg:3", "2.MSG:2"}, Code::kOk},
+      {"net\\*.msg", kAttrHidden, {".3.msg:1", "1.msg:3", "2.MSG:2"}, Code::kOk},
+      {"net\\*.msg", kAttrDirectory, {"1.msg:3", "2.MSG:2", "dir.msg:0"}, Code::kOk},
       {"net\\*.zip", 0, {}, Code::kNoMatch},
       {"empty\\*.*", 0, {}, Code::kNoMatch},
       {"missing\\*.*", 0, {}, Code::kPathNotFound},
-      {"net\\README.TXT", 0, {"readme.txt:1"}, Code::kEnd},
+      {"net\\README.TXT", 0, {"readme.txt:1"}, Code::kOk},
       {"net\\nothing.txt", 0, {}, Code::kFileNotFound},
       {"net\\dir.msg", 0, {}, Code::kFileNotFound},
+      {"net\\readme.txt\\*.*", 0, {}, Code::kPathNotFound},  // a file on the way
       {"", 0, {}, Code::kFileNotFound},
       {"X:\\*.*", 0, {}, Code::kPathNotFound},
   };
-  for (const auto& c : cases) {
-    const ListResult r = List(env, c.pattern, c.mask);
-    EXPECT_EQ(c.names, r.names) << c.pattern;
-    EXPECT_EQ(c.last, r.last) << c.pattern;
+  for (Env* env : {host.get(), static_cast<Env*>(&test_env)}) {
+    for (const auto& c : cases) {
+      const ListResult r = List(*env, c.pattern, c.mask);
+      EXPECT_EQ(c.names, r.names) << c.pattern;
+      EXPECT_EQ(c.last, r.last) << c.pattern;
+      // The one channel: the opening tells whether there is anything, and
+      // a listing handed out starts with an entry.
+      std::unique_ptr<Listing> listing;
+      const Status opened = env->OpenListing(c.pattern, c.mask, &listing);
+      EXPECT_EQ(c.names.empty() ? c.last : Code::kOk, opened.code) << c.pattern;
+      DirEntry first;
+      if (opened.ok()) {
+        EXPECT_TRUE(listing->Next(&first).ok()) << c.pattern;
+      }
+    }
   }
 }
 
@@ -128,6 +141,57 @@ TEST(TestEnvTest, FailsTheNthCallOfTheChosenKinds) {
   DirEntry e;
   EXPECT_EQ(Code::kError, FindFirstFile(env, "a", &e).code);
   EXPECT_TRUE(FindFirstFile(env, "a", &e).ok());
+}
+
+TEST(TestEnvTest, ReadWholeFileKeepsWhatCameBeforeAFailedRead) {
+  ScopedTempDir dir;
+  const std::string big(40000, 'b');
+  WriteHostFile(dir.Path("big"), big);
+  TestEnv env(dir.path());
+  std::string contents = "old";
+  env.FailAt(kOpRead, 2);
+  EXPECT_EQ(Code::kError, ReadWholeFile(env, "big", &contents).code);
+  EXPECT_TRUE(env.injected());
+  EXPECT_EQ(big.substr(0, 16384), contents);  // the first read's bytes
+  env.FailAt(kOpOpen, 1);
+  EXPECT_EQ(Code::kError, ReadWholeFile(env, "big", &contents).code);
+  EXPECT_EQ("", contents);
+}
+
+TEST(TestEnvTest, WrapsAnyEnv) {
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("a"), "x");
+  TestEnv inner(dir.path());
+  TestEnv outer(static_cast<Env&>(inner));  // wrap it, not copy it
+  outer.FailAt(kOpOpen, 1);
+  std::string contents;
+  EXPECT_EQ(Code::kError, ReadWholeFile(outer, "a", &contents).code);
+  EXPECT_EQ(0, inner.Calls(kOpOpen));  // the failure never reached it
+  ASSERT_TRUE(ReadWholeFile(outer, "A", &contents).ok());
+  EXPECT_EQ("x", contents);
+  EXPECT_EQ(1, inner.Calls(kOpOpen));
+  EXPECT_EQ(2, inner.Calls(kOpRead));  // the data, then the end
+  outer.WriteLine("to the outer console");
+  EXPECT_EQ("to the outer console\n", outer.console());
+  EXPECT_EQ("", inner.console());
+}
+
+TEST(PosixEnvTest, FailuresSayTheHostPathAndTheReason) {
+  ScopedTempDir dir;
+  MakeHostDir(dir.Path("out"));
+  std::filesystem::create_symlink("loop", dir.Path("out/loop"));
+  TestEnv env(dir.path());
+  std::unique_ptr<File> f;
+  const Status missing = env.OpenRead("OUT\\NONE.MO0", &f);
+  EXPECT_EQ(Code::kFileNotFound, missing.code);
+  EXPECT_EQ(dir.Path("out/NONE.MO0") + ": No such file or directory", missing.message);
+  // A link that leads nowhere but round is no missing file.
+  DirEntry entry;
+  for (const char* path : {"out\\loop", "OUT\\LOOP", "out\\loop\\x"}) {
+    const Status s = FindFirstFile(env, path, &entry);
+    EXPECT_EQ(Code::kError, s.code) << path;
+    EXPECT_EQ(dir.Path("out/loop") + ": Too many levels of symbolic links", s.message) << path;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -84,6 +86,81 @@ TEST_F(HostPathTest, CacheSeesFilesMadeLaterAndForgets) {
   paths_.Forget(dir_.Path("drive_c/fido/mail"));
   ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\LATER.MSG", &host, &exists).ok());
   EXPECT_TRUE(exists);
+}
+
+// The host's file system, except that the chosen directories cannot be
+// read and the chosen paths cannot be looked up.
+class FailingFs : public HostFs {
+ public:
+  Status Stat(const std::string& path, HostKind* kind) override {
+    if (unstattable.count(path)) return Status::Error(Code::kError, path + ": Permission denied");
+    return HostFileSystem().Stat(path, kind);
+  }
+  Status ListNames(const std::string& dir, std::vector<std::string>* names) override {
+    if (unreadable.count(dir)) {
+      ++failed_lists;
+      return Status::Error(Code::kError, dir + ": Permission denied");
+    }
+    return HostFileSystem().ListNames(dir, names);
+  }
+
+  std::set<std::string> unreadable, unstattable;
+  int failed_lists = 0;
+};
+
+TEST(HostPathFailureTest, UnreadableDirectoryIsNoEmptyOne) {
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("mail/1.msg"), "x");
+  WriteHostFile(dir.Path("mail/Mixed.Case"), "x");
+  FailingFs fs;
+  fs.unreadable.insert(dir.Path("mail"));
+  HostPaths paths(dir.path(), [](std::string_view) {}, fs);
+  std::string host;
+  bool exists = false;
+  // A name as written needs no listing.
+  ASSERT_TRUE(paths.ResolveFile("mail\\1.msg", &host, &exists).ok());
+  EXPECT_TRUE(exists);
+  // A name in another letter case, or one that is not there, needs the
+  // listing, and the listing's failure is the answer, with its reason.
+  for (const char* path : {"mail\\MIXED.CASE", "mail\\2.msg", "MAIL\\MIXED.CASE"}) {
+    const Status s = paths.ResolveFile(path, &host, &exists);
+    EXPECT_EQ(Code::kError, s.code) << path;
+    EXPECT_EQ(dir.Path("mail") + ": Permission denied", s.message) << path;
+  }
+  // The failure is remembered like a listing until the directory is
+  // forgotten.
+  EXPECT_EQ(1, fs.failed_lists);
+  paths.Forget(dir.Path("mail"));
+  fs.unreadable.clear();
+  ASSERT_TRUE(paths.ResolveFile("mail\\MIXED.CASE", &host, &exists).ok());
+  EXPECT_EQ(dir.Path("mail/Mixed.Case"), host);
+}
+
+TEST(HostPathFailureTest, OnlyAbsentNamesAreNotFound) {
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("a/file"), "x");
+  MakeHostDir(dir.Path("a/sub"));
+  std::filesystem::create_symlink("loop", dir.Path("a/loop"));
+  FailingFs fs;
+  fs.unstattable.insert(dir.Path("a/sub"));
+  HostPaths paths(dir.path(), [](std::string_view) {}, fs);
+  const struct {
+    const char* dos;
+    Code code;
+    const char* message;  // after the temporary directory
+  } cases[] = {
+      {"a\\none\\x", Code::kPathNotFound, "/a/none: No such file or directory"},
+      {"a\\file\\x", Code::kPathNotFound, "/a/file: Not a directory"},
+      {"a\\sub\\x", Code::kError, "/a/sub: Permission denied"},
+      {"a\\loop\\x", Code::kError, "/a/loop: Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    std::string host;
+    bool exists = false;
+    const Status s = paths.ResolveFile(c.dos, &host, &exists);
+    EXPECT_EQ(c.code, s.code) << c.dos;
+    EXPECT_EQ(dir.path() + c.message, s.message) << c.dos;
+  }
 }
 
 }  // namespace

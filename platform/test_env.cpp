@@ -56,7 +56,14 @@ class FaultListing : public Listing {
 
 }  // namespace
 
-TestEnv::TestEnv(std::string base_dir) : PosixEnv(std::move(base_dir)) {
+TestEnv::TestEnv(std::string base_dir)
+    : TestEnv(NewHostEnv({.base_dir = std::move(base_dir),
+                          .lock_wait_ms = 300,
+                          .notice = [this](std::string_view line) { WriteLine(line); }})) {}
+
+TestEnv::TestEnv(std::unique_ptr<Env> inner) : TestEnv(*inner) { owned_ = std::move(inner); }
+
+TestEnv::TestEnv(Env& inner) : inner_(&inner) {
   now_.year = 1997;
   now_.month = 10;
   now_.day = 5;
@@ -64,7 +71,6 @@ TestEnv::TestEnv(std::string base_dir) : PosixEnv(std::move(base_dir)) {
   now_.hour = 9;
   now_.minute = 5;
   now_.second = 3;
-  set_lock_wait_ms(300);
 }
 
 void TestEnv::WriteLine(std::string_view line) {
@@ -103,32 +109,32 @@ Status TestEnv::WrapFile(Status s, std::unique_ptr<File>* file) {
 
 Status TestEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
   if (Count(kOpOpen)) return InjectedFailure();
-  return WrapFile(PosixEnv::OpenRead(path, file), file);
+  return WrapFile(inner_->OpenRead(path, file), file);
 }
 
 Status TestEnv::OpenExclusive(std::string_view path, std::unique_ptr<File>* file) {
   if (Count(kOpOpen)) return InjectedFailure();
-  return WrapFile(PosixEnv::OpenExclusive(path, file), file);
+  return WrapFile(inner_->OpenExclusive(path, file), file);
 }
 
 Status TestEnv::Create(std::string_view path, std::unique_ptr<File>* file) {
   if (Count(kOpOpen)) return InjectedFailure();
-  return WrapFile(PosixEnv::Create(path, file), file);
+  return WrapFile(inner_->Create(path, file), file);
 }
 
 Status TestEnv::CreateExclusive(std::string_view path, std::unique_ptr<File>* file) {
   if (Count(kOpOpen)) return InjectedFailure();
-  return WrapFile(PosixEnv::CreateExclusive(path, file), file);
+  return WrapFile(inner_->CreateExclusive(path, file), file);
 }
 
 Status TestEnv::Remove(std::string_view path) {
   if (Count(kOpRemove)) return InjectedFailure();
-  return PosixEnv::Remove(path);
+  return inner_->Remove(path);
 }
 
 Status TestEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::unique_ptr<Listing>* listing) {
   if (Count(kOpList)) return InjectedFailure();
-  Status s = PosixEnv::OpenListing(pattern, mask, listing);
+  Status s = inner_->OpenListing(pattern, mask, listing);
   if (s.ok()) *listing = std::make_unique<FaultListing>(this, std::move(*listing));
   return s;
 }

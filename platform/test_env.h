@@ -1,12 +1,14 @@
-// An Env for tests: the real POSIX file system under a base directory, a
-// clock that stands where the test sets it, a console captured as text,
-// and failure injection: the Nth call of chosen kinds fails with kError.
+// An Env for tests that wraps another Env (by default the host's under a
+// base directory): a clock that stands where the test sets it, a console
+// captured as text, and failure injection: the Nth call of chosen kinds
+// fails with kError. Every other call goes to the wrapped Env.
 #ifndef TALLY_PLATFORM_TEST_ENV_H_
 #define TALLY_PLATFORM_TEST_ENV_H_
 
+#include <memory>
 #include <string>
 
-#include "platform/env_posix.h"
+#include "platform/env.h"
 
 namespace platform {
 
@@ -17,16 +19,22 @@ enum Op : unsigned {
   kOpWrite = 1u << 2,
   kOpSeek = 1u << 3,
   kOpTruncate = 1u << 4,
-  kOpList = 1u << 5,  // OpenListing and each Listing::Next
+  kOpList = 1u << 5,  // OpenListing and each Listing::Next (FindFirstFile: both)
   kOpRemove = 1u << 6,
   kOpClose = 1u << 7,
   kOpSize = 1u << 8,
   kOpAll = 0x1FFu,
 };
 
-class TestEnv : public PosixEnv {
+class TestEnv : public Env {
  public:
+  // Wraps the host's Env with relative paths under `base_dir`, a short
+  // lock wait, and its notices captured in console().
   explicit TestEnv(std::string base_dir);
+  // Wraps `inner`, which outlives this; lines that `inner` writes of its
+  // own accord go wherever it writes them.
+  explicit TestEnv(Env& inner);
+  explicit TestEnv(std::unique_ptr<Env> inner);
 
   // The clock reads `now` until set again.
   void SetNow(const LocalTime& now) { now_ = now; }
@@ -45,6 +53,7 @@ class TestEnv : public PosixEnv {
   void ClearConsole() override { ++clears_; }
   void WriteLine(std::string_view line) override;
   LocalTime Now() override { return now_; }
+  void MapDrive(char letter, std::string host_dir) override { inner_->MapDrive(letter, std::move(host_dir)); }
 
   Status OpenRead(std::string_view path, std::unique_ptr<File>* file) override;
   Status OpenExclusive(std::string_view path, std::unique_ptr<File>* file) override;
@@ -60,6 +69,8 @@ class TestEnv : public PosixEnv {
  private:
   Status WrapFile(Status s, std::unique_ptr<File>* file);
 
+  std::unique_ptr<Env> owned_;
+  Env* inner_;
   LocalTime now_;
   std::string console_;
   int clears_ = 0;

@@ -1,0 +1,43 @@
+#include "outbound/names.h"
+
+namespace outbound {
+
+bool IsArcMailName(std::string_view name) {
+  const std::size_t dir_end = name.find_last_of("\\:");
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || (dir_end != std::string_view::npos && dot < dir_end)) return false;
+  const std::string_view code = name.substr(dot + 1, 2);
+  for (std::string_view day : kArcMailDayCodes) {
+    if (code == day) return true;
+  }
+  return false;
+}
+
+int Base32Digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'V') return c - 'A' + 10;
+  return -1;
+}
+
+bool DecodeBoxName(std::string_view base, std::string_view ext, fido::FidoAddress* address) {
+  if (base.size() != 8 || ext.size() < 3) return false;
+  if (ext.size() != 3 && ext[3] != 'H') return false;
+  int d[10];
+  for (int i = 0; i < 10; ++i) {
+    d[i] = Base32Digit(i < 8 ? base[i] : ext[i - 7]);
+    if (d[i] < 0) return false;
+  }
+  address->Zone = static_cast<std::uint16_t>(d[0] * 32 + d[1]);
+  address->Net = static_cast<std::uint16_t>(d[2] * 1024 + d[3] * 32 + d[4]);
+  address->Node = static_cast<std::uint16_t>(d[5] * 1024 + d[6] * 32 + d[7]);
+  address->Point = static_cast<std::uint16_t>(d[8] * 32 + d[9]);
+  return true;
+}
+
+bool DecodeBoxDirName(std::string_view name, fido::FidoAddress* address) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  return DecodeBoxName(name.substr(0, dot), name.substr(dot), address);
+}
+
+}  // namespace outbound

@@ -1,0 +1,23 @@
+// The outbound scan of a run: every style of outbound that the mailer's
+// settings name, one after another, into the one link table.
+#ifndef TALLY_OUTBOUND_SCAN_OUTBOUND_H_
+#define TALLY_OUTBOUND_SCAN_OUTBOUND_H_
+
+#include "fido/address.h"
+#include "fido/mailer_ctl.h"
+#include "outbound/link_table.h"
+#include "platform/env.h"
+
+namespace outbound {
+
+// Scans the NetMail directory ("Scanning NetMail directory..." on the
+// console), then the file boxes when a file box directory is set
+// ("Scanning fileboxes..."), adding into `table`. `own` fills the parts
+// that a substitution list address leaves out. Ends the run as the scans
+// do.
+void ScanOutbound(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own,
+                  LinkTable& table);
+
+}  // namespace outbound
+
+#endif  // TALLY_OUTBOUND_SCAN_OUTBOUND_H_

@@ -1,0 +1,61 @@
+#include "platform/host_fs.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+class PosixHostFs : public HostFs {
+ public:
+  Status Stat(const std::string& path, HostKind* kind) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return ErrnoStatus(path, errno);
+    *kind = S_ISDIR(st.st_mode) ? HostKind::kDirectory : S_ISREG(st.st_mode) ? HostKind::kFile : HostKind::kOther;
+    return Status::Ok();
+  }
+
+  Status ListNames(const std::string& dir, std::vector<std::string>* names) override {
+    names->clear();
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return ErrnoStatus(dir, errno);
+    Status s;
+    for (;;) {
+      errno = 0;
+      const dirent* e = ::readdir(d);
+      if (e == nullptr) {
+        if (errno != 0) s = Status::Error(Code::kError, ErrnoStatus(dir, errno).message);
+        break;
+      }
+      const std::string_view name = e->d_name;
+      if (name != "." && name != "..") names->emplace_back(name);
+    }
+    ::closedir(d);
+    return s;
+  }
+};
+
+}  // namespace
+
+HostFs& HostFileSystem() {
+  static PosixHostFs fs;
+  return fs;
+}
+
+Status ErrnoStatus(const std::string& host_path, int err) {
+  Code code = Code::kError;
+  if (err == ENOENT) code = Code::kFileNotFound;
+  if (err == ENOTDIR) code = Code::kPathNotFound;
+  if (err == EEXIST) code = Code::kExists;
+  return Status::Error(code, host_path + ": " + std::strerror(err));
+}
+
+Status NotFoundStatus(Code code, const std::string& host_path) {
+  return Status::Error(code, host_path + ": " + std::strerror(ENOENT));
+}
+
+}  // namespace platform
