@@ -10,9 +10,8 @@
 #include "msgbase/msg_writer.h"
 #include "msgbase/posting_header.h"
 #include "msgbase/squish_writer.h"
-#include "outbound/file_boxes.h"
 #include "outbound/link_table.h"
-#include "outbound/netmail_scan.h"
+#include "outbound/scan_outbound.h"
 #include "report/layout.h"
 #include "report/report_file.h"
 #include "report/report_lines.h"
@@ -92,12 +91,7 @@ void Run(platform::Env& env) {
 
   outbound::LinkTable table;
   table.ComputeToday(env.Now());
-  env.WriteLine("Scanning NetMail directory...");
-  outbound::ScanNetMail(env, s.Mailer.NetMailDir, table);
-  if (!s.Mailer.FileBoxDir.empty()) {
-    env.WriteLine("Scanning fileboxes...");
-    outbound::ScanFileBoxes(env, s.Mailer, s.OwnAddress, table);
-  }
+  outbound::ScanOutbound(env, s.Mailer, s.OwnAddress, table);
 
   env.WriteLine("Sorting data by address...");
   report::SortLinks(table, true);
