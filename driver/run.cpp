@@ -43,14 +43,14 @@ void SendReport(platform::Env& env, const RunSettings& s, int report_number, con
   if (!msg_base.empty()) {
     env.WriteLine("Reporting to MSG base...");
     msgbase::PreparePostingHeader(report_number, msgbase::BaseKind::kMsg, s.OwnAddress, &header);
-    if (!msgbase::PostToMsgBase(env, msg_base, header, lines, msg_id)) {
+    if (!msgbase::PostToMsgBase(env, msg_base, header, lines, msg_id).ok()) {
       common::FatalError("Unable to report to MSG base.");
     }
   }
   if (!squish_base.empty()) {
     env.WriteLine("Reporting to SQUISH base...");
     msgbase::PreparePostingHeader(report_number, msgbase::BaseKind::kSquish, s.OwnAddress, &header);
-    if (!msgbase::PostToSquishBase(env, squish_base, header, lines, msg_id)) {
+    if (!msgbase::PostToSquishBase(env, squish_base, header, lines, msg_id).ok()) {
       common::FatalError("Unable to report to SQUISH base.");
     }
   }

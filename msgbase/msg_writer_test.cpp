@@ -59,7 +59,11 @@ struct Node {
     }
   }
 
-  bool Post(std::string_view base = "C:\\MAIL") { return PostToMsgBase(env, base, header, lines, msg_id); }
+  testing::AssertionResult Post(std::string_view base = "C:\\MAIL") {
+    const platform::Status s = PostToMsgBase(env, base, header, lines, msg_id);
+    if (s.ok()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << s.message;
+  }
 
   testing_support::ScopedTempDir tmp;
   platform::TestEnv env;
@@ -175,7 +179,7 @@ TEST(MsgWriterTest, NewFileNumber) {
     Node node;
     node.Add(c.present);
     const std::string before = DescribeHostDir(node.Dir());
-    EXPECT_EQ(c.created != nullptr, node.Post(c.base));
+    EXPECT_EQ(c.created != nullptr, static_cast<bool>(node.Post(c.base)));
     if (c.created != nullptr) {
       const std::string created = node.Dir() + "/" + c.created;
       EXPECT_EQ(190u + 32u + 4 * 2u + 4u + 8u + 20u + 1u, ReadHostFile(created).size());
@@ -250,11 +254,11 @@ TEST(MsgWriterTest, WriteHelpersReportFailedWrites) {
   ASSERT_TRUE(node.env.Create("C:\\MAIL\\lines.txt", &file).ok());
   EXPECT_TRUE(WriteMsgLine(*file, "abc"));
   EXPECT_TRUE(WriteMsgLine(*file, ""));
-  EXPECT_TRUE(WriteStoredHeader(*file, {}));
+  EXPECT_TRUE(WriteStoredHeader(*file, {}).ok());
   node.env.FailAt(platform::kOpWrite, 1);
   EXPECT_FALSE(WriteMsgLine(*file, "lost"));
   node.env.FailAt(platform::kOpWrite, 1);
-  EXPECT_FALSE(WriteStoredHeader(*file, {}));
+  EXPECT_FALSE(WriteStoredHeader(*file, {}).ok());
   ASSERT_TRUE(file->Close().ok());
   EXPECT_EQ("abc\r\n\r\n" + std::string(190, '\0'), ReadHostFile(node.Dir() + "/lines.txt"));
 }

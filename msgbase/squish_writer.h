@@ -18,14 +18,14 @@ namespace msgbase {
 
 // Posts lines 1 to LineCount + 3 of `lines` into the base at `base_path`
 // (no extension); the MSGID serial of `msg_id` advances even on failure.
-// True on success. False, with the base unchanged, when the base is locked
-// by another program, does not fit the format (an offset outside the data
-// file, a frame without its FrameId, a free chain that loops, an index
-// shorter than its MessageCount), or any call fails; the one exception is a
-// failed close of the data file, reported after the lock is gone: the
-// message then stays in the base.
-bool PostToSquishBase(platform::Env& env, std::string_view base_path, const fido::MsgHeader& header,
-                      const report::ReportLines& lines, MsgId& msg_id);
+// On failure the base is unchanged and the status says why, naming the
+// file: kLocked when another program holds the base, "damaged base
+// [<check>]" (see PlanSquishPosting) when it does not fit the format, or
+// the failed call's status. The one exception is a failed close of the
+// data file, reported after the lock is gone: the message then stays in
+// the base.
+platform::Status PostToSquishBase(platform::Env& env, std::string_view base_path, const fido::MsgHeader& header,
+                                  const report::ReportLines& lines, MsgId& msg_id);
 
 }  // namespace msgbase
 

@@ -71,7 +71,7 @@ TEST_F(SquishWriterFailureTest, BasesThatDoNotFitFailWithNothingChanged) {
     if (files.has_index) WriteHostFile(dir.Path("reports.sqi"), files.index);
     platform::TestEnv env(dir.path());
     const std::string before = DescribeHostDir(dir.path());
-    EXPECT_FALSE(PostToSquishBase(env, "REPORTS", header_, lines_, msg_id_));
+    EXPECT_FALSE(PostToSquishBase(env, "REPORTS", header_, lines_, msg_id_).ok());
     EXPECT_TRUE(before == DescribeHostDir(dir.path()));
   }
   // The undamaged base takes the message into frame 4.
@@ -110,7 +110,7 @@ TEST_F(SquishWriterFailureTest, FailureAtAnyCallLeavesTheBaseAsItWas) {
       platform::TestEnv env(dir.path());
       const std::string before = DescribeHostDir(dir.path());
       env.FailAt(kEveryOpButClose, n);
-      const bool ok = PostToSquishBase(env, "REPORTS", header_, lines_, msg_id_);
+      const bool ok = PostToSquishBase(env, "REPORTS", header_, lines_, msg_id_).ok();
       if (!env.injected()) {
         EXPECT_TRUE(ok);
         EXPECT_FALSE(before == DescribeHostDir(dir.path()));
@@ -134,7 +134,7 @@ TEST_F(SquishWriterFailureTest, FailedCloseOfTheIndexIsUndone) {
   testing_support::ScopedTempDir empty;
   platform::TestEnv env(empty.path());
   env.FailAt(platform::kOpClose, 1);
-  EXPECT_FALSE(PostToSquishBase(env, "REPORTS", header_, lines_, msg_id_));
+  EXPECT_FALSE(PostToSquishBase(env, "REPORTS", header_, lines_, msg_id_).ok());
   EXPECT_EQ("", DescribeHostDir(empty.path()));
 }
 

@@ -142,7 +142,7 @@ TEST_F(SquishWriterTest, NewBaseReplacesAnIndexLeftWithoutItsDataFile) {
 
 TEST_F(SquishWriterTest, SerialAdvancesWhenThePostingFails) {
   const std::uint32_t serial = msg_id_.serial();
-  EXPECT_FALSE(PostToSquishBase(env_, "NODIR\\REPORTS", header_, lines_, msg_id_));
+  EXPECT_FALSE(PostToSquishBase(env_, "NODIR\\REPORTS", header_, lines_, msg_id_).ok());
   EXPECT_EQ(serial + 1, msg_id_.serial());
   EXPECT_EQ("", DescribeHostDir(dir_.path()));
 }
