@@ -179,7 +179,12 @@ TEST(MsgWriterTest, NewFileNumber) {
     Node node;
     node.Add(c.present);
     const std::string before = DescribeHostDir(node.Dir());
-    EXPECT_EQ(c.created != nullptr, static_cast<bool>(node.Post(c.base)));
+    const platform::Status s = PostToMsgBase(node.env, c.base, node.header, node.lines, node.msg_id);
+    EXPECT_EQ(c.created != nullptr, s.ok()) << s.message;
+    // A failure names the base.
+    if (!s.ok()) {
+      EXPECT_EQ(0u, s.message.rfind(c.base, 0)) << s.message;
+    }
     if (c.created != nullptr) {
       const std::string created = node.Dir() + "/" + c.created;
       EXPECT_EQ(190u + 32u + 4 * 2u + 4u + 8u + 20u + 1u, ReadHostFile(created).size());

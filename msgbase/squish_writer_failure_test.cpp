@@ -23,7 +23,38 @@ constexpr unsigned kEveryOpButClose = platform::kOpAll & ~platform::kOpClose;
 
 class SquishWriterFailureTest : public squish_test::SquishPostingTest {};
 
-TEST_F(SquishWriterFailureTest, BasesThatDoNotFitFailWithNothingChanged) {
+// The check that refused a posting: the name in "damaged base [name]", or
+// "" when the status names none.
+std::string RefusedBy(const platform::Status& s) {
+  const std::string tag = "damaged base [";
+  const std::size_t at = s.message.find(tag);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + tag.size();
+  return s.message.substr(from, s.message.find(']', from) - from);
+}
+
+// A base without messages whose free chain runs through twelve frame
+// headers 12 bytes apart, each the next one's predecessor: more frames than
+// 28-byte headers that do not overlap could make in a file of this size,
+// yet no frame is met twice.
+std::string DenseFreeChain() {
+  constexpr std::uint32_t kFrames = 12, kStep = 12;
+  std::string data(256 + kFrames * kStep + 16, '\0');
+  for (std::uint32_t k = 0; k < kFrames; ++k) {
+    const std::uint32_t at = 256 + k * kStep;
+    Put32(data, at, 0xAFAE4453);
+    Put32(data, at + 4, k + 1 < kFrames ? at + kStep : 0);
+  }
+  squish_test::Put16(data, 0, 256);
+  Put32(data, 20, 1);     // NextUid
+  Put32(data, 112, 256);  // FirstFreeFrame
+  Put32(data, 116, 256 + (kFrames - 1) * kStep);
+  Put32(data, 120, static_cast<std::uint32_t>(data.size()));
+  squish_test::Put16(data, 130, 28);
+  return data;
+}
+
+TEST_F(SquishWriterFailureTest, BasesThatDoNotFitAreRefusedByTheirCheckWithNothingChanged) {
   // Frames 1, 2 and 4 form the free chain; the walk passes 1 and 2 and
   // takes 4, the last frame of the file. Frames 0 and 3 are the messages.
   struct Files {
@@ -36,31 +67,43 @@ TEST_F(SquishWriterFailureTest, BasesThatDoNotFitFailWithNothingChanged) {
   const struct {
     const char* name;
     std::function<void(Files&)> damage;
+    const char* check;  // "": refused by a failed call, not by a check
   } cases[] = {
-      {"free chain loops back", [&](Files& f) { Put32(f.data, off(2) + 4, off(1)); }},
-      {"free frame points to itself", [&](Files& f) { Put32(f.data, off(1) + 4, off(1)); }},
-      {"FirstFreeFrame past the end", [&](Files& f) { Put32(f.data, 112, size + 100); }},
-      {"FirstFreeFrame inside the base header", [&](Files& f) { Put32(f.data, 112, 100); }},
-      {"free frame header crosses the end", [&](Files& f) { Put32(f.data, off(2) + 4, size - 10); }},
-      {"free frame without FrameId", [&](Files& f) { Put32(f.data, off(2), 0x12345678); }},
-      {"taken frame's PrevFrame is not the frame before it", [&](Files& f) { Put32(f.data, off(4) + 8, off(1)); }},
-      {"taken frame's NextFrame leads back into the chain", [&](Files& f) { Put32(f.data, off(4) + 4, off(1)); }},
-      {"taken frame's NextFrame has no FrameId", [&](Files& f) { Put32(f.data, off(4) + 4, off(4) + 40); }},
+      {"data file of 255 bytes", [&](Files& f) { f.data.resize(255); }, "data-size"},
+      {"empty data file", [&](Files& f) { f.data.clear(); }, "data-size"},
+      {"EndOfData past the end of the file", [&](Files& f) { Put32(f.data, 120, size + 1); }, "end-of-data"},
+      {"EndOfData inside the base header", [&](Files& f) { Put32(f.data, 120, 255); }, "end-of-data"},
+      {"index shorter than 12 x MessageCount", [&](Files& f) { f.index.resize(23); }, "index-size"},
+      {"LastFrame past the end", [&](Files& f) { Put32(f.data, 108, size); }, "last-frame"},
+      {"LastFrame inside the base header", [&](Files& f) { Put32(f.data, 108, 200); }, "last-frame"},
+      {"LastFrame without FrameId", [&](Files& f) { Put32(f.data, off(3), 0); }, "last-frame"},
+      {"EndOfData inside the last message", [&](Files& f) { Put32(f.data, 120, off(3) + 30); }, "last-frame-end"},
+      {"FirstFreeFrame past the end", [&](Files& f) { Put32(f.data, 112, size + 100); }, "free-frame"},
+      {"FirstFreeFrame inside the base header", [&](Files& f) { Put32(f.data, 112, 100); }, "free-frame"},
+      {"free frame header crosses the end", [&](Files& f) { Put32(f.data, off(2) + 4, size - 10); }, "free-frame"},
+      {"free frame without FrameId", [&](Files& f) { Put32(f.data, off(2), 0x12345678); }, "free-frame"},
+      {"free chain loops back", [&](Files& f) { Put32(f.data, off(2) + 4, off(1)); }, "free-chain-loop"},
+      {"free frame points to itself", [&](Files& f) { Put32(f.data, off(1) + 4, off(1)); }, "free-chain-loop"},
+      {"free chain of more frames than the file holds",
+       [&](Files& f) {
+         f.data = DenseFreeChain();
+         f.index.clear();
+       },
+       "free-chain-length"},
+      {"taken frame's PrevFrame is not the frame before it", [&](Files& f) { Put32(f.data, off(4) + 8, off(1)); },
+       "free-prev"},
       {"taken frame's room passes the end of the file",
        [&](Files& f) {
          f.data.resize(off(4) + 28 + 10);
          Put32(f.data, 120, static_cast<std::uint32_t>(f.data.size()));
-       }},
-      {"LastFrame past the end", [&](Files& f) { Put32(f.data, 108, size); }},
-      {"LastFrame without FrameId", [&](Files& f) { Put32(f.data, off(3), 0); }},
-      {"LastFrame is the free frame to be taken", [&](Files& f) { Put32(f.data, 108, off(4)); }},
-      {"EndOfData past the end of the file", [&](Files& f) { Put32(f.data, 120, size + 1); }},
-      {"EndOfData inside the base header", [&](Files& f) { Put32(f.data, 120, 255); }},
-      {"EndOfData inside the last message", [&](Files& f) { Put32(f.data, 120, off(3) + 30); }},
-      {"data file of 255 bytes", [&](Files& f) { f.data.resize(255); }},
-      {"empty data file", [&](Files& f) { f.data.clear(); }},
-      {"index shorter than 12 x MessageCount", [&](Files& f) { f.index.resize(23); }},
-      {"index file missing", [&](Files& f) { f.has_index = false; }},
+       },
+       "free-room"},
+      {"LastFrame is the free frame to be taken", [&](Files& f) { Put32(f.data, 108, off(4)); }, "free-is-last"},
+      {"taken frame's NextFrame leads back into the chain", [&](Files& f) { Put32(f.data, off(4) + 4, off(1)); },
+       "free-next"},
+      {"taken frame's NextFrame has no FrameId", [&](Files& f) { Put32(f.data, off(4) + 4, off(4) + 40); },
+       "free-next"},
+      {"index file missing", [&](Files& f) { f.has_index = false; }, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,7 +114,10 @@ TEST_F(SquishWriterFailureTest, BasesThatDoNotFitFailWithNothingChanged) {
     if (files.has_index) WriteHostFile(dir.Path("reports.sqi"), files.index);
     platform::TestEnv env(dir.path());
     const std::string before = DescribeHostDir(dir.path());
-    EXPECT_FALSE(PostToSquishBase(env, "REPORTS", header_, lines_, msg_id_).ok());
+    const platform::Status s = PostToSquishBase(env, "REPORTS", header_, lines_, msg_id_);
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(c.check, RefusedBy(s)) << s.message;
+    EXPECT_EQ(0u, s.message.rfind("REPORTS.sq", 0)) << s.message;
     EXPECT_TRUE(before == DescribeHostDir(dir.path()));
   }
   // The undamaged base takes the message into frame 4.

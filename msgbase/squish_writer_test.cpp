@@ -181,7 +181,9 @@ TEST_F(SquishWriterTest, BaseLockedByAnotherProcessFailsUnchanged) {
   ASSERT_EQ(1, ::read(ready[0], &result, 1));
   EXPECT_EQ('y', result);
   const std::uint32_t serial = msg_id_.serial();
-  EXPECT_FALSE(Post());
+  const platform::Status s = PostToSquishBase(env_, "REPORTS", header_, lines_, msg_id_);
+  EXPECT_EQ(platform::Code::kLocked, s.code);
+  EXPECT_NE(std::string::npos, s.message.find("locked by another program")) << s.message;
   EXPECT_EQ(serial + 1, msg_id_.serial());
   EXPECT_TRUE(before == DescribeHostDir(dir_.path()));
 
