@@ -18,145 +18,164 @@ platform::Status About(const std::string& path, std::string_view doing, platform
   return platform::Status::Error(s.code, path + ": " + std::string(doing) + ": " + s.message);
 }
 
-// One posting into one base. The data file's lock (taken by OpenExclusive
-// on an existing base) is held from before the header is read until both
-// files are closed; the data file is opened once only, since closing any
-// descriptor of a file drops the process's lock on it.
-class SquishPosting {
- public:
-  SquishPosting(platform::Env& env, std::string_view base_path, const SquishMessage& message)
-      : env_(env),
-        data_path_(std::string(base_path) + ".sqd"),
-        index_path_(std::string(base_path) + ".sqi"),
-        message_(message) {}
+// One file of a base as a posting holds it.
+struct BaseFile {
+  std::string path;
+  std::unique_ptr<UndoFile> file;  // null until opened
+  bool created = false;            // made by this posting
+};
 
-  platform::Status Run() {
-    std::unique_ptr<platform::File> file;
-    const platform::Status s = env_.OpenExclusive(data_path_, &file);
-    if (s.code == platform::Code::kFileNotFound) return NewBase();
-    if (!s.ok()) return About(data_path_, "open", s);
-    data_ = std::make_unique<UndoFile>(std::move(file));
-    if (platform::Status s = About(data_path_, "size", data_->Start()); !s.ok()) return Fail(s);
-    if (platform::Status s = OpenIndex(); !s.ok()) return Fail(s);
-    SquishPlan plan;
-    const SquishFiles files{*data_, data_->old_size(), *index_, index_->old_size()};
-    if (platform::Status s = About(data_path_, "plan", PlanSquishPosting(files, message_, &plan)); !s.ok()) {
-      return Fail(s);
-    }
-    if (platform::Status s = Write(plan); !s.ok()) return s;
-    return Close();
+// The one place that undoes a posting: unless Commit() was called, the
+// destructor puts both files back as they were (removing a file that the
+// posting made) and closes them. The index goes first, while the data
+// file's lock still keeps other programs out.
+class Rollback {
+ public:
+  Rollback(platform::Env& env, BaseFile& data, BaseFile& index) : env_(env), data_(data), index_(index) {}
+  Rollback(const Rollback&) = delete;
+  Rollback& operator=(const Rollback&) = delete;
+  ~Rollback() {
+    if (committed_) return;
+    Undo(index_);
+    Undo(data_);
   }
+  void Commit() { committed_ = true; }
 
  private:
-  // A new base: an empty one whose header is yet to be written, so the
-  // message frame goes to offset 256 and its index record to offset 0.
-  platform::Status NewBase() {
-    std::unique_ptr<platform::File> file;
-    // Exclusive creation: a data file that appeared since the open above is
-    // never replaced (nor, after a failure, removed).
-    if (platform::Status s = env_.CreateExclusive(data_path_, &file); !s.ok()) return About(data_path_, "create", s);
-    data_created_ = true;
-    data_ = std::make_unique<UndoFile>(std::move(file));
-    if (platform::Status s = About(data_path_, "size", data_->Start()); !s.ok()) return Fail(s);
-    if (platform::Status s = OpenIndex(); !s.ok()) return Fail(s);
-    // An index file left without its data file is replaced.
-    if (platform::Status s = Write(PlanNewSquishBase(message_)); !s.ok()) return s;
-    if (!index_created_ && index_->old_size() > kSquishIndexRecordSize) {
-      platform::Status s = About(index_path_, "truncate", index_->Truncate(kSquishIndexRecordSize));
-      if (!s.ok()) return Fail(s);
-    }
-    return Close();
-  }
-
-  // Opens the index file; for a new base it is created when missing. An
-  // existing data file is never paired with a new index.
-  platform::Status OpenIndex() {
-    std::unique_ptr<platform::File> file;
-    platform::Status s = env_.OpenExclusive(index_path_, &file);
-    if (s.code == platform::Code::kFileNotFound && data_created_) {
-      s = env_.CreateExclusive(index_path_, &file);
-      index_created_ = s.ok();
-    }
-    if (!s.ok()) return About(index_path_, "open", s);
-    index_ = std::make_unique<UndoFile>(std::move(file));
-    return About(index_path_, "size", index_->Start());
-  }
-
-  platform::Status Write(const SquishPlan& plan) {
-    const auto link = [this](const SquishLinkWrite& l) {
-      std::uint8_t field[4];
-      common::EncodeFixed32(field, l.value);
-      return About(data_path_, "write a chain field at " + std::to_string(l.offset), WriteAt(*data_, l.offset, field));
-    };
-    for (const SquishLinkWrite& l : plan.unlink) {
-      if (platform::Status s = link(l); !s.ok()) return Fail(s);
-    }
-    if (plan.link_last) {
-      if (platform::Status s = link(*plan.link_last); !s.ok()) return Fail(s);
-    }
-    platform::Status s = About(data_path_, "write the base header", WriteBaseHeader(*data_, plan.base));
-    if (s.ok()) {
-      s = About(data_path_, "write the frame header", WriteAt(*data_, plan.frame_offset, EncodeFrameHeader(plan.frame)));
-    }
-    if (s.ok()) {
-      s = About(data_path_, "write the message",
-                WriteAt(*data_, plan.frame_offset + std::uint64_t{kSquishFrameHeaderSize}, message_.bytes));
-    }
-    if (s.ok()) {
-      s = About(index_path_, "write the index record",
-                WriteAt(*index_, plan.index_offset, EncodeIndexRecord(plan.record)));
-    }
-    return s.ok() ? s : Fail(s);
-  }
-
-  // Closes the index first, while the data file's lock still keeps other
-  // programs out, so that a failed close can still be undone. A failed
-  // close of the data file comes after the lock is gone: the message then
-  // stays in the base although the posting reports the failure.
-  platform::Status Close() {
-    if (platform::Status s = About(index_path_, "close", index_->Close()); !s.ok()) {
-      if (!index_created_) {
-        std::unique_ptr<platform::File> file;
-        if (!env_.OpenExclusive(index_path_, &file).ok()) return Fail(s);
-        index_->Reopen(std::move(file));
-      }
-      return Fail(s);
-    }
-    return About(data_path_, "close", data_->Close());
-  }
-
-  // Puts both files back as they were and closes them; files made for a
-  // new base are removed. Returns `why`, the posting's failure.
-  platform::Status Fail(platform::Status why) {
-    if (index_ != nullptr) {
-      if (index_created_) {
-        index_->Close();
-        env_.Remove(index_path_);
-      } else {
-        index_->Restore();
-        index_->Close();
-      }
-    }
-    if (data_ != nullptr) {
-      if (data_created_) {
-        data_->Close();
-        env_.Remove(data_path_);
-      } else {
-        data_->Restore();
-        data_->Close();
-      }
-    }
-    return why;
+  void Undo(BaseFile& f) {
+    if (f.file == nullptr) return;
+    if (!f.created) f.file->Restore();
+    f.file->Close();
+    if (f.created) env_.Remove(f.path);
   }
 
   platform::Env& env_;
-  const std::string data_path_;
-  const std::string index_path_;
+  BaseFile& data_;
+  BaseFile& index_;
+  bool committed_ = false;
+};
+
+// One posting into one base. The data file's lock (taken by OpenExclusive
+// on an existing base) is held from before the header is read until both
+// files are closed; the data file is opened once only, since closing any
+// descriptor of a file drops the process's lock on it. No step undoes
+// anything: a step that fails returns its status and the Rollback of Run()
+// puts the base back.
+class SquishPosting {
+ public:
+  SquishPosting(platform::Env& env, std::string_view base_path, const SquishMessage& message)
+      : env_(env), message_(message) {
+    data_.path = std::string(base_path) + ".sqd";
+    index_.path = std::string(base_path) + ".sqi";
+  }
+
+  platform::Status Run() {
+    Rollback rollback(env_, data_, index_);
+    SquishPlan plan;
+    platform::Status s = Open();
+    if (s.ok()) s = Plan(&plan);
+    if (s.ok()) s = Write(plan);
+    if (s.ok()) s = CloseIndex();
+    if (!s.ok()) return s;
+    // Once the index is closed the posting stands. A failed close of the
+    // data file comes after the lock is gone, so it is not undone: the
+    // message then stays in the base although the posting reports it.
+    rollback.Commit();
+    return About(data_.path, "close", data_.file->Close());
+  }
+
+ private:
+  // Opens the data file under its lock, or creates it for a new base, and
+  // then the index file. An existing data file is never paired with a new
+  // index; a new data file never replaces one that appeared meanwhile.
+  platform::Status Open() {
+    std::unique_ptr<platform::File> file;
+    platform::Status s = env_.OpenExclusive(data_.path, &file);
+    if (s.code == platform::Code::kFileNotFound) {
+      s = env_.CreateExclusive(data_.path, &file);
+      data_.created = s.ok();
+    }
+    if (!s.ok()) return About(data_.path, data_.created ? "create" : "open", s);
+    data_.file = std::make_unique<UndoFile>(std::move(file));
+    if (s = About(data_.path, "size", data_.file->Start()); !s.ok()) return s;
+
+    s = env_.OpenExclusive(index_.path, &file);
+    if (s.code == platform::Code::kFileNotFound && data_.created) {
+      s = env_.CreateExclusive(index_.path, &file);
+      index_.created = s.ok();
+    }
+    if (!s.ok()) return About(index_.path, "open", s);
+    index_.file = std::make_unique<UndoFile>(std::move(file));
+    return About(index_.path, "size", index_.file->Start());
+  }
+
+  platform::Status Plan(SquishPlan* plan) {
+    if (data_.created) {
+      *plan = PlanNewSquishBase(message_);
+      return platform::Status::Ok();
+    }
+    const SquishFiles files{*data_.file, data_.file->old_size(), *index_.file, index_.file->old_size()};
+    return About(data_.path, "plan", PlanSquishPosting(files, message_, plan));
+  }
+
+  // One write of a posting: `bytes` at `offset` of `file`, or, without
+  // bytes, cutting `file` to `offset`.
+  struct WriteStep {
+    BaseFile* file;
+    std::string what;
+    std::uint64_t offset;
+    std::vector<std::uint8_t> bytes;
+  };
+
+  // Every write of a posting, in the order it is made.
+  std::vector<WriteStep> WriteSteps(const SquishPlan& plan) {
+    std::vector<WriteStep> steps;
+    for (const SquishLinkWrite& link : plan.unlink) steps.push_back(LinkStep(link));
+    if (plan.link_last) steps.push_back(LinkStep(*plan.link_last));
+    steps.push_back({&data_, "write the base header", 0, EncodeBaseHeader(plan.base)});
+    steps.push_back({&data_, "write the frame header", plan.frame_offset, EncodeFrameHeader(plan.frame)});
+    steps.push_back({&data_, "write the message", plan.frame_offset + kSquishFrameHeaderSize, message_.bytes});
+    steps.push_back({&index_, "write the index record", plan.index_offset, EncodeIndexRecord(plan.record)});
+    // A new base over an index file left without its data file keeps only
+    // the new record.
+    if (data_.created && !index_.created && index_.file->old_size() > kSquishIndexRecordSize) {
+      steps.push_back({&index_, "cut the index to one record", kSquishIndexRecordSize, {}});
+    }
+    return steps;
+  }
+
+  WriteStep LinkStep(const SquishLinkWrite& link) {
+    std::vector<std::uint8_t> field(4);
+    common::EncodeFixed32(field.data(), link.value);
+    return {&data_, "write the chain field at " + std::to_string(link.offset), link.offset, std::move(field)};
+  }
+
+  platform::Status Write(const SquishPlan& plan) {
+    for (const WriteStep& step : WriteSteps(plan)) {
+      UndoFile& f = *step.file->file;
+      const platform::Status s =
+          step.bytes.empty() ? f.Truncate(step.offset) : WriteAt(f, step.offset, step.bytes);
+      if (!s.ok()) return About(step.file->path, step.what, s);
+    }
+    return platform::Status::Ok();
+  }
+
+  // Closes the index while the data file's lock still keeps other programs
+  // out. When the close fails, the index is opened again (under the same
+  // lock) so that the rollback can still reach it.
+  platform::Status CloseIndex() {
+    const platform::Status s = About(index_.path, "close", index_.file->Close());
+    if (!s.ok() && !index_.created) {
+      std::unique_ptr<platform::File> file;
+      if (env_.OpenExclusive(index_.path, &file).ok()) index_.file->Reopen(std::move(file));
+    }
+    return s;
+  }
+
+  platform::Env& env_;
   const SquishMessage& message_;
-  std::unique_ptr<UndoFile> data_;
-  std::unique_ptr<UndoFile> index_;
-  bool data_created_ = false;
-  bool index_created_ = false;
+  BaseFile data_;
+  BaseFile index_;
 };
 
 }  // namespace
