@@ -53,31 +53,22 @@ platform::Status CreateNextMsgFile(platform::Env& env, const std::string& dir, s
 }  // namespace
 
 std::uint16_t HighestMsgNumber(platform::Env& env, std::string_view base_dir) {
-  std::unique_ptr<platform::Listing> listing;
-  if (!env.OpenListing(WithSeparator(base_dir) + "*.msg", kListedFiles, &listing).ok()) return 0;
   std::uint16_t highest = 0;
-  platform::DirEntry entry;
-  for (;;) {
-    const platform::Status s = listing->Next(&entry);
-    if (s.code == platform::Code::kEnd || s.code == platform::Code::kNoMatch) return highest;
-    if (!s.ok()) return 0;
-    // The number is the name up to its first "."; a name that is no number,
-    // or a number outside 0..65535, counts as 0.
-    std::uint16_t number = 0;
-    common::ParseWord(std::string_view(entry.name).substr(0, entry.name.find('.')), &number);
-    highest = std::max(highest, number);
-  }
+  const platform::Status s =
+      platform::ForEachEntry(env, WithSeparator(base_dir) + "*.msg", kListedFiles, [&](const platform::DirEntry& e) {
+        // The number is the name up to its first "."; a name that is no
+        // number, or a number outside 0..65535, counts as 0.
+        std::uint16_t number = 0;
+        common::ParseWord(std::string_view(e.name).substr(0, e.name.find('.')), &number);
+        highest = std::max(highest, number);
+        return true;
+      });
+  // A listing that failed part way counts as none at all.
+  return s.ok() ? highest : 0;
 }
 
 platform::Status WriteStoredHeader(platform::File& file, const fido::StoredMsgHeader& stored) {
   return file.Write(fido::EncodeStoredHeader(stored));
-}
-
-bool WriteMsgLine(platform::File& file, std::string_view line) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(line.size() + 2);
-  AppendMsgLine(line, &bytes);
-  return file.Write(bytes).ok();
 }
 
 platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, const fido::MsgHeader& header,
@@ -86,13 +77,15 @@ platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, co
   stored.FromUserName = header.FromName;
   stored.ToUserName = header.ToName;
   stored.Subject = header.Subject;
-  stored.DateTime = FtsDateText(env.Now());
+  // One reading of the clock dates both the date text and the stamp.
+  const platform::LocalTime now = env.Now();
+  stored.DateTime = FtsDateText(now);
   stored.DestNode = header.DestAddr.Node;
   stored.OrigNode = header.OrigAddr.Node;
   stored.OrigNet = header.OrigAddr.Net;
   stored.DestNet = header.DestAddr.Net;
   // The DOS date word goes to offset 176, the time word to offset 178.
-  const DosStamp stamp = StampNow(env.Now());
+  const DosStamp stamp = StampNow(now);
   stored.Reserved1 = stamp.Date | (static_cast<std::uint32_t>(stamp.Time) << 16);
   stored.Attribute = header.Attribute;
 

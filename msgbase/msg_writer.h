@@ -30,9 +30,6 @@ platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, co
 // Writes the 190 bytes of `stored` at the file's position in one write.
 platform::Status WriteStoredHeader(platform::File& file, const fido::StoredMsgHeader& stored);
 
-// Writes `line` followed by CR LF in one write. False when the write fails.
-bool WriteMsgLine(platform::File& file, std::string_view line);
-
 }  // namespace msgbase
 
 #endif  // TALLY_MSGBASE_MSG_WRITER_H_
