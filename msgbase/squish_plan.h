@@ -32,6 +32,9 @@ struct SquishPlan {
   // order they are written: its successor's PrevFrame, then its
   // predecessor's NextFrame.
   std::vector<SquishLinkWrite> unlink;
+  // When taking the free frame moves FirstFreeFrame or LastFreeFrame: the
+  // old header with only those two changed.
+  std::optional<SquishBaseHeader> free_ends;
   // The old last message frame's NextFrame, which then names P.
   std::optional<SquishLinkWrite> link_last;
   std::uint64_t index_offset = 0;  // 12 x the old MessageCount
@@ -47,27 +50,38 @@ struct SquishFiles {
 };
 
 // Plans the posting of `message` into the existing base `files`: reads the
-// base header and the frame headers that it needs. A failed read gives its
-// status. A base that does not fit the format gives kError with the message
-// "damaged base [<check>]: <what was found>", naming the first check that
-// refused it:
-//   data-size          the data file is shorter than its 256-byte header
-//   end-of-data        EndOfData lies outside 256..the data file's size
-//   index-size         the index file is shorter than 12 x MessageCount
-//   last-frame         LastFrame is not a frame header inside the data file
-//                      (after the base header, with the FrameId)
-//   last-frame-end     EndOfData lies before the end of the last frame
-//   free-frame         a frame of the free chain is not a frame header
-//                      inside the data file
-//   free-chain-loop    the free chain comes back to a frame it passed
-//   free-chain-length  the free chain has more frames than the file holds
-//   free-prev          the free frame taken has a PrevFrame other than the
-//                      frame the walk came from
-//   free-room          the message would run past the end of the data file
-//   free-is-last       the free frame taken is also LastFrame
-//   free-next          the free frame taken has a NextFrame that is a frame
-//                      already passed or not a frame header
-//   end-past-32-bits   an appended frame would end past 32-bit offsets
+// base header, the frame headers that it needs and, when a free frame is
+// to be taken, the index records. A failed read gives its status. A base
+// that does not fit the format gives kError with the message "damaged base
+// [<check>]: <what was found>", naming the first check that refused it:
+//   data-size              the data file is shorter than its 256-byte header
+//   header-length          HeaderLength is below 256
+//   frame-header-size      FrameHeaderSize is not 28
+//   end-of-data            EndOfData lies outside 256..the data file's size
+//   index-size             the index file is shorter than 12 x MessageCount
+//   next-uid               NextUid would wrap to 0
+//   first-frame            FirstFrame is 0 and LastFrame not, or the other
+//                          way round, or its frame header is not inside
+//                          256..EndOfData
+//   last-frame             LastFrame is not a frame header inside the data
+//                          file (after the base header, with the FrameId)
+//   last-frame-chain       LastFrame is not a message frame with NextFrame 0
+//   last-frame-end         EndOfData lies before the end of the last frame
+//   free-frame             a frame of the free chain is not a frame header
+//                          inside the data file
+//   free-chain-loop        the free chain comes back to a frame it passed
+//   free-chain-length      the free chain has more frames than the file holds
+//   free-extent            the free frame to be taken (its header and
+//                          FrameLength) passes EndOfData
+//   free-overlaps-last     ... meets the last message frame
+//   free-next              ... has a NextFrame that is a frame already
+//                          passed or not a frame header
+//   free-overlaps-free     ... meets the header of a free frame met on the
+//                          way or of its successor
+//   free-overlaps-message  ... holds the start of a message frame that the
+//                          index lists, or lies inside the one that starts
+//                          closest below it
+//   end-past-32-bits       an appended frame would end past 32-bit offsets
 platform::Status PlanSquishPosting(const SquishFiles& files, const SquishMessage& message, SquishPlan* plan);
 
 // The plan of a new base that holds `message` alone.

@@ -127,15 +127,32 @@ class SquishPosting {
     std::vector<std::uint8_t> bytes;
   };
 
-  // Every write of a posting, in the order it is made.
+  // Every write of a posting, in the order it is made. The order is chosen
+  // so that a process that dies after any one of them leaves every earlier
+  // message readable through the index and a base that the next posting
+  // takes as it is:
+  //  1. the index record, past the MessageCount records that readers take;
+  //  2. the free frame to be taken leaves the free chain: its successor's
+  //     PrevFrame, its predecessor's NextFrame, then the chain's ends in
+  //     the base header. It then belongs to no chain (its room is lost, at
+  //     worst, should the process die here);
+  //  3. the frame header and the message, in one write, into room that
+  //     nothing refers to: that free frame, or the space past EndOfData;
+  //  4. the base header: the message counts from here on, through the
+  //     index and LastFrame;
+  //  5. the old last frame's NextFrame, which completes the forward chain.
   std::vector<WriteStep> WriteSteps(const SquishPlan& plan) {
     std::vector<WriteStep> steps;
-    for (const SquishLinkWrite& link : plan.unlink) steps.push_back(LinkStep(link));
-    if (plan.link_last) steps.push_back(LinkStep(*plan.link_last));
-    steps.push_back({&data_, "write the base header", 0, EncodeBaseHeader(plan.base)});
-    steps.push_back({&data_, "write the frame header", plan.frame_offset, EncodeFrameHeader(plan.frame)});
-    steps.push_back({&data_, "write the message", plan.frame_offset + kSquishFrameHeaderSize, message_.bytes});
     steps.push_back({&index_, "write the index record", plan.index_offset, EncodeIndexRecord(plan.record)});
+    for (const SquishLinkWrite& link : plan.unlink) steps.push_back(LinkStep(link));
+    if (plan.free_ends) {
+      steps.push_back({&data_, "write the free chain's ends", 0, EncodeBaseHeader(*plan.free_ends)});
+    }
+    std::vector<std::uint8_t> frame = EncodeFrameHeader(plan.frame);
+    frame.insert(frame.end(), message_.bytes.begin(), message_.bytes.end());
+    steps.push_back({&data_, "write the message frame", plan.frame_offset, std::move(frame)});
+    steps.push_back({&data_, "write the base header", 0, EncodeBaseHeader(plan.base)});
+    if (plan.link_last) steps.push_back(LinkStep(*plan.link_last));
     // A new base over an index file left without its data file keeps only
     // the new record.
     if (data_.created && !index_.created && index_.file->old_size() > kSquishIndexRecordSize) {

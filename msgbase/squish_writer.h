@@ -3,7 +3,10 @@
 // whatever the letter case of its extensions and is updated under the lock
 // that the Unix Squish tools take (a write lock on byte 0 of the data
 // file); a new base is made with lower-case extensions. A posting that
-// fails leaves both files exactly as they were.
+// fails leaves both files exactly as they were. The writes into an
+// existing base are ordered so that a process that dies between any two
+// of them leaves every earlier message readable through the index and a
+// base that the next posting takes.
 #ifndef TALLY_MSGBASE_SQUISH_WRITER_H_
 #define TALLY_MSGBASE_SQUISH_WRITER_H_
 

@@ -15,6 +15,7 @@ using squish_test::BuiltBase;
 using squish_test::Difference;
 using squish_test::F;
 using squish_test::M;
+using squish_test::Put16;
 using squish_test::Put32;
 using testing_support::DescribeHostDir;
 using testing_support::WriteHostFile;
@@ -45,12 +46,12 @@ std::string DenseFreeChain() {
     Put32(data, at, 0xAFAE4453);
     Put32(data, at + 4, k + 1 < kFrames ? at + kStep : 0);
   }
-  squish_test::Put16(data, 0, 256);
+  Put16(data, 0, 256);
   Put32(data, 20, 1);     // NextUid
   Put32(data, 112, 256);  // FirstFreeFrame
   Put32(data, 116, 256 + (kFrames - 1) * kStep);
   Put32(data, 120, static_cast<std::uint32_t>(data.size()));
-  squish_test::Put16(data, 130, 28);
+  Put16(data, 130, 28);
   return data;
 }
 
@@ -64,6 +65,15 @@ TEST_F(SquishWriterFailureTest, BasesThatDoNotFitAreRefusedByTheirCheckWithNothi
   const BuiltBase base = Build({M(), F(-1), F(-2), M(), F(5)}, {0, 3}, {1, 2, 4});
   auto off = [&](int frame) { return base.offsets[static_cast<std::size_t>(frame)]; };
   const auto size = static_cast<std::uint32_t>(base.data.size());
+  // Frame 1 of `tight` is free and just holds the message; messages 0, 2
+  // and 3 lie around it.
+  const BuiltBase tight = Build({M(), F(0), M(), M()}, {0, 2, 3}, {1});
+  auto tight_off = [&](int frame) { return tight.offsets[static_cast<std::size_t>(frame)]; };
+  const auto total = static_cast<std::uint32_t>(total_);
+  const auto tight_with = [&](Files& f, std::uint32_t at, std::uint32_t value) {
+    f = {tight.data, tight.index};
+    Put32(f.data, at, value);
+  };
   const struct {
     const char* name;
     std::function<void(Files&)> damage;
@@ -71,13 +81,31 @@ TEST_F(SquishWriterFailureTest, BasesThatDoNotFitAreRefusedByTheirCheckWithNothi
   } cases[] = {
       {"data file of 255 bytes", [&](Files& f) { f.data.resize(255); }, "data-size"},
       {"empty data file", [&](Files& f) { f.data.clear(); }, "data-size"},
+      {"HeaderLength 255", [&](Files& f) { Put16(f.data, 0, 255); }, "header-length"},
+      {"HeaderLength 0", [&](Files& f) { Put16(f.data, 0, 0); }, "header-length"},
+      {"FrameHeaderSize 0", [&](Files& f) { Put16(f.data, 130, 0); }, "frame-header-size"},
+      {"FrameHeaderSize 29", [&](Files& f) { Put16(f.data, 130, 29); }, "frame-header-size"},
       {"EndOfData past the end of the file", [&](Files& f) { Put32(f.data, 120, size + 1); }, "end-of-data"},
       {"EndOfData inside the base header", [&](Files& f) { Put32(f.data, 120, 255); }, "end-of-data"},
       {"index shorter than 12 x MessageCount", [&](Files& f) { f.index.resize(23); }, "index-size"},
+      {"NextUid FFFFFFFF hex", [&](Files& f) { Put32(f.data, 20, 0xFFFFFFFF); }, "next-uid"},
+      {"FirstFrame 0 while LastFrame is set", [&](Files& f) { Put32(f.data, 104, 0); }, "first-frame"},
+      {"LastFrame 0 while FirstFrame is set", [&](Files& f) { Put32(f.data, 108, 0); }, "first-frame"},
+      {"FirstFrame inside the base header", [&](Files& f) { Put32(f.data, 104, 100); }, "first-frame"},
+      {"FirstFrame at EndOfData", [&](Files& f) { Put32(f.data, 104, size); }, "first-frame"},
       {"LastFrame past the end", [&](Files& f) { Put32(f.data, 108, size); }, "last-frame"},
-      {"LastFrame inside the base header", [&](Files& f) { Put32(f.data, 108, 200); }, "last-frame"},
+      {"LastFrame inside the base header, on a FrameId",
+       [&](Files& f) {
+         Put32(f.data, 200, 0xAFAE4453);
+         Put32(f.data, 108, 200);
+       },
+       "last-frame"},
       {"LastFrame without FrameId", [&](Files& f) { Put32(f.data, off(3), 0); }, "last-frame"},
+      {"LastFrame is a free frame", [&](Files& f) { Put32(f.data, 108, off(4)); }, "last-frame-chain"},
+      {"LastFrame has a NextFrame", [&](Files& f) { Put32(f.data, off(3) + 4, off(0)); }, "last-frame-chain"},
       {"EndOfData inside the last message", [&](Files& f) { Put32(f.data, 120, off(3) + 30); }, "last-frame-end"},
+      {"last message's MessageLength runs past EndOfData, its FrameLength not",
+       [&](Files& f) { Put32(f.data, off(3) + 16, size); }, "last-frame-end"},
       {"FirstFreeFrame past the end", [&](Files& f) { Put32(f.data, 112, size + 100); }, "free-frame"},
       {"FirstFreeFrame inside the base header", [&](Files& f) { Put32(f.data, 112, 100); }, "free-frame"},
       {"free frame header crosses the end", [&](Files& f) { Put32(f.data, off(2) + 4, size - 10); }, "free-frame"},
@@ -90,19 +118,44 @@ TEST_F(SquishWriterFailureTest, BasesThatDoNotFitAreRefusedByTheirCheckWithNothi
          f.index.clear();
        },
        "free-chain-length"},
-      {"taken frame's PrevFrame is not the frame before it", [&](Files& f) { Put32(f.data, off(4) + 8, off(1)); },
-       "free-prev"},
       {"taken frame's room passes the end of the file",
        [&](Files& f) {
          f.data.resize(off(4) + 28 + 10);
          Put32(f.data, 120, static_cast<std::uint32_t>(f.data.size()));
        },
-       "free-room"},
-      {"LastFrame is the free frame to be taken", [&](Files& f) { Put32(f.data, 108, off(4)); }, "free-is-last"},
+       "free-extent"},
+      {"taken frame's FrameLength one byte past EndOfData",
+       [&](Files& f) { Put32(f.data, off(4) + 12, size - off(4) - 28 + 1); }, "free-extent"},
+      {"taken frame reaches into the last message, which the index does not list",
+       [&](Files& f) {
+         Put32(f.data, off(2) + 12, off(3) - off(2) - 28 + 40);
+         Put32(f.index, 12, off(0));
+       },
+       "free-overlaps-last"},
       {"taken frame's NextFrame leads back into the chain", [&](Files& f) { Put32(f.data, off(4) + 4, off(1)); },
        "free-next"},
       {"taken frame's NextFrame has no FrameId", [&](Files& f) { Put32(f.data, off(4) + 4, off(4) + 40); },
        "free-next"},
+      {"taken frame holds its successor's header",
+       [&](Files& f) { Put32(f.data, off(1) + 12, off(2) - off(1) - 28 + 40); }, "free-overlaps-free"},
+      {"taken frame holds the header of a free frame passed on the way",
+       [&](Files& f) {
+         f = {Build({M(), F(-1), F(-2), M(), F(5)}, {0, 3}, {2, 1, 4}).data, base.index};
+         Put32(f.data, off(1) + 12, off(2) - off(1) - 28 + 40);
+       },
+       "free-overlaps-free"},
+      {"taken frame reaches one byte into the next message",
+       [&](Files& f) { tight_with(f, tight_off(1) + 12, total + 1); }, "free-overlaps-message"},
+      {"taken frame holds a whole message",
+       [&](Files& f) { tight_with(f, tight_off(1) + 12, total + 28 + total); }, "free-overlaps-message"},
+      {"message before the taken frame reaches one byte into it",
+       [&](Files& f) { tight_with(f, tight_off(0) + 12, total + 1); }, "free-overlaps-message"},
+      {"index lists a message before the taken frame where no frame is",
+       [&](Files& f) {
+         f = {tight.data, tight.index};
+         Put32(f.index, 0, tight_off(0) + 2);
+       },
+       "free-overlaps-message"},
       {"index file missing", [&](Files& f) { f.has_index = false; }, ""},
   };
   for (const auto& c : cases) {
@@ -120,11 +173,28 @@ TEST_F(SquishWriterFailureTest, BasesThatDoNotFitAreRefusedByTheirCheckWithNothi
     EXPECT_EQ(0u, s.message.rfind("REPORTS.sq", 0)) << s.message;
     EXPECT_TRUE(before == DescribeHostDir(dir.path()));
   }
-  // The undamaged base takes the message into frame 4.
+  // The undamaged bases take the message: into frame 4, and into frame 1
+  // that it fills exactly.
   WriteBase(base.data, base.index);
-  const BuiltBase expected = Apply(base, NextMessage(), 4, 1, 2, {{2, 4, -1}});
+  BuiltBase expected = Apply(base, NextMessage(), 4, 1, 2, {{2, 4, -1}});
   ASSERT_TRUE(Post());
   EXPECT_EQ("", Difference(expected.data, Data()));
+  WriteBase(tight.data, tight.index);
+  expected = Apply(tight, NextMessage(), 1, -1, -1, {});
+  ASSERT_TRUE(Post());
+  EXPECT_EQ("", Difference(expected.data, Data()));
+}
+
+// A free frame's PrevFrame is not followed: the frame is unlinked along
+// the chain that the walk took, and its successor's PrevFrame is mended.
+TEST_F(SquishWriterFailureTest, FreeFramesPrevFrameThatDisagreesWithTheChainIsMended) {
+  BuiltBase base = Build({M(), F(-1), F(-2), M(), F(5), F(-3)}, {0, 3}, {1, 2, 4, 5});
+  Put32(base.data, base.offsets[4] + 8, base.offsets[1]);  // should be frame 2
+  WriteBase(base.data, base.index);
+  const BuiltBase expected = Apply(base, NextMessage(), 4, 1, 5, {{2, 4, 5}, {5, 8, 2}});
+  ASSERT_TRUE(Post());
+  EXPECT_EQ("", Difference(expected.data, Data()));
+  EXPECT_EQ("", Difference(expected.index, Index()));
 }
 
 // Every call that the posting makes is failed in turn; each failed posting

@@ -81,6 +81,7 @@ TEST_F(SquishWriterTest, ExistingBasesChangeOnlyTheBytesTheFormatNames) {
        {M(0), M(50), F(0)}, {0}, {1, 2}, 2, 1, 1, {{1, 4, -1}}},
       {"a base without messages takes a free frame", {F(0)}, {}, {0}, 0, -1, -1, {}},
       {"NextUid 57, HighestMessage apart from MessageCount", {M()}, {0}, {}, -1, -1, -1, {}, 57, 9},
+      {"NextUid FFFFFFFE hex, the last that does not wrap", {M()}, {0}, {}, -1, -1, -1, {}, 0xFFFFFFFE},
       {"index ending in blank records, frame taken", {M(), M(), F(0)}, {0, 1}, {2}, 2, -1, -1, {}, 0, 0, 2},
       {"index ending in blank records, frame appended", {M(), M()}, {0, 1}, {}, -1, -1, -1, {}, 0, 0, 1},
   };
