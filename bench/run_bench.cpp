@@ -261,7 +261,7 @@ double PostOnce(const std::string& dir, const std::string& base, bool* ok) {
   msgbase::PreparePostingHeader(1, msgbase::BaseKind::kSquish, own, &header);
   msgbase::MsgId msg_id;
   msg_id.InitMsgId("2:5020/1.0", env.Now());
-  *ok = msgbase::PostToSquishBase(env, base, header, lines, msg_id) && *ok;
+  *ok = msgbase::PostToSquishBase(env, base, header, lines, msg_id).ok() && *ok;
   return Seconds(Clock::now() - start);
 }
 

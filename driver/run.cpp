@@ -72,14 +72,14 @@ void PostReport(platform::Env& env, int report_number, const ReportOutputs& outp
   if (!outputs.msg_base.empty()) {
     env.WriteLine("Reporting to MSG base...");
     const fido::MsgHeader header = PostingHeader(report_number, msgbase::BaseKind::kMsg, own);
-    if (!msgbase::PostToMsgBase(env, outputs.msg_base, header, lines, msg_id)) {
+    if (!msgbase::PostToMsgBase(env, outputs.msg_base, header, lines, msg_id).ok()) {
       common::FatalError("Unable to report to MSG base.");
     }
   }
   if (!outputs.squish_base.empty()) {
     env.WriteLine("Reporting to SQUISH base...");
     const fido::MsgHeader header = PostingHeader(report_number, msgbase::BaseKind::kSquish, own);
-    if (!msgbase::PostToSquishBase(env, outputs.squish_base, header, lines, msg_id)) {
+    if (!msgbase::PostToSquishBase(env, outputs.squish_base, header, lines, msg_id).ok()) {
       common::FatalError("Unable to report to SQUISH base.");
     }
   }

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   msgbase::MsgId msg_id;
   msg_id.InitMsgId("2:5020/1.0", env.Now());
 
-  const bool ok = msgbase::PostToSquishBase(env, "BASE", header, lines, msg_id);
+  const bool ok = msgbase::PostToSquishBase(env, "BASE", header, lines, msg_id).ok();
   const std::string new_data = fuzz::ReadFile(dir + "/base.sqd");
   const std::string new_index = fuzz::ReadFile(dir + "/base.sqi");
   if (ok) {

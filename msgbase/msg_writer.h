@@ -20,18 +20,15 @@ std::uint16_t HighestMsgNumber(platform::Env& env, std::string_view base_dir);
 
 // Posts lines 1 to LineCount + 3 of `lines` as a new message, in a file
 // created under the first free number after the highest one; an existing
-// message is never replaced. True when the whole message was written; on
-// false the base is as it was (the MSGID serial has advanced when the
-// header had been written).
-bool PostToMsgBase(platform::Env& env, std::string_view base_dir, const fido::MsgHeader& header,
-                   const report::ReportLines& lines, MsgId& msg_id);
+// message is never replaced. Ok when the whole message was written; on
+// failure the base is as it was and the status says why, naming the file
+// or directory (the MSGID serial has advanced when the header had been
+// written).
+platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, const fido::MsgHeader& header,
+                               const report::ReportLines& lines, MsgId& msg_id);
 
 // Writes the 190 bytes of `stored` at the file's position in one write.
-// False when the write fails.
-bool WriteStoredHeader(platform::File& file, const fido::StoredMsgHeader& stored);
-
-// Writes `line` followed by CR LF in one write. False when the write fails.
-bool WriteMsgLine(platform::File& file, std::string_view line);
+platform::Status WriteStoredHeader(platform::File& file, const fido::StoredMsgHeader& stored);
 
 }  // namespace msgbase
 

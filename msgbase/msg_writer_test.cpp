@@ -59,7 +59,11 @@ struct Node {
     }
   }
 
-  bool Post(std::string_view base = "C:\\MAIL") { return PostToMsgBase(env, base, header, lines, msg_id); }
+  testing::AssertionResult Post(std::string_view base = "C:\\MAIL") {
+    const platform::Status s = PostToMsgBase(env, base, header, lines, msg_id);
+    if (s.ok()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << s.message;
+  }
 
   testing_support::ScopedTempDir tmp;
   platform::TestEnv env;
@@ -124,6 +128,30 @@ TEST(MsgWriterTest, PostedMessagesByteForByte) {
   EXPECT_EQ(first, ReadHostFile(node.Dir() + "/1.msg"));
 }
 
+// A clock that moves on by one second at every reading.
+class TickingEnv : public platform::TestEnv {
+ public:
+  using TestEnv::TestEnv;
+  platform::LocalTime Now() override {
+    platform::LocalTime t = TestEnv::Now();
+    ++t.second;
+    SetNow(t);
+    return t;
+  }
+};
+
+TEST(MsgWriterTest, DateTextAndStampComeFromOneReadingOfTheClock) {
+  Node node;
+  TickingEnv env(node.tmp.path());
+  env.MapDrive('C', node.tmp.path());
+  env.SetNow(At(7, 4, 8));
+  ASSERT_TRUE(PostToMsgBase(env, "C:\\MAIL", node.header, node.lines, node.msg_id).ok());
+  const std::string msg = ReadHostFile(node.Dir() + "/1.msg");
+  ASSERT_GE(msg.size(), 180u);
+  EXPECT_EQ("05 Mar 98  07:04:09", msg.substr(144, 19));
+  EXPECT_EQ(Le16(9317) + Le16(14468), msg.substr(176, 4));  // 07:04:09 as well
+}
+
 TEST(MsgWriterTest, AddressPairsGoToTheirOwnFields) {
   Node node;
   node.header.OrigAddr = {2, 0x0102, 0x0304, 0};
@@ -175,7 +203,12 @@ TEST(MsgWriterTest, NewFileNumber) {
     Node node;
     node.Add(c.present);
     const std::string before = DescribeHostDir(node.Dir());
-    EXPECT_EQ(c.created != nullptr, node.Post(c.base));
+    const platform::Status s = PostToMsgBase(node.env, c.base, node.header, node.lines, node.msg_id);
+    EXPECT_EQ(c.created != nullptr, s.ok()) << s.message;
+    // A failure names the base.
+    if (!s.ok()) {
+      EXPECT_EQ(0u, s.message.rfind(c.base, 0)) << s.message;
+    }
     if (c.created != nullptr) {
       const std::string created = node.Dir() + "/" + c.created;
       EXPECT_EQ(190u + 32u + 4 * 2u + 4u + 8u + 20u + 1u, ReadHostFile(created).size());
@@ -244,19 +277,15 @@ TEST(MsgWriterTest, SerialAdvancesOnceTheHeaderIsWritten) {
   }
 }
 
-TEST(MsgWriterTest, WriteHelpersReportFailedWrites) {
+TEST(MsgWriterTest, WriteStoredHeaderReportsAFailedWrite) {
   Node node;
   std::unique_ptr<platform::File> file;
-  ASSERT_TRUE(node.env.Create("C:\\MAIL\\lines.txt", &file).ok());
-  EXPECT_TRUE(WriteMsgLine(*file, "abc"));
-  EXPECT_TRUE(WriteMsgLine(*file, ""));
-  EXPECT_TRUE(WriteStoredHeader(*file, {}));
+  ASSERT_TRUE(node.env.Create("C:\\MAIL\\header.bin", &file).ok());
+  EXPECT_TRUE(WriteStoredHeader(*file, {}).ok());
   node.env.FailAt(platform::kOpWrite, 1);
-  EXPECT_FALSE(WriteMsgLine(*file, "lost"));
-  node.env.FailAt(platform::kOpWrite, 1);
-  EXPECT_FALSE(WriteStoredHeader(*file, {}));
+  EXPECT_FALSE(WriteStoredHeader(*file, {}).ok());
   ASSERT_TRUE(file->Close().ok());
-  EXPECT_EQ("abc\r\n\r\n" + std::string(190, '\0'), ReadHostFile(node.Dir() + "/lines.txt"));
+  EXPECT_EQ(std::string(190, '\0'), ReadHostFile(node.Dir() + "/header.bin"));
 }
 
 }  // namespace

@@ -19,12 +19,28 @@ std::uint32_t MsgIdSerialAt(const platform::LocalTime& now) {
          static_cast<std::uint32_t>(now.year % 3) * 642816000u;
 }
 
-void MsgId::InitMsgId(std::string_view address_text, const platform::LocalTime& now) {
+std::uint32_t FirstSerial(std::uint32_t wanted, std::optional<std::uint32_t> last_used, std::uint32_t count) {
+  // Serials of one year of the cycle: a clock this far behind the last
+  // serial used has come round to the cycle's start again.
+  constexpr std::uint32_t kSerialsPerYear = 642816000;
+  if (!last_used || wanted > *last_used || *last_used - wanted >= kSerialsPerYear) return wanted;
+  if (std::uint64_t{*last_used} + count > 0xFFFFFFFFu) return wanted;
+  return *last_used + 1;
+}
+
+void MsgId::InitMsgId(std::string_view address_text, const platform::LocalTime& now, SerialStore* store) {
   serial_ = MsgIdSerialAt(now);
   address_ = common::KeepFirst(address_text, common::kMaxString);
+  store_ = store;
+  reserved_ = 0;
 }
 
 std::string MsgId::NextMsgIdLine() {
+  if (store_ != nullptr && reserved_ == 0) {
+    serial_ = store_->Reserve(serial_, kSerialsPerRun);
+    reserved_ = kSerialsPerRun;
+  }
+  if (reserved_ > 0) --reserved_;
   std::string digits(8, '0');
   std::uint32_t value = serial_;
   for (int i = 7; i >= 0; --i) {

@@ -7,6 +7,7 @@
 #define TALLY_MSGBASE_POSTING_HEADER_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,13 +19,40 @@ namespace msgbase {
 
 enum class BaseKind { kMsg, kSquish };
 
+// Where the serials that earlier runs on this machine used are kept, so
+// that no run uses a serial again.
+class SerialStore {
+ public:
+  virtual ~SerialStore() = default;
+  // Reserves `count` serials for this run and returns the first: under the
+  // store's lock, reads the last serial used, takes FirstSerial(`wanted`,
+  // that one) and records the reserved block's last serial as used. Never
+  // fails: a store that cannot be read counts as empty, and one that
+  // cannot be written stays as it was.
+  virtual std::uint32_t Reserve(std::uint32_t wanted, std::uint32_t count) = 0;
+};
+
+// Serials a run reserves at once: one per posting, two reports into two
+// kinds of base.
+inline constexpr std::uint32_t kSerialsPerRun = 4;
+
+// The first serial of `count` for a run whose clock gives `wanted`, when
+// earlier runs used serials up to `last_used`: `wanted` when it lies above
+// them; otherwise the serial after `last_used`, unless the clock lies a
+// year or more of serials behind (the three-year cycle began again) or
+// the block would not fit in 32 bits, when `wanted` stands.
+std::uint32_t FirstSerial(std::uint32_t wanted, std::optional<std::uint32_t> last_used, std::uint32_t count);
+
 // The MSGID serial of a run.
 class MsgId {
  public:
   // Sets the serial from the local time `now` (twentieths of a second
   // since the start of a three-year cycle) and keeps `address_text` for
-  // every MSGID line of the run.
-  void InitMsgId(std::string_view address_text, const platform::LocalTime& now);
+  // every MSGID line of the run. With a `store` (which must outlive this
+  // object's use), the first line of the run reserves its serials there,
+  // so that they differ from every earlier run's; a run that posts nothing
+  // leaves the store alone.
+  void InitMsgId(std::string_view address_text, const platform::LocalTime& now, SerialStore* store = nullptr);
 
   // "\x01MSGID: " + address text + " " + 8 lower-case hex digits of the
   // serial; then the serial grows by one. No line end.
@@ -35,6 +63,8 @@ class MsgId {
  private:
   std::uint32_t serial_ = 0;
   std::string address_;
+  SerialStore* store_ = nullptr;
+  std::uint32_t reserved_ = 0;  // serials left of the block reserved in the store
 };
 
 // The serial for the local time `now`.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace msgbase {
 namespace {
 
@@ -49,6 +53,51 @@ TEST(MsgIdTest, LinesCountUpFromTheInitialSerial) {
 
   id.InitMsgId("1:2/3.0", At(2000, 12, 31, 23, 59, 59, 99));
   EXPECT_EQ("\x01MSGID: 1:2/3.0 763d87ff", id.NextMsgIdLine());
+}
+
+TEST(MsgIdTest, FirstSerialAfterEarlierRuns) {
+  constexpr std::uint32_t kYear = 642816000;
+  const struct {
+    const char* name;
+    std::uint32_t wanted;
+    std::optional<std::uint32_t> last;
+    std::uint32_t first;
+  } cases[] = {
+      {"no earlier run", 1000, std::nullopt, 1000},
+      {"clock past the last serial", 1000, 999, 1000},
+      {"clock at the last serial", 1000, 1000, 1001},
+      {"clock turned back an hour", 1000, 1000 + 72000, 1000 + 72001},
+      {"clock behind by just under a year", 1000, 1000 + kYear - 1, 1000 + kYear},
+      {"a new three-year cycle", 1000, 1000 + kYear, 1000},
+      {"block would pass 32 bits", 1000, 0xFFFFFFFD, 1000},
+      {"block just fits", 0xFFFFFFF0, 0xFFFFFFFB, 0xFFFFFFFC},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.first, FirstSerial(c.wanted, c.last, 4)) << c.name;
+}
+
+// Records what the MSGID asks of its store.
+class FakeStore : public SerialStore {
+ public:
+  std::uint32_t Reserve(std::uint32_t wanted, std::uint32_t count) override {
+    calls.push_back({wanted, count});
+    return wanted + 100;
+  }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;
+};
+
+TEST(MsgIdTest, FirstLineReservesTheRunsSerials) {
+  FakeStore store;
+  MsgId id;
+  id.InitMsgId("1:2/3", At(2001, 1, 1, 0, 0, 0), &store);
+  EXPECT_TRUE(store.calls.empty());  // a run that posts nothing leaves the store alone
+  EXPECT_EQ("\x01MSGID: 1:2/3 034bc064", id.NextMsgIdLine());
+  for (int k = 1; k < 4; ++k) id.NextMsgIdLine();
+  ASSERT_EQ(1u, store.calls.size());
+  EXPECT_EQ(std::make_pair(55296000u, 4u), store.calls[0]);
+  // A fifth line reserves the next block.
+  EXPECT_EQ("\x01MSGID: 1:2/3 034bc0cc", id.NextMsgIdLine());
+  ASSERT_EQ(2u, store.calls.size());
+  EXPECT_EQ(55296000u + 104, store.calls[1].first);
 }
 
 TEST(FtsDateTextTest, Cases) {

@@ -1,6 +1,7 @@
 #include "msgbase/squish_format.h"
 
 #include "common/endian.h"
+#include "common/text.h"
 
 namespace msgbase {
 
@@ -89,16 +90,11 @@ std::vector<std::uint8_t> EncodeIndexRecord(const SquishIndexRecord& record) {
   return out;
 }
 
-std::uint8_t LowerAscii(std::uint8_t c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<std::uint8_t>(c - 'A' + 'a') : c;
-}
-
 std::uint32_t IndexHash(std::string_view name) {
   std::uint32_t h = 0;
-  for (const char ch : name) {
-    const auto c = static_cast<std::uint8_t>(ch);
-    if (c == 0) break;
-    h = (h << 4) + LowerAscii(c);
+  for (const char c : name) {
+    if (c == '\0') break;
+    h = (h << 4) + static_cast<std::uint8_t>(common::LowerAsciiChar(c));
     const std::uint32_t g = h & 0xF0000000u;
     if (g != 0) h |= g >> 24;
   }

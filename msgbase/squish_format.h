@@ -81,9 +81,6 @@ bool DecodeFrameHeader(std::span<const std::uint8_t> bytes, SquishFrameHeader* f
 // The 12 bytes of `record`.
 std::vector<std::uint8_t> EncodeIndexRecord(const SquishIndexRecord& record);
 
-// The letters A to Z become a to z; every other byte is returned as is.
-std::uint8_t LowerAscii(std::uint8_t c);
-
 // The Squish index hash of a name, over its bytes up to the first NUL (or
 // all of them): 32-bit, top bit clear, letter case of A-Z ignored.
 std::uint32_t IndexHash(std::string_view name);

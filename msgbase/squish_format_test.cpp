@@ -104,16 +104,10 @@ TEST(IndexHashTest, KnownValues) {
       {"OutBound Tallykeeper", 16500674},
       {"Sergey Ivanovich Petrov-Vodkin", 115343358},  // long enough to fold the top bits
       {"\xC0\x80\xFF zz", 210769946},                // bytes above 127 count unsigned
+      {"@", 0x40},                                   // the neighbours of A and Z keep their case
+      {"[", 0x5B},
   };
   for (const auto& c : cases) EXPECT_EQ(c.hash, IndexHash(c.name)) << c.name;
-}
-
-TEST(LowerAsciiTest, OnlyTheLettersAToZ) {
-  const struct {
-    std::uint8_t in, out;
-  } cases[] = {{'A', 'a'}, {'Z', 'z'}, {'M', 'm'}, {'@', '@'}, {'[', '['}, {'a', 'a'},
-               {'z', 'z'}, {'0', '0'}, {0, 0},     {0xC1, 0xC1}, {0x80, 0x80}, {0xFF, 0xFF}};
-  for (const auto& c : cases) EXPECT_EQ(c.out, LowerAscii(c.in)) << int{c.in};
 }
 
 }  // namespace

@@ -1,36 +1,48 @@
 #include "msgbase/squish_io.h"
 
 #include <array>
-#include <vector>
+#include <string>
 
 namespace msgbase {
 
-bool ReadAt(platform::File& f, std::uint64_t offset, std::span<std::uint8_t> out) {
-  if (!f.Seek(offset).ok()) return false;
+platform::Status ReadAt(platform::File& f, std::uint64_t offset, std::span<std::uint8_t> out) {
+  if (platform::Status s = f.Seek(offset); !s.ok()) return s;
+  std::uint64_t at = offset;
   while (!out.empty()) {
     std::size_t done = 0;
-    if (!f.Read(out, &done).ok() || done == 0) return false;
+    if (platform::Status s = f.Read(out, &done); !s.ok()) return s;
+    if (done == 0) {
+      return platform::Status::Error(platform::Code::kError,
+                                     "file ends at " + std::to_string(at) + ", " + std::to_string(out.size()) +
+                                         " bytes short of a read at " + std::to_string(offset));
+    }
     out = out.subspan(done);
+    at += done;
   }
-  return true;
+  return platform::Status::Ok();
 }
 
-bool WriteAt(platform::File& f, std::uint64_t offset, std::span<const std::uint8_t> data) {
-  return f.Seek(offset).ok() && f.Write(data).ok();
+platform::Status WriteAt(platform::File& f, std::uint64_t offset, std::span<const std::uint8_t> data) {
+  if (platform::Status s = f.Seek(offset); !s.ok()) return s;
+  return f.Write(data);
 }
 
-bool ReadBaseHeader(platform::File& f, SquishBaseHeader* base) {
+platform::Status ReadBaseHeader(platform::File& f, SquishBaseHeader* base) {
   std::array<std::uint8_t, kSquishBaseHeaderSize> bytes;
-  return ReadAt(f, 0, bytes) && DecodeBaseHeader(bytes, base);
+  if (platform::Status s = ReadAt(f, 0, bytes); !s.ok()) return s;
+  DecodeBaseHeader(bytes, base);
+  return platform::Status::Ok();
 }
 
-bool WriteBaseHeader(platform::File& f, const SquishBaseHeader& base) {
+platform::Status WriteBaseHeader(platform::File& f, const SquishBaseHeader& base) {
   return WriteAt(f, 0, EncodeBaseHeader(base));
 }
 
-bool ReadFrameHeader(platform::File& f, std::uint64_t offset, SquishFrameHeader* frame) {
+platform::Status ReadFrameHeader(platform::File& f, std::uint64_t offset, SquishFrameHeader* frame) {
   std::array<std::uint8_t, kSquishFrameHeaderSize> bytes;
-  return ReadAt(f, offset, bytes) && DecodeFrameHeader(bytes, frame);
+  if (platform::Status s = ReadAt(f, offset, bytes); !s.ok()) return s;
+  DecodeFrameHeader(bytes, frame);
+  return platform::Status::Ok();
 }
 
 }  // namespace msgbase

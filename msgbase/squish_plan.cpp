@@ -1,130 +1,285 @@
 #include "msgbase/squish_plan.h"
 
+#include <algorithm>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
+#include "common/endian.h"
 #include "msgbase/squish_io.h"
 
 namespace msgbase {
 
 namespace {
 
+platform::Status Damaged(std::string_view check, const std::string& found) {
+  return platform::Status::Error(platform::Code::kError, "damaged base [" + std::string(check) + "]: " + found);
+}
+
+std::string At(std::uint64_t offset) { return std::to_string(offset); }
+
+// The end of the bytes that a message frame at `at` claims: its header and
+// its room, or its message when that says more.
+std::uint64_t ClaimedEnd(std::uint32_t at, const SquishFrameHeader& frame) {
+  return std::uint64_t{at} + kSquishFrameHeaderSize + std::max(frame.FrameLength, frame.MessageLength);
+}
+
+// Index records read per call when the whole index is checked.
+constexpr std::uint64_t kIndexChunk = 4096;
+
+struct FreeFrame {
+  std::uint32_t at = 0;    // 0: no free frame has room
+  std::uint32_t prev = 0;  // the frame the walk came from, 0 for FirstFreeFrame
+  SquishFrameHeader header;
+};
+
 class Planner {
  public:
-  Planner(platform::File& data, std::uint64_t data_size) : data_(data), data_size_(data_size) {}
+  Planner(const SquishFiles& files, const SquishMessage& message)
+      : files_(files), total_len_(static_cast<std::uint32_t>(message.bytes.size())), message_(message) {}
 
-  // Reads the frame header at `offset`, which must lie inside the file
-  // after the base header and carry the FrameId.
-  bool FrameAt(std::uint32_t offset, SquishFrameHeader* frame) {
-    return offset >= kSquishBaseHeaderSize && offset + std::uint64_t{kSquishFrameHeaderSize} <= data_size_ &&
-           ReadFrameHeader(data_, offset, frame) && frame->FrameId == kSquishFrameId;
-  }
+  platform::Status Plan(SquishPlan* plan) {
+    if (platform::Status s = CheckBaseHeader(); !s.ok()) return s;
+    if (platform::Status s = CheckLastFrame(); !s.ok()) return s;
 
-  // Walks the free chain for the first free frame with room for
-  // `total_len`. True with *offset 0 when there is none.
-  bool FindFreeFrame(std::uint32_t first, std::uint16_t total_len, std::uint32_t* offset,
-                     SquishFrameHeader* frame) {
-    // Frames do not overlap, so a chain longer than this loops or is bogus.
-    const std::uint64_t max_frames = (data_size_ - kSquishBaseHeaderSize) / kSquishFrameHeaderSize;
-    std::uint64_t steps = 0;
-    std::uint32_t prev = 0;
-    for (std::uint32_t at = first; at != 0; at = frame->NextFrame) {
-      if (++steps > max_frames || !visited_.insert(at).second || !FrameAt(at, frame)) return false;
-      if (frame->FrameType == kFrameTypeFree && frame->FrameLength >= total_len) {
-        *offset = at;
-        return frame->PrevFrame == prev;
+    SquishPlan& p = *plan;
+    p = SquishPlan();
+    p.base = base_;
+    FreeFrame free;
+    if (platform::Status s = FindFreeFrame(&free); !s.ok()) return s;
+    std::uint32_t at = free.at;
+    if (at != 0) {
+      if (platform::Status s = CheckFreeFrame(free); !s.ok()) return s;
+      Unlink(free, &p);
+      p.frame = free.header;  // FrameId, FrameLength and FrameReserved stay
+    } else {
+      const std::uint64_t end = std::uint64_t{base_.EndOfData} + kSquishFrameHeaderSize + total_len_;
+      if (end > 0xFFFFFFFFu) {
+        return Damaged("end-past-32-bits", "a frame appended at " + At(base_.EndOfData) + " would end at " + At(end));
       }
-      prev = at;
+      at = base_.EndOfData;
+      p.appended = true;
+      p.frame = SquishFrameHeader();
+      p.frame.FrameLength = total_len_;
+      p.base.EndOfData = static_cast<std::uint32_t>(end);
     }
-    *offset = 0;
-    return true;
-  }
-
-  // The successor of a frame being unlinked: a frame not yet met.
-  bool NextFrameFits(std::uint32_t next) {
-    SquishFrameHeader frame;
-    return next == 0 || (!visited_.contains(next) && FrameAt(next, &frame));
+    LinkAsLast(at, &p);
+    return platform::Status::Ok();
   }
 
  private:
-  platform::File& data_;
-  std::uint64_t data_size_;
+  platform::Status CheckBaseHeader() {
+    if (files_.data_size < kSquishBaseHeaderSize) {
+      return Damaged("data-size", "data file of " + At(files_.data_size) + " bytes");
+    }
+    if (platform::Status s = ReadBaseHeader(files_.data, &base_); !s.ok()) return s;
+    if (base_.HeaderLength < kSquishBaseHeaderSize) {
+      return Damaged("header-length", "HeaderLength " + At(base_.HeaderLength));
+    }
+    if (base_.FrameHeaderSize != kSquishFrameHeaderSize) {
+      return Damaged("frame-header-size", "FrameHeaderSize " + At(base_.FrameHeaderSize));
+    }
+    if (base_.EndOfData < kSquishBaseHeaderSize || base_.EndOfData > files_.data_size) {
+      return Damaged("end-of-data", "EndOfData " + At(base_.EndOfData) + " in a data file of " +
+                                        At(files_.data_size) + " bytes");
+    }
+    if (files_.index_size < std::uint64_t{kSquishIndexRecordSize} * base_.MessageCount) {
+      return Damaged("index-size", "index file of " + At(files_.index_size) + " bytes for " +
+                                       At(base_.MessageCount) + " messages");
+    }
+    // The new message takes NextUid and leaves NextUid + 1 behind.
+    if (base_.NextUid == 0xFFFFFFFFu) return Damaged("next-uid", "NextUid " + At(base_.NextUid) + " would wrap");
+    // Both ends of the message chain are set, or neither is.
+    if ((base_.FirstFrame == 0) != (base_.LastFrame == 0) ||
+        (base_.FirstFrame != 0 && (base_.FirstFrame < kSquishBaseHeaderSize ||
+                                   base_.FirstFrame + std::uint64_t{kSquishFrameHeaderSize} > base_.EndOfData))) {
+      return Damaged("first-frame", "FirstFrame " + At(base_.FirstFrame) + " with LastFrame " +
+                                        At(base_.LastFrame) + " and EndOfData " + At(base_.EndOfData));
+    }
+    return platform::Status::Ok();
+  }
+
+  // Reads the frame header at `offset`, which must lie inside the data
+  // file after the base header and carry the FrameId; `check` names the
+  // refusal when it does not.
+  platform::Status FrameAt(std::uint32_t offset, std::string_view check, SquishFrameHeader* frame) {
+    if (offset < kSquishBaseHeaderSize || offset + std::uint64_t{kSquishFrameHeaderSize} > files_.data_size) {
+      return Damaged(check, "frame at " + At(offset) + " outside a data file of " + At(files_.data_size) + " bytes");
+    }
+    if (platform::Status s = ReadFrameHeader(files_.data, offset, frame); !s.ok()) return s;
+    if (frame->FrameId != kSquishFrameId) return Damaged(check, "frame at " + At(offset) + " without its FrameId");
+    return platform::Status::Ok();
+  }
+
+  // The new message is linked in after LastFrame, which must therefore be
+  // the message frame that ends the chain, with EndOfData past all of it.
+  platform::Status CheckLastFrame() {
+    if (base_.LastFrame == 0) return platform::Status::Ok();
+    if (platform::Status s = FrameAt(base_.LastFrame, "last-frame", &last_); !s.ok()) return s;
+    if (last_.FrameType != kFrameTypeMessage || last_.NextFrame != 0) {
+      return Damaged("last-frame-chain", "LastFrame at " + At(base_.LastFrame) + " has FrameType " +
+                                             At(last_.FrameType) + " and NextFrame " + At(last_.NextFrame));
+    }
+    const std::uint64_t end = ClaimedEnd(base_.LastFrame, last_);
+    if (base_.EndOfData < end) {
+      return Damaged("last-frame-end", "EndOfData " + At(base_.EndOfData) + " inside the last frame, at " +
+                                           At(base_.LastFrame) + " to " + At(end));
+    }
+    return platform::Status::Ok();
+  }
+
+  // Walks the free chain for the first free frame with room for the
+  // message; free->at stays 0 when there is none.
+  platform::Status FindFreeFrame(FreeFrame* free) {
+    // Frame headers do not overlap, so a chain of more frames than this
+    // loops or is bogus.
+    const std::uint64_t max_frames = (files_.data_size - kSquishBaseHeaderSize) / kSquishFrameHeaderSize;
+    std::uint64_t steps = 0;
+    SquishFrameHeader& frame = free->header;
+    for (std::uint32_t at = base_.FirstFreeFrame; at != 0; at = frame.NextFrame) {
+      if (++steps > max_frames) {
+        return Damaged("free-chain-length", "free chain of more than " + At(max_frames) + " frames");
+      }
+      if (!visited_.insert(at).second) return Damaged("free-chain-loop", "free chain comes back to " + At(at));
+      if (platform::Status s = FrameAt(at, "free-frame", &frame); !s.ok()) return s;
+      if (frame.FrameType == kFrameTypeFree && frame.FrameLength >= total_len_) {
+        free->at = at;
+        return platform::Status::Ok();
+      }
+      free->prev = at;
+    }
+    return platform::Status::Ok();
+  }
+
+  // The free frame to be taken must be room that nothing else uses: its
+  // whole extent, header and FrameLength, lies inside EndOfData and holds
+  // no part of the last message, of a free frame met on the way, or of any
+  // message the index lists.
+  platform::Status CheckFreeFrame(const FreeFrame& free) {
+    const std::uint32_t f = free.at;
+    const std::uint64_t end = std::uint64_t{f} + kSquishFrameHeaderSize + free.header.FrameLength;
+    const std::string extent = "free frame at " + At(f) + " to " + At(end);
+    if (end > base_.EndOfData) return Damaged("free-extent", extent + " passes EndOfData " + At(base_.EndOfData));
+    if (base_.LastFrame != 0 && base_.LastFrame < end && ClaimedEnd(base_.LastFrame, last_) > f) {
+      return Damaged("free-overlaps-last", extent + " meets the last message frame at " + At(base_.LastFrame));
+    }
+    const std::uint32_t next = free.header.NextFrame;
+    if (next != 0) {
+      if (visited_.contains(next)) return Damaged("free-next", extent + " leads back to " + At(next));
+      SquishFrameHeader frame;
+      if (platform::Status s = FrameAt(next, "free-next", &frame); !s.ok()) return s;
+    }
+    // The headers of the free frames around it stay where they are: two of
+    // them get new links, and the others keep the chain together.
+    std::vector<std::uint32_t> neighbours(visited_.begin(), visited_.end());
+    if (next != 0) neighbours.push_back(next);
+    for (const std::uint32_t o : neighbours) {
+      if (o != f && o < end && o + std::uint64_t{kSquishFrameHeaderSize} > f) {
+        return Damaged("free-overlaps-free", extent + " meets the free frame header at " + At(o));
+      }
+    }
+    return CheckNoMessageIn(f, end, extent);
+  }
+
+  // One pass over the index: no message frame may start inside [f, end),
+  // and the message frame that starts closest below f must end by f. As
+  // message frames do not overlap each other, no message then reaches into
+  // the free frame.
+  platform::Status CheckNoMessageIn(std::uint32_t f, std::uint64_t end, const std::string& extent) {
+    std::uint32_t below = 0;
+    std::vector<std::uint8_t> records;
+    for (std::uint64_t k = 0; k < base_.MessageCount; k += kIndexChunk) {
+      const std::uint64_t n = std::min<std::uint64_t>(kIndexChunk, base_.MessageCount - k);
+      records.resize(static_cast<std::size_t>(n * kSquishIndexRecordSize));
+      if (platform::Status s = ReadAt(files_.index, k * kSquishIndexRecordSize, records); !s.ok()) return s;
+      for (std::size_t i = 0; i < records.size(); i += kSquishIndexRecordSize) {
+        const std::uint32_t o = common::DecodeFixed32(records.data() + i);
+        if (o >= f && o < end) {
+          return Damaged("free-overlaps-message", extent + " holds the message frame at " + At(o));
+        }
+        if (o < f && o > below) below = o;
+      }
+    }
+    if (below < kSquishBaseHeaderSize) return platform::Status::Ok();
+    SquishFrameHeader frame;
+    if (platform::Status s = FrameAt(below, "free-overlaps-message", &frame); !s.ok()) return s;
+    if (ClaimedEnd(below, frame) > f) {
+      return Damaged("free-overlaps-message",
+                     extent + " lies inside the message frame at " + At(below) + " to " + At(ClaimedEnd(below, frame)));
+    }
+    return platform::Status::Ok();
+  }
+
+  // Takes the free frame out of the free chain along the way the walk
+  // came, so that a PrevFrame field that says otherwise is mended rather
+  // than followed. The successor's back link goes first: should the
+  // process die between the two writes, a forward walk still meets a
+  // chain that it can take any frame from.
+  void Unlink(const FreeFrame& free, SquishPlan* p) {
+    const std::uint32_t prev = free.prev;
+    const std::uint32_t next = free.header.NextFrame;
+    if (next != 0) p->unlink.push_back({next + std::uint64_t{kPrevFrameField}, prev});
+    if (prev != 0) p->unlink.push_back({prev + std::uint64_t{kNextFrameField}, next});
+    if (prev == 0) p->base.FirstFreeFrame = next;
+    if (next == 0) p->base.LastFreeFrame = prev;
+    if (p->base.FirstFreeFrame != base_.FirstFreeFrame || p->base.LastFreeFrame != base_.LastFreeFrame) {
+      p->free_ends = base_;
+      p->free_ends->FirstFreeFrame = p->base.FirstFreeFrame;
+      p->free_ends->LastFreeFrame = p->base.LastFreeFrame;
+    }
+  }
+
+  // The frame at `at` becomes the last message; the counters grow.
+  void LinkAsLast(std::uint32_t at, SquishPlan* p) {
+    p->frame_offset = at;
+    p->frame.NextFrame = 0;
+    p->frame.PrevFrame = base_.LastFrame;
+    p->frame.MessageLength = total_len_;
+    p->frame.ControlLength = message_.ControlLength;
+    p->frame.FrameType = kFrameTypeMessage;
+    if (base_.LastFrame != 0) {
+      p->link_last = SquishLinkWrite{base_.LastFrame + std::uint64_t{kNextFrameField}, at};
+    } else {
+      p->base.FirstFrame = at;
+    }
+    p->base.LastFrame = at;
+    p->record = {at, base_.NextUid, message_.NameHash};
+    p->index_offset = std::uint64_t{kSquishIndexRecordSize} * base_.MessageCount;
+    p->base.NextUid = base_.NextUid + 1;
+    p->base.MessageCount = base_.MessageCount + 1;
+    p->base.HighestMessage = base_.HighestMessage + 1;
+  }
+
+  const SquishFiles& files_;
+  const std::uint32_t total_len_;
+  const SquishMessage& message_;
+  SquishBaseHeader base_;
+  SquishFrameHeader last_;
   std::unordered_set<std::uint32_t> visited_;
 };
 
 }  // namespace
 
-bool PlanSquishPosting(platform::File& data, std::uint64_t data_size, std::uint64_t index_size,
-                       const SquishBaseHeader& base, std::uint16_t total_len, std::uint32_t control_length,
-                       std::uint32_t name_hash, SquishPlan* plan) {
-  if (data_size < kSquishBaseHeaderSize) return false;
-  if (base.EndOfData < kSquishBaseHeaderSize || base.EndOfData > data_size) return false;
-  if (index_size < std::uint64_t{kSquishIndexRecordSize} * base.MessageCount) return false;
+platform::Status PlanSquishPosting(const SquishFiles& files, const SquishMessage& message, SquishPlan* plan) {
+  return Planner(files, message).Plan(plan);
+}
 
-  Planner planner(data, data_size);
-  SquishFrameHeader last;
-  if (base.LastFrame != 0 && !planner.FrameAt(base.LastFrame, &last)) return false;
-  // A frame appended at EndOfData must not land on the last message.
-  if (base.LastFrame != 0 &&
-      base.EndOfData < std::uint64_t{base.LastFrame} + kSquishFrameHeaderSize + last.FrameLength) {
-    return false;
-  }
-
-  SquishPlan& p = *plan;
-  p = SquishPlan();
-  p.base = base;
-  SquishFrameHeader taken;
-  std::uint32_t at = 0;
-  if (base.FirstFreeFrame != 0 && !planner.FindFreeFrame(base.FirstFreeFrame, total_len, &at, &taken)) {
-    return false;
-  }
-
-  if (at != 0) {
-    // Take the free frame: it must hold the whole message inside the file
-    // and may not also be the last message frame.
-    if (at + std::uint64_t{kSquishFrameHeaderSize} + total_len > data_size || at == base.LastFrame) return false;
-    if (!planner.NextFrameFits(taken.NextFrame)) return false;
-    if (taken.PrevFrame != 0) {
-      p.links.push_back({taken.PrevFrame + std::uint64_t{kNextFrameField}, taken.NextFrame});
-      if (taken.NextFrame == 0) p.base.LastFreeFrame = taken.PrevFrame;
-    }
-    if (taken.NextFrame != 0) {
-      p.links.push_back({taken.NextFrame + std::uint64_t{kPrevFrameField}, taken.PrevFrame});
-      if (taken.PrevFrame == 0) p.base.FirstFreeFrame = taken.NextFrame;
-    }
-    if (taken.PrevFrame == 0 && taken.NextFrame == 0) {
-      p.base.FirstFreeFrame = 0;
-      p.base.LastFreeFrame = 0;
-    }
-    p.frame = taken;  // FrameId, FrameLength and FrameReserved stay
-  } else {
-    const std::uint64_t end = std::uint64_t{base.EndOfData} + kSquishFrameHeaderSize + total_len;
-    if (end > 0xFFFFFFFFu) return false;
-    at = base.EndOfData;
-    p.appended = true;
-    p.frame = SquishFrameHeader();
-    p.frame.FrameLength = total_len;
-    p.base.EndOfData = static_cast<std::uint32_t>(end);
-  }
-  p.frame_offset = at;
-  p.frame.NextFrame = 0;
-  p.frame.PrevFrame = base.LastFrame;
+SquishPlan PlanNewSquishBase(const SquishMessage& message) {
+  const auto total_len = static_cast<std::uint32_t>(message.bytes.size());
+  SquishPlan p;
+  p.frame_offset = kSquishBaseHeaderSize;
+  p.appended = true;
+  p.frame.FrameLength = total_len;
   p.frame.MessageLength = total_len;
-  p.frame.ControlLength = control_length;
-  p.frame.FrameType = kFrameTypeMessage;
-
-  if (base.LastFrame != 0) {
-    p.links.push_back({base.LastFrame + std::uint64_t{kNextFrameField}, at});
-  } else {
-    p.base.FirstFrame = at;
-  }
-  p.base.LastFrame = at;
-
-  p.record = {at, base.NextUid, name_hash};
-  p.index_offset = std::uint64_t{kSquishIndexRecordSize} * base.MessageCount;
-  p.base.NextUid = base.NextUid + 1;
-  p.base.MessageCount = base.MessageCount + 1;
-  p.base.HighestMessage = base.HighestMessage + 1;
-  return true;
+  p.frame.ControlLength = message.ControlLength;
+  p.base.MessageCount = 1;
+  p.base.HighestMessage = 1;
+  p.base.NextUid = 2;
+  p.base.FirstFrame = kSquishBaseHeaderSize;
+  p.base.LastFrame = kSquishBaseHeaderSize;
+  p.base.EndOfData = kSquishBaseHeaderSize + kSquishFrameHeaderSize + total_len;
+  p.record = {kSquishBaseHeaderSize, 1, message.NameHash};
+  return p;
 }
 
 }  // namespace msgbase

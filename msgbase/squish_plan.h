@@ -8,9 +8,11 @@
 #define TALLY_MSGBASE_SQUISH_PLAN_H_
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "msgbase/squish_format.h"
+#include "msgbase/squish_message.h"
 #include "platform/env.h"
 
 namespace msgbase {
@@ -22,29 +24,68 @@ struct SquishLinkWrite {
 };
 
 struct SquishPlan {
-  SquishBaseHeader base;    // the header to write at offset 0
+  SquishBaseHeader base;           // the header to write at offset 0
   std::uint32_t frame_offset = 0;  // P, where the message's frame starts
-  SquishFrameHeader frame;  // the header to write at P; the message follows at P + 28
-  bool appended = false;    // a new frame at EndOfData, not a free frame
-  std::vector<SquishLinkWrite> links;  // in the order they are written
-  std::uint64_t index_offset = 0;      // 12 x the old MessageCount
+  SquishFrameHeader frame;         // the header to write at P; the message follows at P + 28
+  bool appended = false;           // a new frame at EndOfData, not a free frame
+  // The chain fields that take a free frame out of the free chain, in the
+  // order they are written: its successor's PrevFrame, then its
+  // predecessor's NextFrame.
+  std::vector<SquishLinkWrite> unlink;
+  // When taking the free frame moves FirstFreeFrame or LastFreeFrame: the
+  // old header with only those two changed.
+  std::optional<SquishBaseHeader> free_ends;
+  // The old last message frame's NextFrame, which then names P.
+  std::optional<SquishLinkWrite> link_last;
+  std::uint64_t index_offset = 0;  // 12 x the old MessageCount
   SquishIndexRecord record;
 };
 
-// Plans the posting of a message of `total_len` bytes with `control_length`
-// bytes of control information and index hash `name_hash` into the base
-// whose header is `base`, reading frame headers from `data` (its size is
-// `data_size`, the index file's `index_size`). False when a read fails or
-// the base does not fit: a frame to read or write that does not lie wholly
-// inside the data file at offset 256 or later or lacks the FrameId, a free
-// chain that loops or has more frames than the file can hold, a free frame
-// taken whose PrevFrame is not the frame the walk came from, a LastFrame
-// that is that same frame, an EndOfData outside 256..data_size or before
-// the end of the last message frame, or a new
-// frame end past 32 bits, an index file shorter than 12 x MessageCount.
-bool PlanSquishPosting(platform::File& data, std::uint64_t data_size, std::uint64_t index_size,
-                       const SquishBaseHeader& base, std::uint16_t total_len, std::uint32_t control_length,
-                       std::uint32_t name_hash, SquishPlan* plan);
+// The files of an existing base, as the posting opened them.
+struct SquishFiles {
+  platform::File& data;
+  std::uint64_t data_size;
+  platform::File& index;
+  std::uint64_t index_size;
+};
+
+// Plans the posting of `message` into the existing base `files`: reads the
+// base header, the frame headers that it needs and, when a free frame is
+// to be taken, the index records. A failed read gives its status. A base
+// that does not fit the format gives kError with the message "damaged base
+// [<check>]: <what was found>", naming the first check that refused it:
+//   data-size              the data file is shorter than its 256-byte header
+//   header-length          HeaderLength is below 256
+//   frame-header-size      FrameHeaderSize is not 28
+//   end-of-data            EndOfData lies outside 256..the data file's size
+//   index-size             the index file is shorter than 12 x MessageCount
+//   next-uid               NextUid would wrap to 0
+//   first-frame            FirstFrame is 0 and LastFrame not, or the other
+//                          way round, or its frame header is not inside
+//                          256..EndOfData
+//   last-frame             LastFrame is not a frame header inside the data
+//                          file (after the base header, with the FrameId)
+//   last-frame-chain       LastFrame is not a message frame with NextFrame 0
+//   last-frame-end         EndOfData lies before the end of the last frame
+//   free-frame             a frame of the free chain is not a frame header
+//                          inside the data file
+//   free-chain-loop        the free chain comes back to a frame it passed
+//   free-chain-length      the free chain has more frames than the file holds
+//   free-extent            the free frame to be taken (its header and
+//                          FrameLength) passes EndOfData
+//   free-overlaps-last     ... meets the last message frame
+//   free-next              ... has a NextFrame that is a frame already
+//                          passed or not a frame header
+//   free-overlaps-free     ... meets the header of a free frame met on the
+//                          way or of its successor
+//   free-overlaps-message  ... holds the start of a message frame that the
+//                          index lists, or lies inside the one that starts
+//                          closest below it
+//   end-past-32-bits       an appended frame would end past 32-bit offsets
+platform::Status PlanSquishPosting(const SquishFiles& files, const SquishMessage& message, SquishPlan* plan);
+
+// The plan of a new base that holds `message` alone.
+SquishPlan PlanNewSquishBase(const SquishMessage& message);
 
 }  // namespace msgbase
 

@@ -111,7 +111,11 @@ SquishMessage SquishPostingTest::NextMessage() {
   return m;
 }
 
-bool SquishPostingTest::Post() { return PostToSquishBase(env_, "REPORTS", header_, lines_, msg_id_); }
+testing::AssertionResult SquishPostingTest::Post() {
+  const platform::Status s = PostToSquishBase(env_, "REPORTS", header_, lines_, msg_id_);
+  if (s.ok()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << s.message;
+}
 
 BuiltBase SquishPostingTest::Build(const std::vector<CaseFrame>& frames, std::vector<int> messages,
                                    std::vector<int> free, std::uint32_t next_uid, std::uint32_t highest,

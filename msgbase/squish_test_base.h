@@ -86,7 +86,8 @@ class SquishPostingTest : public ::testing::Test {
 
   // The message that the next posting writes: same clock, same serial.
   SquishMessage NextMessage();
-  bool Post();
+  // Success, or failure with the posting's status message.
+  testing::AssertionResult Post();
 
   // A base of `frames` whose rooms are relative to this report's TotalLen.
   BuiltBase Build(const std::vector<CaseFrame>& frames, std::vector<int> messages, std::vector<int> free,

@@ -6,25 +6,23 @@
 
 namespace msgbase {
 
-namespace {
-platform::Status KeepFailed() { return platform::Status::Error(platform::Code::kError, "cannot keep old bytes"); }
-}  // namespace
-
-bool UndoFile::Start() {
-  if (!inner_->Size(&old_size_).ok()) return false;
+platform::Status UndoFile::Start() {
+  platform::Status s = inner_->Size(&old_size_);
   size_ = old_size_;
-  return true;
+  return s;
 }
 
-bool UndoFile::Keep(std::uint64_t from, std::uint64_t to) {
+platform::Status UndoFile::Keep(std::uint64_t from, std::uint64_t to) {
   // Bytes past the old size need no keeping: the final truncate drops them.
   // Bytes past the present size were kept by the truncate that cut them.
   to = std::min({to, old_size_, size_});
-  if (from >= to) return true;
+  if (from >= to) return platform::Status::Ok();
   Region region{from, std::vector<std::uint8_t>(static_cast<std::size_t>(to - from))};
-  if (!ReadAt(*inner_, from, region.bytes) || !inner_->Seek(pos_).ok()) return false;
+  platform::Status s = ReadAt(*inner_, from, region.bytes);
+  if (s.ok()) s = inner_->Seek(pos_);
+  if (!s.ok()) return platform::Status::Error(s.code, "cannot keep the bytes to be overwritten: " + s.message);
   kept_.push_back(std::move(region));
-  return true;
+  return s;
 }
 
 platform::Status UndoFile::Read(std::span<std::uint8_t> buf, std::size_t* done) {
@@ -34,7 +32,7 @@ platform::Status UndoFile::Read(std::span<std::uint8_t> buf, std::size_t* done) 
 }
 
 platform::Status UndoFile::Write(std::span<const std::uint8_t> data) {
-  if (!Keep(pos_, pos_ + data.size())) return KeepFailed();
+  if (platform::Status s = Keep(pos_, pos_ + data.size()); !s.ok()) return s;
   changed_ = true;
   platform::Status s = inner_->Write(data);
   if (s.ok()) {
@@ -53,7 +51,7 @@ platform::Status UndoFile::Seek(std::uint64_t offset) {
 platform::Status UndoFile::Size(std::uint64_t* size) { return inner_->Size(size); }
 
 platform::Status UndoFile::Truncate(std::uint64_t size) {
-  if (!Keep(size, size_)) return KeepFailed();
+  if (platform::Status s = Keep(size, size_); !s.ok()) return s;
   changed_ = true;
   platform::Status s = inner_->Truncate(size);
   if (s.ok()) size_ = size;
@@ -64,19 +62,20 @@ platform::Status UndoFile::LastWriteTime(platform::LocalTime* time) { return inn
 
 platform::Status UndoFile::Close() { return inner_->Close(); }
 
-bool UndoFile::Restore() {
-  if (!changed_) return true;
-  bool ok = true;
-  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
-    ok = WriteAt(*inner_, it->offset, it->bytes) && ok;
-  }
-  ok = inner_->Truncate(old_size_).ok() && ok;
-  if (ok) {
+platform::Status UndoFile::Restore() {
+  if (!changed_) return platform::Status::Ok();
+  platform::Status first;
+  const auto note = [&first](platform::Status s) {
+    if (first.ok()) first = std::move(s);
+  };
+  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) note(WriteAt(*inner_, it->offset, it->bytes));
+  note(inner_->Truncate(old_size_));
+  if (first.ok()) {
     kept_.clear();
     changed_ = false;
     size_ = old_size_;
   }
-  return ok;
+  return first;
 }
 
 }  // namespace msgbase

@@ -17,8 +17,7 @@ class UndoFile : public platform::File {
   explicit UndoFile(std::unique_ptr<platform::File> inner) : inner_(std::move(inner)) {}
 
   // Takes the file's present size and contents as the state to return to.
-  // False when the size cannot be had.
-  bool Start();
+  platform::Status Start();
   std::uint64_t old_size() const { return old_size_; }
 
   // Reads the bytes that a write or truncate would lose first; a failure of
@@ -32,8 +31,9 @@ class UndoFile : public platform::File {
   platform::Status Close() override;
 
   // Writes back what was kept, newest first, and truncates to the old size.
-  // True when every call succeeded (and at once when nothing was changed).
-  bool Restore();
+  // Ok when every call succeeded (and at once when nothing was changed);
+  // otherwise the first failure, after trying every step.
+  platform::Status Restore();
   // Hands in the same file, opened again, after a failed Close, so that
   // Restore() can still reach it.
   void Reopen(std::unique_ptr<platform::File> inner) { inner_ = std::move(inner); }
@@ -44,7 +44,7 @@ class UndoFile : public platform::File {
     std::vector<std::uint8_t> bytes;
   };
   // Keeps the bytes of [from, to) that the file holds now and held before.
-  bool Keep(std::uint64_t from, std::uint64_t to);
+  platform::Status Keep(std::uint64_t from, std::uint64_t to);
 
   std::unique_ptr<platform::File> inner_;
   std::uint64_t old_size_ = 0;

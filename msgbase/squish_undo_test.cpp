@@ -22,16 +22,16 @@ TEST(UndoFileTest, RestoresContentsAndSizeAfterEveryKindOfChange) {
     std::function<bool(UndoFile&)> change;
     std::string changed;
   } cases[] = {
-      {"overwrite inside", [](UndoFile& f) { return WriteAt(f, 2, Bytes("ab")); }, "01ab456789"},
-      {"overwrite across the end", [](UndoFile& f) { return WriteAt(f, 8, Bytes("abcd")); }, "01234567abcd"},
-      {"append after a gap", [](UndoFile& f) { return WriteAt(f, 12, Bytes("z")); },
+      {"overwrite inside", [](UndoFile& f) { return WriteAt(f, 2, Bytes("ab")).ok(); }, "01ab456789"},
+      {"overwrite across the end", [](UndoFile& f) { return WriteAt(f, 8, Bytes("abcd")).ok(); }, "01234567abcd"},
+      {"append after a gap", [](UndoFile& f) { return WriteAt(f, 12, Bytes("z")).ok(); },
        std::string("0123456789\0\0z", 13)},
       {"shorten, then write",
-       [](UndoFile& f) { return f.Truncate(3).ok() && WriteAt(f, 1, Bytes("xy")); }, "0xy"},
+       [](UndoFile& f) { return f.Truncate(3).ok() && WriteAt(f, 1, Bytes("xy")).ok(); }, "0xy"},
       {"write twice over one place",
-       [](UndoFile& f) { return WriteAt(f, 4, Bytes("ab")) && WriteAt(f, 3, Bytes("cde")); }, "012cde6789"},
+       [](UndoFile& f) { return WriteAt(f, 4, Bytes("ab")).ok() && WriteAt(f, 3, Bytes("cde")).ok(); }, "012cde6789"},
       {"empty the file, write past the old end",
-       [](UndoFile& f) { return f.Truncate(0).ok() && WriteAt(f, 0, Bytes("0123456789ABC")); },
+       [](UndoFile& f) { return f.Truncate(0).ok() && WriteAt(f, 0, Bytes("0123456789ABC")).ok(); },
        "0123456789ABC"},
   };
   for (const auto& c : cases) {
@@ -41,11 +41,11 @@ TEST(UndoFileTest, RestoresContentsAndSizeAfterEveryKindOfChange) {
     std::unique_ptr<platform::File> file;
     ASSERT_TRUE(env.OpenExclusive("F.BIN", &file).ok());
     UndoFile f(std::move(file));
-    ASSERT_TRUE(f.Start());
+    ASSERT_TRUE(f.Start().ok());
     EXPECT_EQ(original.size(), f.old_size());
     ASSERT_TRUE(c.change(f)) << c.name;
     EXPECT_EQ(c.changed, testing_support::ReadHostFile(dir.Path("f.bin"))) << c.name;
-    EXPECT_TRUE(f.Restore()) << c.name;
+    EXPECT_TRUE(f.Restore().ok()) << c.name;
     EXPECT_EQ(original, testing_support::ReadHostFile(dir.Path("f.bin"))) << c.name;
   }
 }
@@ -57,11 +57,11 @@ TEST(UndoFileTest, FailedReadOfOldBytesFailsTheWriteUnchanged) {
   std::unique_ptr<platform::File> file;
   ASSERT_TRUE(env.OpenExclusive("F.BIN", &file).ok());
   UndoFile f(std::move(file));
-  ASSERT_TRUE(f.Start());
+  ASSERT_TRUE(f.Start().ok());
   env.FailAt(platform::kOpRead, 1);
-  EXPECT_FALSE(WriteAt(f, 2, Bytes("ab")));
+  EXPECT_FALSE(WriteAt(f, 2, Bytes("ab")).ok());
   EXPECT_EQ("0123456789", testing_support::ReadHostFile(dir.Path("f.bin")));
-  EXPECT_TRUE(f.Restore());
+  EXPECT_TRUE(f.Restore().ok());
   EXPECT_EQ("0123456789", testing_support::ReadHostFile(dir.Path("f.bin")));
 }
 

@@ -12,150 +12,198 @@ namespace msgbase {
 
 namespace {
 
-// One posting into one base. The data file's lock (taken by OpenExclusive
-// on an existing base) is held from before the header is read until both
-// files are closed; the data file is opened once only, since closing any
-// descriptor of a file drops the process's lock on it.
-class SquishPosting {
- public:
-  SquishPosting(platform::Env& env, std::string_view base_path, const SquishMessage& message,
-                std::uint16_t total_len)
-      : env_(env),
-        data_path_(std::string(base_path) + ".sqd"),
-        index_path_(std::string(base_path) + ".sqi"),
-        message_(message),
-        total_len_(total_len) {}
+// `s` with `path` and what was being done in front of its message.
+platform::Status About(const std::string& path, std::string_view doing, platform::Status s) {
+  if (s.ok()) return s;
+  return platform::Status::Error(s.code, path + ": " + std::string(doing) + ": " + s.message);
+}
 
-  bool Run() {
-    std::unique_ptr<platform::File> file;
-    const platform::Status s = env_.OpenExclusive(data_path_, &file);
-    if (s.code == platform::Code::kFileNotFound) return NewBase();
-    if (!s.ok()) return false;
-    data_ = std::make_unique<UndoFile>(std::move(file));
-    SquishBaseHeader base;
-    if (!data_->Start() || !ReadBaseHeader(*data_, &base) || !OpenIndex()) return Fail();
-    SquishPlan plan;
-    if (!PlanSquishPosting(*data_, data_->old_size(), index_->old_size(), base, total_len_,
-                           message_.ControlLength, message_.NameHash, &plan)) {
-      return Fail();
-    }
-    return Write(plan) && Close();
+// One file of a base as a posting holds it.
+struct BaseFile {
+  std::string path;
+  std::unique_ptr<UndoFile> file;  // null until opened
+  bool created = false;            // made by this posting
+};
+
+// The one place that undoes a posting: unless Commit() was called, the
+// destructor puts both files back as they were (removing a file that the
+// posting made) and closes them. The index goes first, while the data
+// file's lock still keeps other programs out.
+class Rollback {
+ public:
+  Rollback(platform::Env& env, BaseFile& data, BaseFile& index) : env_(env), data_(data), index_(index) {}
+  Rollback(const Rollback&) = delete;
+  Rollback& operator=(const Rollback&) = delete;
+  ~Rollback() {
+    if (committed_) return;
+    Undo(index_);
+    Undo(data_);
   }
+  void Commit() { committed_ = true; }
 
  private:
-  // A new base: an empty one whose header is yet to be written, so the
-  // message frame goes to offset 256 and its index record to offset 0.
-  bool NewBase() {
-    std::unique_ptr<platform::File> file;
-    // Exclusive creation: a data file that appeared since the open above is
-    // never replaced (nor, after a failure, removed).
-    if (!env_.CreateExclusive(data_path_, &file).ok()) return false;
-    data_created_ = true;
-    data_ = std::make_unique<UndoFile>(std::move(file));
-    if (!data_->Start() || !OpenIndex()) return Fail();
-    SquishPlan plan;
-    if (!PlanSquishPosting(*data_, kSquishBaseHeaderSize, index_->old_size(), SquishBaseHeader(), total_len_,
-                           message_.ControlLength, message_.NameHash, &plan)) {
-      return Fail();
-    }
-    // An index file left without its data file is replaced.
-    if (!Write(plan)) return false;
-    if (!index_created_ && index_->old_size() > kSquishIndexRecordSize &&
-        !index_->Truncate(kSquishIndexRecordSize).ok()) {
-      return Fail();
-    }
-    return Close();
-  }
-
-  // Opens the index file; for a new base it is created when missing. An
-  // existing data file is never paired with a new index.
-  bool OpenIndex() {
-    std::unique_ptr<platform::File> file;
-    platform::Status s = env_.OpenExclusive(index_path_, &file);
-    if (s.code == platform::Code::kFileNotFound && data_created_) {
-      s = env_.CreateExclusive(index_path_, &file);
-      index_created_ = s.ok();
-    }
-    if (!s.ok()) return false;
-    index_ = std::make_unique<UndoFile>(std::move(file));
-    return index_->Start();
-  }
-
-  bool Write(const SquishPlan& plan) {
-    for (const SquishLinkWrite& link : plan.links) {
-      std::uint8_t field[4];
-      common::EncodeFixed32(field, link.value);
-      if (!WriteAt(*data_, link.offset, field)) return Fail();
-    }
-    if (!WriteBaseHeader(*data_, plan.base) ||
-        !WriteAt(*data_, plan.frame_offset, EncodeFrameHeader(plan.frame)) ||
-        !WriteAt(*data_, plan.frame_offset + std::uint64_t{kSquishFrameHeaderSize}, message_.bytes) ||
-        !WriteAt(*index_, plan.index_offset, EncodeIndexRecord(plan.record))) {
-      return Fail();
-    }
-    return true;
-  }
-
-  // Closes the index first, while the data file's lock still keeps other
-  // programs out, so that a failed close can still be undone. A failed
-  // close of the data file comes after the lock is gone: the message then
-  // stays in the base although the result is false.
-  bool Close() {
-    if (!index_->Close().ok()) {
-      if (!index_created_) {
-        std::unique_ptr<platform::File> file;
-        if (!env_.OpenExclusive(index_path_, &file).ok()) return Fail();
-        index_->Reopen(std::move(file));
-      }
-      return Fail();
-    }
-    return data_->Close().ok();
-  }
-
-  // Puts both files back as they were and closes them; files made for a
-  // new base are removed. Always false, the result of the posting.
-  bool Fail() {
-    if (index_ != nullptr) {
-      if (index_created_) {
-        index_->Close();
-        env_.Remove(index_path_);
-      } else {
-        index_->Restore();
-        index_->Close();
-      }
-    }
-    if (data_ != nullptr) {
-      if (data_created_) {
-        data_->Close();
-        env_.Remove(data_path_);
-      } else {
-        data_->Restore();
-        data_->Close();
-      }
-    }
-    return false;
+  void Undo(BaseFile& f) {
+    if (f.file == nullptr) return;
+    if (!f.created) f.file->Restore();
+    f.file->Close();
+    if (f.created) env_.Remove(f.path);
   }
 
   platform::Env& env_;
-  const std::string data_path_;
-  const std::string index_path_;
+  BaseFile& data_;
+  BaseFile& index_;
+  bool committed_ = false;
+};
+
+// One posting into one base. The data file's lock (taken by OpenExclusive
+// on an existing base) is held from before the header is read until both
+// files are closed; the data file is opened once only, since closing any
+// descriptor of a file drops the process's lock on it. No step undoes
+// anything: a step that fails returns its status and the Rollback of Run()
+// puts the base back.
+class SquishPosting {
+ public:
+  SquishPosting(platform::Env& env, std::string_view base_path, const SquishMessage& message)
+      : env_(env), message_(message) {
+    data_.path = std::string(base_path) + ".sqd";
+    index_.path = std::string(base_path) + ".sqi";
+  }
+
+  platform::Status Run() {
+    Rollback rollback(env_, data_, index_);
+    SquishPlan plan;
+    platform::Status s = Open();
+    if (s.ok()) s = Plan(&plan);
+    if (s.ok()) s = Write(plan);
+    if (s.ok()) s = CloseIndex();
+    if (!s.ok()) return s;
+    // Once the index is closed the posting stands. A failed close of the
+    // data file comes after the lock is gone, so it is not undone: the
+    // message then stays in the base although the posting reports it.
+    rollback.Commit();
+    return About(data_.path, "close", data_.file->Close());
+  }
+
+ private:
+  // Opens the data file under its lock, or creates it for a new base, and
+  // then the index file. An existing data file is never paired with a new
+  // index; a new data file never replaces one that appeared meanwhile.
+  platform::Status Open() {
+    std::unique_ptr<platform::File> file;
+    platform::Status s = env_.OpenExclusive(data_.path, &file);
+    if (s.code == platform::Code::kFileNotFound) {
+      s = env_.CreateExclusive(data_.path, &file);
+      data_.created = s.ok();
+    }
+    if (!s.ok()) return About(data_.path, data_.created ? "create" : "open", s);
+    data_.file = std::make_unique<UndoFile>(std::move(file));
+    if (s = About(data_.path, "size", data_.file->Start()); !s.ok()) return s;
+
+    s = env_.OpenExclusive(index_.path, &file);
+    if (s.code == platform::Code::kFileNotFound && data_.created) {
+      s = env_.CreateExclusive(index_.path, &file);
+      index_.created = s.ok();
+    }
+    if (!s.ok()) return About(index_.path, "open", s);
+    index_.file = std::make_unique<UndoFile>(std::move(file));
+    return About(index_.path, "size", index_.file->Start());
+  }
+
+  platform::Status Plan(SquishPlan* plan) {
+    if (data_.created) {
+      *plan = PlanNewSquishBase(message_);
+      return platform::Status::Ok();
+    }
+    const SquishFiles files{*data_.file, data_.file->old_size(), *index_.file, index_.file->old_size()};
+    return About(data_.path, "plan", PlanSquishPosting(files, message_, plan));
+  }
+
+  // One write of a posting: `bytes` at `offset` of `file`, or, without
+  // bytes, cutting `file` to `offset`.
+  struct WriteStep {
+    BaseFile* file;
+    std::string what;
+    std::uint64_t offset;
+    std::vector<std::uint8_t> bytes;
+  };
+
+  // Every write of a posting, in the order it is made. The order is chosen
+  // so that a process that dies after any one of them leaves every earlier
+  // message readable through the index and a base that the next posting
+  // takes as it is:
+  //  1. the index record, past the MessageCount records that readers take;
+  //  2. the free frame to be taken leaves the free chain: its successor's
+  //     PrevFrame, its predecessor's NextFrame, then the chain's ends in
+  //     the base header. It then belongs to no chain (its room is lost, at
+  //     worst, should the process die here);
+  //  3. the frame header and the message, in one write, into room that
+  //     nothing refers to: that free frame, or the space past EndOfData;
+  //  4. the base header: the message counts from here on, through the
+  //     index and LastFrame;
+  //  5. the old last frame's NextFrame, which completes the forward chain.
+  std::vector<WriteStep> WriteSteps(const SquishPlan& plan) {
+    std::vector<WriteStep> steps;
+    steps.push_back({&index_, "write the index record", plan.index_offset, EncodeIndexRecord(plan.record)});
+    for (const SquishLinkWrite& link : plan.unlink) steps.push_back(LinkStep(link));
+    if (plan.free_ends) {
+      steps.push_back({&data_, "write the free chain's ends", 0, EncodeBaseHeader(*plan.free_ends)});
+    }
+    std::vector<std::uint8_t> frame = EncodeFrameHeader(plan.frame);
+    frame.insert(frame.end(), message_.bytes.begin(), message_.bytes.end());
+    steps.push_back({&data_, "write the message frame", plan.frame_offset, std::move(frame)});
+    steps.push_back({&data_, "write the base header", 0, EncodeBaseHeader(plan.base)});
+    if (plan.link_last) steps.push_back(LinkStep(*plan.link_last));
+    // A new base over an index file left without its data file keeps only
+    // the new record.
+    if (data_.created && !index_.created && index_.file->old_size() > kSquishIndexRecordSize) {
+      steps.push_back({&index_, "cut the index to one record", kSquishIndexRecordSize, {}});
+    }
+    return steps;
+  }
+
+  WriteStep LinkStep(const SquishLinkWrite& link) {
+    std::vector<std::uint8_t> field(4);
+    common::EncodeFixed32(field.data(), link.value);
+    return {&data_, "write the chain field at " + std::to_string(link.offset), link.offset, std::move(field)};
+  }
+
+  platform::Status Write(const SquishPlan& plan) {
+    for (const WriteStep& step : WriteSteps(plan)) {
+      UndoFile& f = *step.file->file;
+      const platform::Status s =
+          step.bytes.empty() ? f.Truncate(step.offset) : WriteAt(f, step.offset, step.bytes);
+      if (!s.ok()) return About(step.file->path, step.what, s);
+    }
+    return platform::Status::Ok();
+  }
+
+  // Closes the index while the data file's lock still keeps other programs
+  // out. When the close fails, the index is opened again (under the same
+  // lock) so that the rollback can still reach it.
+  platform::Status CloseIndex() {
+    const platform::Status s = About(index_.path, "close", index_.file->Close());
+    if (!s.ok() && !index_.created) {
+      std::unique_ptr<platform::File> file;
+      if (env_.OpenExclusive(index_.path, &file).ok()) index_.file->Reopen(std::move(file));
+    }
+    return s;
+  }
+
+  platform::Env& env_;
   const SquishMessage& message_;
-  const std::uint16_t total_len_;
-  std::unique_ptr<UndoFile> data_;
-  std::unique_ptr<UndoFile> index_;
-  bool data_created_ = false;
-  bool index_created_ = false;
+  BaseFile data_;
+  BaseFile index_;
 };
 
 }  // namespace
 
-bool PostToSquishBase(platform::Env& env, std::string_view base_path, const fido::MsgHeader& header,
-                      const report::ReportLines& lines, MsgId& msg_id) {
+platform::Status PostToSquishBase(platform::Env& env, std::string_view base_path, const fido::MsgHeader& header,
+                                  const report::ReportLines& lines, MsgId& msg_id) {
   // The message is built before any file is opened, so the MSGID serial
   // advances even when the posting fails.
   SquishMessage message;
-  const std::uint16_t total_len = BuildSquishMessage(env, header, lines, msg_id, &message);
-  return SquishPosting(env, base_path, message, total_len).Run();
+  BuildSquishMessage(env, header, lines, msg_id, &message);
+  return SquishPosting(env, base_path, message).Run();
 }
 
 }  // namespace msgbase

@@ -3,7 +3,10 @@
 // whatever the letter case of its extensions and is updated under the lock
 // that the Unix Squish tools take (a write lock on byte 0 of the data
 // file); a new base is made with lower-case extensions. A posting that
-// fails leaves both files exactly as they were.
+// fails leaves both files exactly as they were. The writes into an
+// existing base are ordered so that a process that dies between any two
+// of them leaves every earlier message readable through the index and a
+// base that the next posting takes.
 #ifndef TALLY_MSGBASE_SQUISH_WRITER_H_
 #define TALLY_MSGBASE_SQUISH_WRITER_H_
 
@@ -18,14 +21,14 @@ namespace msgbase {
 
 // Posts lines 1 to LineCount + 3 of `lines` into the base at `base_path`
 // (no extension); the MSGID serial of `msg_id` advances even on failure.
-// True on success. False, with the base unchanged, when the base is locked
-// by another program, does not fit the format (an offset outside the data
-// file, a frame without its FrameId, a free chain that loops, an index
-// shorter than its MessageCount), or any call fails; the one exception is a
-// failed close of the data file, reported after the lock is gone: the
-// message then stays in the base.
-bool PostToSquishBase(platform::Env& env, std::string_view base_path, const fido::MsgHeader& header,
-                      const report::ReportLines& lines, MsgId& msg_id);
+// On failure the base is unchanged and the status says why, naming the
+// file: kLocked when another program holds the base, "damaged base
+// [<check>]" (see PlanSquishPosting) when it does not fit the format, or
+// the failed call's status. The one exception is a failed close of the
+// data file, reported after the lock is gone: the message then stays in
+// the base.
+platform::Status PostToSquishBase(platform::Env& env, std::string_view base_path, const fido::MsgHeader& header,
+                                  const report::ReportLines& lines, MsgId& msg_id);
 
 }  // namespace msgbase
 

@@ -81,6 +81,7 @@ TEST_F(SquishWriterTest, ExistingBasesChangeOnlyTheBytesTheFormatNames) {
        {M(0), M(50), F(0)}, {0}, {1, 2}, 2, 1, 1, {{1, 4, -1}}},
       {"a base without messages takes a free frame", {F(0)}, {}, {0}, 0, -1, -1, {}},
       {"NextUid 57, HighestMessage apart from MessageCount", {M()}, {0}, {}, -1, -1, -1, {}, 57, 9},
+      {"NextUid FFFFFFFE hex, the last that does not wrap", {M()}, {0}, {}, -1, -1, -1, {}, 0xFFFFFFFE},
       {"index ending in blank records, frame taken", {M(), M(), F(0)}, {0, 1}, {2}, 2, -1, -1, {}, 0, 0, 2},
       {"index ending in blank records, frame appended", {M(), M()}, {0, 1}, {}, -1, -1, -1, {}, 0, 0, 1},
   };
@@ -142,7 +143,7 @@ TEST_F(SquishWriterTest, NewBaseReplacesAnIndexLeftWithoutItsDataFile) {
 
 TEST_F(SquishWriterTest, SerialAdvancesWhenThePostingFails) {
   const std::uint32_t serial = msg_id_.serial();
-  EXPECT_FALSE(PostToSquishBase(env_, "NODIR\\REPORTS", header_, lines_, msg_id_));
+  EXPECT_FALSE(PostToSquishBase(env_, "NODIR\\REPORTS", header_, lines_, msg_id_).ok());
   EXPECT_EQ(serial + 1, msg_id_.serial());
   EXPECT_EQ("", DescribeHostDir(dir_.path()));
 }
@@ -181,7 +182,9 @@ TEST_F(SquishWriterTest, BaseLockedByAnotherProcessFailsUnchanged) {
   ASSERT_EQ(1, ::read(ready[0], &result, 1));
   EXPECT_EQ('y', result);
   const std::uint32_t serial = msg_id_.serial();
-  EXPECT_FALSE(Post());
+  const platform::Status s = PostToSquishBase(env_, "REPORTS", header_, lines_, msg_id_);
+  EXPECT_EQ(platform::Code::kLocked, s.code);
+  EXPECT_NE(std::string::npos, s.message.find("locked by another program")) << s.message;
   EXPECT_EQ(serial + 1, msg_id_.serial());
   EXPECT_TRUE(before == DescribeHostDir(dir_.path()));
 
