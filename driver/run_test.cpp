@@ -158,7 +158,7 @@ TEST_F(RunTest, EachFatalErrorIsExplainedOnStandardError) {
       {node + "MailerCtl none.ctl\r\n", "Error reading mailer CTL.",
        "none.ctl -> " + d + "/none.ctl: No such file or directory"},
       {node + "MailerCtl gone.ctl\r\n", "Error scanning NetMail directory.",
-       "C:\\GONE\\*.msg -> " + d + "/c/GONE: No such file or directory"},
+       "C:\\GONE\\ -> " + d + "/c/GONE: No such file or directory"},
       {node + "MailerCtl z.ctl\r\n", "Error scanning NetMail directory.", "Z:\\MAIL\\*.msg: drive Z: is not mapped"},
       {node + "MailerCtl empty.ctl\r\n", "NetMail directory is empty!",
        "C:\\EMPTY\\*.msg -> " + d + "/c/empty/*.msg: No such file or directory"},

@@ -45,9 +45,10 @@ void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable&
         ScanOne(env, net_mail_dir + entry.name, entry, table);
         return true;
       });
-  const std::string detail = common::PathDetail(net_mail_dir + "*.msg", s.message);
-  if (s.code == platform::Code::kNoMatch) common::FatalError("NetMail directory is empty!", detail);
-  if (!s.ok()) common::FatalError("Error scanning NetMail directory.", detail);
+  if (s.code == platform::Code::kNoMatch) {
+    common::FatalError("NetMail directory is empty!", common::PathDetail(net_mail_dir + "*.msg", s.message));
+  }
+  if (!s.ok()) common::FatalError("Error scanning NetMail directory.", common::PathDetail(net_mail_dir, s.message));
 }
 
 void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& table) {
