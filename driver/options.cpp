@@ -6,37 +6,29 @@ namespace driver {
 
 namespace {
 
+// An option sets its flag, or, without one, takes a value: the file of -c.
 struct OptionSpec {
   std::string_view long_name;
   char short_name;
-  bool takes_value;
+  bool Options::*flag;
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"config", 'c', true}, {"dry-run", 'n', false}, {"verbose", 'v', false},
-    {"quiet", 'q', false}, {"help", 'h', false},    {"version", 'V', false},
+    {"config", 'c', nullptr},
+    {"dry-run", 'n', &Options::dry_run},
+    {"verbose", 'v', &Options::verbose},
+    {"quiet", 'q', &Options::quiet},
+    {"help", 'h', &Options::help},
+    {"version", 'V', &Options::version},
 };
 
+bool TakesValue(const OptionSpec& spec) { return spec.flag == nullptr; }
+
 void Set(const OptionSpec& spec, std::string value, Options* options) {
-  switch (spec.short_name) {
-    case 'c':
-      options->config = std::move(value);
-      break;
-    case 'n':
-      options->dry_run = true;
-      break;
-    case 'v':
-      options->verbose = true;
-      break;
-    case 'q':
-      options->quiet = true;
-      break;
-    case 'h':
-      options->help = true;
-      break;
-    case 'V':
-      options->version = true;
-      break;
+  if (TakesValue(spec)) {
+    options->config = std::move(value);
+  } else {
+    options->*spec.flag = true;
   }
 }
 
@@ -91,12 +83,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       const std::string full = "'--" + std::string(spec->long_name) + "'";
       std::string value;
       if (equals != std::string::npos) {
-        if (!spec->takes_value) {
+        if (!TakesValue(*spec)) {
           *error = "option " + full + " doesn't allow an argument";
           return false;
         }
         value = arg.substr(equals + 1);
-      } else if (spec->takes_value) {
+      } else if (TakesValue(*spec)) {
         if (i + 1 == args.size()) {
           *error = "option " + full + " requires an argument";
           return false;
@@ -114,7 +106,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         *error = std::string("invalid option -- '") + arg[k] + "'";
         return false;
       }
-      if (!spec->takes_value) {
+      if (!TakesValue(*spec)) {
         Set(*spec, {}, options);
         continue;
       }
