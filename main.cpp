@@ -1,4 +1,6 @@
-#include "driver/run.h"
-#include "platform/env.h"
+#include <string>
+#include <vector>
 
-int main() { return driver::RunTally(*platform::NewHostEnv()); }
+#include "driver/tally_main.h"
+
+int main(int argc, char** argv) { return driver::TallyMain(std::vector<std::string>(argv + 1, argv + argc)); }

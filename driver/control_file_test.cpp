@@ -22,7 +22,13 @@ TEST(ControlFileTest, Lookups) {
       {"MailerCtl C:\\X trailing words\r\n", "MailerCtl", "C:\\X"},
       {"SQReportSummary /home/fido/sq/tally\r\n", "SQReportSummary", "/home/fido/sq/tally"},
       {" MailerCtl C:\\X\r\n", "MailerCtl", ""},
-      {"MailerCtl\tC:\\X\r\n", "MailerCtl", ""},
+      {"MailerCtl\tC:\\X\r\n", "MailerCtl", "C:\\X"},
+      {"MailerCtl \t C:\\X\t; comment\r\n", "MailerCtl", "C:\\X"},
+      {"MailerCtl C:\\X\ttrailing\r\n", "MailerCtl", "C:\\X"},
+      {"MailerCtl\t\t\r\n", "MailerCtl", ""},
+      {"Mailer\tT-Mail\r\nMailerCtl\tX\r\n", "Mailer", "T-Mail"},
+      {"\tMailerCtl C:\\X\r\n", "MailerCtl", ""},
+      {"Origin Caf\x82_\xff\r\n", "Origin", "Caf\x82_\xff"},
       {"MailerCtl\r\n", "MailerCtl", ""},
       {"MailerCtl     \r\n", "MailerCtl", ""},
       {"MailerCtlX C:\\X\r\n", "MailerCtl", ""},
@@ -42,28 +48,66 @@ TEST(ControlFileTest, Lookups) {
 TEST(ControlFileTest, KeepsOnlySignificantLinesWithoutLimit) {
   std::string text = "# comment\r\n\r\n";
   for (int i = 0; i < 30; ++i) text += "Key" + std::to_string(i) + " v" + std::to_string(i) + "\r\n";
-  text += std::string(300, 'x') + "\r\nLast yes\r\n";
+  const std::string long_path = "/home/fido/" + std::string(5000, 'p') + "/summary.txt";
+  text += std::string(300, 'x') + "\r\nLast yes\r\nReportSummary " + long_path + " ; a comment\r\n";
   ControlFile ctl;
   ctl.Parse(text);
-  ASSERT_EQ(32u, ctl.CtlLines().size());
-  EXPECT_EQ(255u, ctl.CtlLines()[30].size());
+  ASSERT_EQ(33u, ctl.CtlLines().size());
+  EXPECT_EQ(300u, ctl.CtlLines()[30].size());
   EXPECT_EQ("v29", ctl.GetCtlVar("KEY29"));
   EXPECT_EQ("yes", ctl.GetCtlVar("last"));
+  EXPECT_EQ(long_path, ctl.GetCtlVar("ReportSummary"));
+}
+
+// A value that holds a control character other than the tab (which ends
+// it) ends the run, naming the key; the line's other parts do not count.
+TEST(ControlFileTest, ControlCharacterInValue) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    const char* key;
+    bool fatal;
+  } cases[] = {
+      {"ReportSummary sum\0.txt\r\n"s, "ReportSummary", true},
+      {"ReportSummary \x01sum.txt\r\n", "ReportSummary", true},
+      {"SQReportTen C:\\SQ\\\x1b[2J\r\n", "SQReportTen", true},
+      {"Origin A\x7f\r\n", "Origin", true},
+      {"Origin A\x0c\r\n", "Origin", true},
+      {"Origin A ; comment \x01\0\r\n"s, "Origin", false},
+      {"Origin \x01\r\nOrigin B\r\n", "Origin", false},
+      {"Origin B\r\nOrigin \x01\r\n", "Origin", true},
+      {"Address \x01\r\nOrigin B\r\n", "Origin", false},
+      {"Origin A\x80\xff\r\n", "Origin", false},
+  };
+  for (const auto& c : cases) {
+    ControlFile ctl;
+    ctl.Parse(c.text);
+    try {
+      ctl.GetCtlVar(c.key);
+      EXPECT_FALSE(c.fatal) << c.text;
+    } catch (const common::Fatal& f) {
+      EXPECT_TRUE(c.fatal) << c.text;
+      EXPECT_EQ("Error in tally.ctl: the value of " + std::string(c.key) + " holds a control character.", f.message);
+    }
+  }
 }
 
 TEST(ControlFileTest, LoadFailures) {
   testing_support::ScopedTempDir dir;
   platform::TestEnv env(dir.path());
+  std::string detail;
   const auto fatal = [&](unsigned op) {
     env.FailAt(op, 1);
     try {
       ControlFile().LoadCtl(env, "tally.ctl");
     } catch (const common::Fatal& f) {
+      detail = f.detail;
       return f.message;
     }
     return std::string("no error");
   };
   EXPECT_EQ("Configuration file not found!", fatal(0));
+  EXPECT_EQ("tally.ctl -> " + dir.Path("tally.ctl") + ": No such file or directory", detail);
   testing_support::WriteHostFile(dir.Path("tally.ctl"), "Mailer T-Mail\r\n");
   EXPECT_EQ("Configuration file not found!", fatal(platform::kOpOpen));
   EXPECT_EQ("Error reading configuration file", fatal(platform::kOpRead));

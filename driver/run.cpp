@@ -3,15 +3,18 @@
 #include <string>
 
 #include "common/fatal_error.h"
+#include "common/text.h"
 #include "common/version.h"
 #include "driver/control_file.h"
 #include "driver/settings.h"
+#include "driver/verbose.h"
 #include "fido/mailer_ctl.h"
 #include "msgbase/msg_writer.h"
 #include "msgbase/posting_header.h"
 #include "msgbase/squish_writer.h"
 #include "outbound/link_table.h"
 #include "outbound/scan_outbound.h"
+#include "report/cp437.h"
 #include "report/layout.h"
 #include "report/report_file.h"
 #include "report/report_lines.h"
@@ -34,35 +37,42 @@ void ShowBanner(platform::Env& env) {
 }
 
 // Maps the DriveA..DriveZ keys of tally.ctl onto the host.
-void MapDrives(platform::Env& env, const ControlFile& ctl) {
+void MapDrives(platform::Env& env, const ControlFile& ctl, Verbose& verbose) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string dir = ctl.GetCtlVar(std::string("Drive") + letter);
-    if (!dir.empty()) env.MapDrive(letter, dir);
+    if (dir.empty()) continue;
+    env.MapDrive(letter, dir);
+    verbose.Drive(letter);
   }
 }
 
 // tally.ctl, then the mailer's control file that it names.
-RunSettings ReadSettings(platform::Env& env) {
+RunSettings ReadSettings(platform::Env& env, const RunOptions& options, Verbose& verbose) {
   env.WriteLine("Reading CTL file...");
   ControlFile ctl;
-  ctl.LoadCtl(env, "tally.ctl");
+  ctl.LoadCtl(env, options.ctl_name);
+  verbose.Say("control file " + ctl.Where());
   env.WriteLine("Parsing CTL file...");
   RunSettings s = TakeSettings(ctl);
-  MapDrives(env, ctl);
+  MapDrives(env, ctl, verbose);
   env.WriteLine("Reading " + s.MailerType + " control file " + s.MailerCtlName + "...");
-  s.Mailer = fido::ReadMailerCtl(env, s.MailerType, s.MailerCtlName);
+  s.Mailer = fido::ReadMailerCtl(env, s.mailer_kind, s.MailerCtlName);
+  verbose.Place("mailer control file", s.MailerCtlName);
+  verbose.Place("NetMail directory", s.Mailer.NetMailDir);
+  if (!s.Mailer.FileBoxDir.empty()) verbose.Place("file box directory", s.Mailer.FileBoxDir);
   return s;
-}
-
-// Writes the report in `lines` to the text file of `outputs`, when one is set.
-void SaveReport(platform::Env& env, const ReportOutputs& outputs, const report::ReportLines& lines) {
-  if (!outputs.file.empty()) report::WriteReportFile(env, outputs.file, lines);
 }
 
 fido::MsgHeader PostingHeader(int report_number, msgbase::BaseKind kind, const fido::FidoAddress& own) {
   fido::MsgHeader header;
   msgbase::PreparePostingHeader(report_number, kind, own, &header);
   return header;
+}
+
+// Ends the run with `message` when a posting failed; the writer's status
+// names the file and says why.
+void CheckPosting(const platform::Status& result, const char* message) {
+  if (!result.ok()) common::FatalError(message, result.message);
 }
 
 // Posts the report in `lines` to the message bases of `outputs` that are
@@ -72,47 +82,90 @@ void PostReport(platform::Env& env, int report_number, const ReportOutputs& outp
   if (!outputs.msg_base.empty()) {
     env.WriteLine("Reporting to MSG base...");
     const fido::MsgHeader header = PostingHeader(report_number, msgbase::BaseKind::kMsg, own);
-    if (!msgbase::PostToMsgBase(env, outputs.msg_base, header, lines, msg_id).ok()) {
-      common::FatalError("Unable to report to MSG base.");
-    }
+    CheckPosting(msgbase::PostToMsgBase(env, outputs.msg_base, header, lines, msg_id),
+                 "Unable to report to MSG base.");
   }
   if (!outputs.squish_base.empty()) {
     env.WriteLine("Reporting to SQUISH base...");
     const fido::MsgHeader header = PostingHeader(report_number, msgbase::BaseKind::kSquish, own);
-    if (!msgbase::PostToSquishBase(env, outputs.squish_base, header, lines, msg_id).ok()) {
-      common::FatalError("Unable to report to SQUISH base.");
-    }
+    CheckPosting(msgbase::PostToSquishBase(env, outputs.squish_base, header, lines, msg_id),
+                 "Unable to report to SQUISH base.");
   }
 }
 
-void Run(platform::Env& env) {
+// True when text for the console should be UTF-8: on a terminal, or when
+// the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8.
+bool ConsoleIsUtf8(platform::Env& env) {
+  if (env.IsOutputTerminal()) return true;
+  std::string locale;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    locale = env.GetEnvVar(name);
+    if (!locale.empty()) break;
+  }
+  locale = common::UpperCopy(locale);
+  return locale.find("UTF-8") != std::string::npos || locale.find("UTF8") != std::string::npos;
+}
+
+// Where each report goes: to its outputs, or with a dry run to the
+// console alone.
+class Delivery {
+ public:
+  Delivery(platform::Env& env, const RunOptions& options, const RunSettings& s) : env_(env), options_(options), s_(s) {}
+
+  void Send(int report_number, const ReportOutputs& outputs, const report::ReportLines& lines) {
+    if (options_.dry_run) return Show(lines);
+    if (!outputs.file.empty()) report::WriteReportFile(env_, outputs.file, lines);
+    // The MSGID serial is taken from the clock once, between the summary's
+    // file and its first posting, whether or not anything is posted; the
+    // postings of the second report go on counting.
+    if (report_number == 1) msg_id_.InitMsgId(s_.OwnAddressText, env_.Now());
+    PostReport(env_, report_number, outputs, s_.OwnAddress, lines, msg_id_);
+  }
+
+ private:
+  // Prints the report between empty lines, past a console held back.
+  void Show(const report::ReportLines& lines) {
+    platform::Env& out = options_.held != nullptr ? options_.held->inner() : env_;
+    const bool utf8 = ConsoleIsUtf8(out);
+    out.WriteLine("");
+    for (int k = 1; k <= lines.LineCount(); ++k) {
+      out.WriteLine(utf8 ? report::Cp437ToUtf8(lines.Line(k)) : lines.Line(k));
+    }
+    out.WriteLine("");
+  }
+
+  platform::Env& env_;
+  const RunOptions& options_;
+  const RunSettings& s_;
+  msgbase::MsgId msg_id_;
+};
+
+void Run(platform::Env& env, const RunOptions& options) {
   ShowBanner(env);
-  const RunSettings s = ReadSettings(env);
+  Verbose verbose(env, options.verbose);
+  const RunSettings s = ReadSettings(env, options, verbose);
 
   outbound::LinkTable table;
   table.ComputeToday(env.Now());
   outbound::ScanOutbound(env, s.Mailer, s.OwnAddress, table);
+  // -v shows the directories scanned (ReadSettings); what a scan passes
+  // over (unreadable messages, attached files not found, Poll and Sent
+  // messages) joins it here once the scans keep a record of it.
 
+  Delivery delivery(env, options, s);
   env.WriteLine("Sorting data by address...");
   report::SortLinks(table, true);
   const std::int64_t grand_total = report::ComputeGrandTotal(table);
   env.WriteLine("Creating summary report...");
   report::ReportLines lines;
   report::BuildSummary(table, grand_total, env.Now(), s.OriginText, lines);
-  SaveReport(env, s.summary, lines);
-  // The MSGID serial is taken from the clock once, between the summary's
-  // file and its first posting, whether or not anything is posted; the
-  // postings of the second report go on counting.
-  msgbase::MsgId msg_id;
-  msg_id.InitMsgId(s.OwnAddressText, env.Now());
-  PostReport(env, 1, s.summary, s.OwnAddress, lines, msg_id);
+  delivery.Send(1, s.summary, lines);
 
   env.WriteLine("Sorting data by size...");
   report::SortLinks(table, false);
   env.WriteLine("Creating top ten & low ten report...");
   report::BuildTopLowTen(table, grand_total, s.OriginText, lines);
-  SaveReport(env, s.top_low_ten, lines);
-  PostReport(env, 2, s.top_low_ten, s.OwnAddress, lines, msg_id);
+  delivery.Send(2, s.top_low_ten, lines);
 
   env.WriteLine("");
   env.WriteLine("Done.");
@@ -120,13 +173,15 @@ void Run(platform::Env& env) {
 
 }  // namespace
 
-int RunTally(platform::Env& env) {
+int RunTally(platform::Env& env, const RunOptions& options) {
   try {
-    Run(env);
+    Run(env, options);
     return 0;
   } catch (const common::Fatal& fatal) {
+    if (options.held != nullptr) options.held->Release();
     env.WriteLine("");
     env.WriteLine(fatal.message + "\a");
+    env.WriteError("tally: " + (fatal.detail.empty() ? fatal.message : fatal.detail));
     return 1;
   }
 }

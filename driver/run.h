@@ -2,14 +2,32 @@
 #ifndef TALLY_DRIVER_RUN_H_
 #define TALLY_DRIVER_RUN_H_
 
+#include <string>
+
+#include "driver/quiet_env.h"
 #include "platform/env.h"
 
 namespace driver {
 
+// How a run goes beyond the default one.
+struct RunOptions {
+  // The control file, relative to the Env's base directory.
+  std::string ctl_name = "tally.ctl";
+  // Print both reports to the console instead of writing and posting them.
+  bool dry_run = false;
+  // Diagnostics on standard error: host paths, drive mappings.
+  bool verbose = false;
+  // The run's console when it is held back (set when `env` is this
+  // QuietEnv): an error releases it before the error's lines, and a dry
+  // run prints its reports past it.
+  QuietEnv* held = nullptr;
+};
+
 // Runs the whole job through `env`. Returns the exit status: 0 after
 // "Done.", 1 after a fatal error (its message written after an empty line
-// and followed by BEL).
-int RunTally(platform::Env& env);
+// and followed by BEL, then one line on standard error that says what
+// failed in host terms).
+int RunTally(platform::Env& env, const RunOptions& options = {});
 
 }  // namespace driver
 

@@ -130,5 +130,184 @@ TEST_F(RunTest, ClockReadingsInTheirOrder) {
   EXPECT_NE(std::string::npos, posting.find(std::string("\x01MSGID: 2:5020/1.0 ") + serial + "\r")) << serial;
 }
 
+// After the console's error line, standard error says in host terms what
+// failed: the path as configured, the host path and the system's reason.
+TEST_F(RunTest, EachFatalErrorIsExplainedOnStandardError) {
+  const std::string d = dir_.path();
+  MakeHostDir(dir_.Path("c/mail"));
+  MakeHostDir(dir_.Path("c/empty"));
+  WriteHostFile(dir_.Path("c/mail/1.msg"), std::string(200, '\0'));
+  WriteHostFile(dir_.Path("t-mail.ctl"), "MAIL_OUT C:\\MAIL\r\n");
+  WriteHostFile(dir_.Path("empty.ctl"), "MAIL_OUT C:\\EMPTY\r\n");
+  WriteHostFile(dir_.Path("gone.ctl"), "MAIL_OUT C:\\GONE\r\n");
+  WriteHostFile(dir_.Path("z.ctl"), "MAIL_OUT Z:\\MAIL\r\n");
+  const std::string node = "Address 2:5020/1.0\r\nOrigin o\r\nDriveC c\r\nMailer T-Mail\r\n";
+  const struct {
+    std::string ctl;
+    const char* message;
+    std::string detail;
+  } cases[] = {
+      {"", "Mailer type not specified.", "tally.ctl -> " + d + "/tally.ctl: no Mailer line with a value"},
+      {"Mailer BinkD\r\n", "Unsupported mailer type",
+       "tally.ctl -> " + d + "/tally.ctl: Mailer BinkD is neither T-Mail nor SF-Mail"},
+      {"Mailer T-Mail\r\nMailerCtl x\r\nAddress 2:5020/1\r\n", "Error in Address variable.",
+       "tally.ctl -> " + d + "/tally.ctl: Address 2:5020/1 is not zone:net/node.point with numbers 0 to 65535"},
+      {"ReportSummary a\x01\r\nMailerCtl x\r\n" + node,
+       "Error in tally.ctl: the value of ReportSummary holds a control character.",
+       "tally.ctl -> " + d + "/tally.ctl: the value of ReportSummary holds the byte 0x01"},
+      {node + "MailerCtl none.ctl\r\n", "Error reading mailer CTL.",
+       "none.ctl -> " + d + "/none.ctl: No such file or directory"},
+      {node + "MailerCtl gone.ctl\r\n", "Error scanning NetMail directory.",
+       "C:\\GONE\\ -> " + d + "/c/GONE: No such file or directory"},
+      {node + "MailerCtl z.ctl\r\n", "Error scanning NetMail directory.", "Z:\\MAIL\\*.msg: drive Z: is not mapped"},
+      {node + "MailerCtl empty.ctl\r\n", "NetMail directory is empty!",
+       "C:\\EMPTY\\*.msg -> " + d + "/c/empty/*.msg: No such file or directory"},
+      {node + "MailerCtl t-mail.ctl\r\nReportSummary C:\\NO\\SUM.TXT\r\n", "Error writing report file.",
+       "C:\\NO\\SUM.TXT -> " + d + "/c/NO: No such file or directory"},
+      {node + "MailerCtl t-mail.ctl\r\nMSGReportTen C:\\NO\\\r\n", "Unable to report to MSG base.",
+       "C:\\NO\\1.msg: create: " + d + "/c/NO: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    Ctl(c.ctl);
+    platform::TestEnv env(dir_.path());
+    EXPECT_EQ(1, RunTally(env)) << c.ctl;
+    EXPECT_TRUE(env.console().ends_with(std::string("\n") + c.message + "\a\n")) << c.ctl << "\n" << env.console();
+    EXPECT_EQ("tally: " + c.detail + "\n", env.errors()) << c.ctl;
+  }
+}
+
+// A value of any length is used whole: a report path of over 1,000
+// characters names the file it says.
+TEST_F(RunTest, LongReportPathIsUsedWhole) {
+  std::string path = dir_.path();
+  for (int i = 0; i < 12; ++i) path += "/" + std::string(90, static_cast<char>('a' + i));
+  MakeHostDir(path);
+  MakeHostDir(dir_.Path("mail"));
+  WriteHostFile(dir_.Path("mail/1.msg"), std::string(200, '\0'));
+  WriteHostFile(dir_.Path("t-mail.ctl"), "MAIL_OUT mail\r\n");
+  const std::string summary = path + "/summary.txt";
+  ASSERT_GT(summary.size(), 1000u);
+  Ctl("Mailer T-Mail\r\nMailerCtl t-mail.ctl\r\nAddress 2:5020/1.0\r\nOrigin o\r\nReportSummary " + summary + "\r\n");
+  ASSERT_EQ(0, Run()) << env_.console();
+  EXPECT_FALSE(testing_support::ReadHostFile(summary).empty());
+}
+
+class RunOptionsTest : public RunTest {
+ protected:
+  RunOptionsTest() {
+    MakeHostDir(dir_.Path("c/mail"));
+    MakeHostDir(dir_.Path("c/boxes"));
+    WriteHostFile(dir_.Path("c/mail/1.msg"), std::string(200, '\0'));
+    WriteHostFile(dir_.Path("t-mail.ctl"), "MAIL_OUT C:\\MAIL\r\nFileBoxes C:\\BOXES\r\n");
+    Ctl("Mailer T-Mail\r\nMailerCtl t-mail.ctl\r\nAddress 2:5020/1.0\r\nOrigin o\r\nDriveC c\r\n"
+        "ReportSummary sum.txt\r\nMSGReportSummary C:\\MAIL\r\nReportTen ten.txt\r\n");
+  }
+};
+
+// A dry run prints each report where the run would write it, between
+// empty lines, and writes nothing.
+TEST_F(RunOptionsTest, DryRunPrintsTheReportsAndWritesNothing) {
+  const std::string before =
+      testing_support::DescribeHostDir(dir_.path()) + testing_support::DescribeHostDir(dir_.Path("c/mail"));
+  RunOptions options;
+  options.dry_run = true;
+  ASSERT_EQ(0, RunTally(env_, options)) << env_.console();
+  EXPECT_EQ(before,
+            testing_support::DescribeHostDir(dir_.path()) + testing_support::DescribeHostDir(dir_.Path("c/mail")));
+
+  platform::TestEnv twin(dir_.path());
+  ASSERT_EQ(0, RunTally(twin)) << twin.console();
+  std::string summary = testing_support::ReadHostFile(dir_.Path("sum.txt"));
+  std::string ten = testing_support::ReadHostFile(dir_.Path("ten.txt"));
+  for (std::string* report : {&summary, &ten}) {
+    for (std::size_t at = report->find("\r\n"); at != std::string::npos; at = report->find("\r\n", at)) {
+      report->erase(at, 1);
+    }
+  }
+  EXPECT_EQ(std::string(kBanner) +
+                "Reading CTL file...\nParsing CTL file...\nReading T-Mail control file t-mail.ctl...\n"
+                "Scanning NetMail directory...\nScanning fileboxes...\n"
+                "Sorting data by address...\nCreating summary report...\n\n" +
+                summary +
+                "\n"
+                "Sorting data by size...\nCreating top ten & low ten report...\n\n" +
+                ten + "\n\nDone.\n",
+            env_.console());
+  EXPECT_EQ("", env_.errors());
+}
+
+// The reports of a dry run are UTF-8 on a terminal or where the locale
+// says UTF-8 (LC_ALL before LC_CTYPE before LANG), else code page 437.
+TEST_F(RunOptionsTest, DryRunCharacterSet) {
+  const struct {
+    bool terminal;
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  } cases[] = {
+      {false, "", "", "", false},
+      {true, "", "", "", true},
+      {true, "C", "", "", true},
+      {false, "", "", "en_US.UTF-8", true},
+      {false, "", "", "de_DE.utf8", true},
+      {false, "", "ru_RU.KOI8-R", "en_US.UTF-8", false},
+      {false, "C", "", "en_US.UTF-8", false},
+      {false, "C.UTF-8", "", "C", true},
+      {false, "", "", "POSIX", false},
+  };
+  RunOptions options;
+  options.dry_run = true;
+  for (const auto& c : cases) {
+    platform::TestEnv env(dir_.path());
+    env.SetOutputTerminal(c.terminal);
+    env.SetEnvVar("LC_ALL", c.lc_all);
+    env.SetEnvVar("LC_CTYPE", c.lc_ctype);
+    env.SetEnvVar("LANG", c.lang);
+    ASSERT_EQ(0, RunTally(env, options));
+    EXPECT_EQ(c.utf8, env.console().find("\u2554\u2550") != std::string::npos) << c.lc_all << c.lc_ctype << c.lang;
+    EXPECT_EQ(!c.utf8, env.console().find("\xc9\xcd") != std::string::npos) << c.lc_all << c.lc_ctype << c.lang;
+  }
+}
+
+// -v adds the places on the host to standard error; the console stays as
+// it is.
+TEST_F(RunOptionsTest, VerboseNamesTheHostPaths) {
+  platform::TestEnv quiet_twin(dir_.path());
+  ASSERT_EQ(0, RunTally(quiet_twin));
+  RunOptions options;
+  options.verbose = true;
+  ASSERT_EQ(0, RunTally(env_, options));
+  EXPECT_EQ(quiet_twin.console(), env_.console());
+  const std::string d = dir_.path();
+  EXPECT_EQ("tally: control file tally.ctl -> " + d + "/tally.ctl\n" + "tally: drive C: -> " + d + "/c/\n" +
+                "tally: mailer control file t-mail.ctl -> " + d + "/t-mail.ctl\n" +
+                "tally: NetMail directory C:\\MAIL\\ -> " + d + "/c/mail/\n" +
+                "tally: file box directory C:\\BOXES\\ -> " + d + "/c/boxes/\n",
+            env_.errors());
+}
+
+// With the console held back, a run that succeeds prints nothing, and one
+// that fails prints the whole console of the run, then the error.
+TEST_F(RunOptionsTest, HeldConsoleIsReleasedOnError) {
+  platform::TestEnv loud(dir_.path());
+  QuietEnv quiet(env_);
+  RunOptions options;
+  options.held = &quiet;
+  ASSERT_EQ(0, RunTally(quiet, options));
+  EXPECT_EQ("", env_.console());
+  EXPECT_EQ(0, env_.clear_count());
+
+  WriteHostFile(dir_.Path("t-mail.ctl"), "MAIL_OUT C:\\NONE\r\n");
+  EXPECT_EQ(1, RunTally(loud));
+  platform::TestEnv env(dir_.path());
+  QuietEnv held(env);
+  options.held = &held;
+  EXPECT_EQ(1, RunTally(held, options));
+  EXPECT_EQ(loud.console(), env.console());
+  EXPECT_EQ(1, env.clear_count());
+  EXPECT_EQ(loud.errors(), env.errors());
+}
+
 }  // namespace
 }  // namespace driver

@@ -7,36 +7,40 @@
 
 namespace driver {
 
-bool ParseMailerKind(std::string_view text, MailerKind* kind) {
-  const std::string mailer = common::UpperCopy(text);
-  if (mailer == "T-MAIL") {
-    *kind = MailerKind::kTMail;
-  } else if (mailer == "SF-MAIL") {
-    *kind = MailerKind::kSfMail;
-  } else {
-    return false;
-  }
-  return true;
+namespace {
+
+// Ends the run with `message`; the detail names tally.ctl and the key.
+[[noreturn]] void SettingError(const ControlFile& ctl, std::string_view message, std::string_view what) {
+  common::FatalError(message, ctl.Where() + ": " + std::string(what));
 }
+
+}  // namespace
 
 RunSettings TakeSettings(const ControlFile& ctl) {
   RunSettings s;
   s.MailerType = ctl.GetCtlVar("Mailer");
-  if (s.MailerType.empty()) common::FatalError("Mailer type not specified.");
-  if (!ParseMailerKind(s.MailerType, &s.mailer_kind)) common::FatalError("Unsupported mailer type");
+  if (s.MailerType.empty()) SettingError(ctl, "Mailer type not specified.", "no Mailer line with a value");
+  if (!fido::ParseMailerKind(s.MailerType, &s.mailer_kind)) {
+    SettingError(ctl, "Unsupported mailer type", "Mailer " + s.MailerType + " is neither T-Mail nor SF-Mail");
+  }
 
   s.MailerCtlName = ctl.GetCtlVar("MailerCtl");
-  if (s.MailerCtlName.empty()) common::FatalError("Mailer control file not specified.");
+  if (s.MailerCtlName.empty()) {
+    SettingError(ctl, "Mailer control file not specified.", "no MailerCtl line with a value");
+  }
 
   s.summary = {ctl.GetCtlVar("ReportSummary"), ctl.GetCtlVar("MSGReportSummary"), ctl.GetCtlVar("SQReportSummary")};
   s.top_low_ten = {ctl.GetCtlVar("ReportTen"), ctl.GetCtlVar("MSGReportTen"), ctl.GetCtlVar("SQReportTen")};
 
   s.OwnAddressText = ctl.GetCtlVar("Address");
-  if (s.OwnAddressText.empty()) common::FatalError("Address variable not specified.");
-  if (!fido::ParseAddress(s.OwnAddressText, &s.OwnAddress)) common::FatalError("Error in Address variable.");
+  if (s.OwnAddressText.empty()) SettingError(ctl, "Address variable not specified.", "no Address line with a value");
+  if (!fido::ParseAddress(s.OwnAddressText, &s.OwnAddress)) {
+    SettingError(ctl, "Error in Address variable.",
+                 "Address " + s.OwnAddressText + " is not zone:net/node.point with numbers 0 to 65535");
+  }
 
   s.OriginText = ctl.GetCtlVar("Origin");
-  if (s.OriginText.empty()) common::FatalError("Origin variable not specified.");
+  if (s.OriginText.empty()) SettingError(ctl, "Origin variable not specified.", "no Origin line with a value");
   std::replace(s.OriginText.begin(), s.OriginText.end(), '_', ' ');
   return s;
 }

@@ -4,20 +4,12 @@
 #define TALLY_DRIVER_SETTINGS_H_
 
 #include <string>
-#include <string_view>
 
 #include "driver/control_file.h"
 #include "fido/address.h"
 #include "fido/mailer_ctl.h"
 
 namespace driver {
-
-// The mailers whose outbound tally reads.
-enum class MailerKind { kTMail, kSfMail };
-
-// The mailer named by `text` ("T-Mail" or "SF-Mail", ASCII letter case
-// ignored); false for any other text.
-bool ParseMailerKind(std::string_view text, MailerKind* kind);
 
 // Where one report goes. An empty value switches that output off.
 struct ReportOutputs {
@@ -28,7 +20,7 @@ struct ReportOutputs {
 
 struct RunSettings {
   std::string MailerType;  // as written
-  MailerKind mailer_kind = MailerKind::kTMail;
+  fido::MailerKind mailer_kind = fido::MailerKind::kTMail;
   std::string MailerCtlName;
   ReportOutputs summary;      // ReportSummary, MSGReportSummary, SQReportSummary
   ReportOutputs top_low_ten;  // ReportTen, MSGReportTen, SQReportTen

@@ -5,28 +5,6 @@
 namespace driver {
 namespace {
 
-TEST(SettingsTest, MailerKind) {
-  const struct {
-    const char* text;
-    MailerKind kind;
-  } accepted[] = {
-      {"T-Mail", MailerKind::kTMail},
-      {"t-mail", MailerKind::kTMail},
-      {"T-MAIL", MailerKind::kTMail},
-      {"SF-Mail", MailerKind::kSfMail},
-      {"sf-MAIL", MailerKind::kSfMail},
-  };
-  for (const auto& c : accepted) {
-    MailerKind kind = c.kind == MailerKind::kTMail ? MailerKind::kSfMail : MailerKind::kTMail;
-    EXPECT_TRUE(ParseMailerKind(c.text, &kind)) << c.text;
-    EXPECT_EQ(c.kind, kind) << c.text;
-  }
-  for (const char* text : {"", "BinkD", "T-Mail2", "TMail", "SF-Mail ", "T_MAIL"}) {
-    MailerKind kind = MailerKind::kSfMail;
-    EXPECT_FALSE(ParseMailerKind(text, &kind)) << text;
-  }
-}
-
 // Each key lands in the output record of its own report.
 TEST(SettingsTest, OutputsOfEachReport) {
   ControlFile ctl;
@@ -35,7 +13,7 @@ TEST(SettingsTest, OutputsOfEachReport) {
       "ReportSummary a.txt\r\nMSGReportSummary B\\\r\nSQReportSummary C\r\n"
       "ReportTen d.txt\r\nMSGReportTen E\\\r\nSQReportTen F\r\n");
   const RunSettings s = TakeSettings(ctl);
-  EXPECT_EQ(MailerKind::kSfMail, s.mailer_kind);
+  EXPECT_EQ(fido::MailerKind::kSfMail, s.mailer_kind);
   EXPECT_EQ("SF-Mail", s.MailerType);
   EXPECT_EQ("a.txt", s.summary.file);
   EXPECT_EQ("B\\", s.summary.msg_base);
@@ -48,7 +26,7 @@ TEST(SettingsTest, OutputsOfEachReport) {
   ControlFile bare;
   bare.Parse("Mailer T-Mail\r\nMailerCtl t.ctl\r\nAddress 2:5020/1.0\r\nOrigin o\r\n");
   const RunSettings none = TakeSettings(bare);
-  EXPECT_EQ(MailerKind::kTMail, none.mailer_kind);
+  EXPECT_EQ(fido::MailerKind::kTMail, none.mailer_kind);
   EXPECT_TRUE(none.summary.file.empty() && none.summary.msg_base.empty() && none.summary.squish_base.empty());
   EXPECT_TRUE(none.top_low_ten.file.empty() && none.top_low_ten.msg_base.empty() &&
               none.top_low_ten.squish_base.empty());

@@ -32,6 +32,18 @@ void EndWithSeparator(std::string& dir) {
 
 }  // namespace
 
+bool ParseMailerKind(std::string_view text, MailerKind* kind) {
+  const std::string mailer = common::UpperCopy(text);
+  if (mailer == "T-MAIL") {
+    *kind = MailerKind::kTMail;
+  } else if (mailer == "SF-MAIL") {
+    *kind = MailerKind::kSfMail;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 std::string WordAt(std::string_view line, std::size_t position) {
   std::size_t i = position > 0 ? position - 1 : 0;
   while (i < line.size() && line[i] == ' ') ++i;
@@ -40,8 +52,8 @@ std::string WordAt(std::string_view line, std::size_t position) {
   return word;
 }
 
-MailerPaths ParseMailerCtl(std::string_view text, std::string_view mailer_type) {
-  const bool tmail = common::UpperCopy(mailer_type) == "T-MAIL";
+MailerPaths ParseMailerCtl(std::string_view text, MailerKind mailer, std::string_view source) {
+  const bool tmail = mailer == MailerKind::kTMail;
   const std::span<const Keyword> keywords =
       tmail ? std::span<const Keyword>(kTMailKeywords) : std::span<const Keyword>(kSfMailKeywords);
   MailerPaths paths;
@@ -59,17 +71,22 @@ MailerPaths ParseMailerCtl(std::string_view text, std::string_view mailer_type) 
                (!tmail || (!paths.SubstList.empty() && !paths.SysPath.empty()));
   } while (!reader.AtEnd() && !complete);
 
-  if (paths.NetMailDir.empty()) common::FatalError("NetMail variable not specified.");
+  if (paths.NetMailDir.empty()) {
+    std::string detail = tmail ? "no Mail_Out line with a value" : "no NetMail line with a value";
+    if (!source.empty()) detail = std::string(source) + ": " + detail;
+    common::FatalError("NetMail variable not specified.", detail);
+  }
   EndWithSeparator(paths.NetMailDir);
   EndWithSeparator(paths.FileBoxDir);
   EndWithSeparator(paths.SysPath);
   return paths;
 }
 
-MailerPaths ReadMailerCtl(platform::Env& env, std::string_view mailer_type, std::string_view ctl_name) {
+MailerPaths ReadMailerCtl(platform::Env& env, MailerKind mailer, std::string_view ctl_name) {
   std::string text;
-  if (!platform::ReadWholeFile(env, ctl_name, &text).ok()) common::FatalError("Error reading mailer CTL.");
-  return ParseMailerCtl(text, mailer_type);
+  const platform::Status s = platform::ReadWholeFile(env, ctl_name, &text);
+  if (!s.ok()) common::FatalError("Error reading mailer CTL.", common::PathDetail(ctl_name, s.message));
+  return ParseMailerCtl(text, mailer, common::PathDetail(ctl_name, env.HostPathText(ctl_name)));
 }
 
 }  // namespace fido

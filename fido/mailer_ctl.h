@@ -12,6 +12,13 @@
 
 namespace fido {
 
+// The mailers whose outbound tally reads.
+enum class MailerKind { kTMail, kSfMail };
+
+// The mailer named by `text` ("T-Mail" or "SF-Mail", ASCII letter case
+// ignored); false for any other text.
+bool ParseMailerKind(std::string_view text, MailerKind* kind);
+
 // All values upper-case; directories end with "\" when set.
 struct MailerPaths {
   std::string NetMailDir;  // never empty after a successful read
@@ -24,14 +31,14 @@ struct MailerPaths {
 // characters up to the next space, ";" or the end of the line.
 std::string WordAt(std::string_view line, std::size_t position);
 
-// Reads the settings from the text of a control file. `mailer_type` is
-// "T-MAIL" or "SF-MAIL" in any letter case. Ends the run with
-// "NetMail variable not specified." when no NetMail directory is named.
-MailerPaths ParseMailerCtl(std::string_view text, std::string_view mailer_type);
+// Reads the settings from the text of `mailer`'s control file. Ends the
+// run with "NetMail variable not specified." when no NetMail directory is
+// named; `source`, when given, names the file in the error's detail.
+MailerPaths ParseMailerCtl(std::string_view text, MailerKind mailer, std::string_view source = {});
 
 // Reads the control file `ctl_name` through `env`. Ends the run with
 // "Error reading mailer CTL." when it cannot be opened or read.
-MailerPaths ReadMailerCtl(platform::Env& env, std::string_view mailer_type, std::string_view ctl_name);
+MailerPaths ReadMailerCtl(platform::Env& env, MailerKind mailer, std::string_view ctl_name);
 
 }  // namespace fido
 

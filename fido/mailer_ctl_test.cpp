@@ -9,6 +9,27 @@
 namespace fido {
 namespace {
 
+constexpr MailerKind kT = MailerKind::kTMail;
+constexpr MailerKind kSf = MailerKind::kSfMail;
+
+TEST(MailerKindTest, Names) {
+  const struct {
+    const char* text;
+    MailerKind kind;
+  } accepted[] = {
+      {"T-Mail", kT}, {"t-mail", kT}, {"T-MAIL", kT}, {"SF-Mail", kSf}, {"sf-MAIL", kSf},
+  };
+  for (const auto& c : accepted) {
+    MailerKind kind = c.kind == kT ? kSf : kT;
+    EXPECT_TRUE(ParseMailerKind(c.text, &kind)) << c.text;
+    EXPECT_EQ(c.kind, kind) << c.text;
+  }
+  for (const char* text : {"", "BinkD", "T-Mail2", "TMail", "SF-Mail ", "T_MAIL"}) {
+    MailerKind kind = kSf;
+    EXPECT_FALSE(ParseMailerKind(text, &kind)) << text;
+  }
+}
+
 TEST(WordAtTest, Cases) {
   const struct {
     const char* line;
@@ -28,25 +49,25 @@ TEST(WordAtTest, Cases) {
 
 TEST(ParseMailerCtlTest, Settings) {
   const struct {
-    const char* mailer;
+    MailerKind mailer;
     const char* text;
     MailerPaths paths;
   } cases[] = {
-      {"SF-MAIL", "   netmail    c:\\fido\\mail   ; where mail lives\r\n",
-       {"C:\\FIDO\\MAIL\\", "", "", ""}},
-      {"sf-mail", "NetMail C:\\MAIL\\\r\nFile_Boxes C:\\BOXES\r\n", {"C:\\MAIL\\", "C:\\BOXES\\", "", ""}},
-      {"SF-MAIL", "\tNETMAIL C:\\A\r\nNETMAIL\tC:\\B\r\nNETMAILDIR C:\\C\r\nNETMAIL C:\\D\r\n",
-       {"C:\\D\\", "", "", ""}},
-      {"SF-MAIL", "NETMAIL C:\\A\r\nMAIL_OUT C:\\B\r\nFILEBOXES C:\\X\r\nSUBSTLIST S\r\nSYS_PATH C:\\T",
+      {kSf, "   netmail    c:\\fido\\mail   ; where mail lives\r\n", {"C:\\FIDO\\MAIL\\", "", "", ""}},
+      {kSf, "NetMail C:\\MAIL\\\r\nFile_Boxes C:\\BOXES\r\n", {"C:\\MAIL\\", "C:\\BOXES\\", "", ""}},
+      {kSf, "\tNETMAIL C:\\A\r\nNETMAIL\tC:\\B\r\nNETMAILDIR C:\\C\r\nNETMAIL C:\\D\r\n", {"C:\\D\\", "", "", ""}},
+      {kSf,
+       "NETMAIL C:\\A\r\nMAIL_OUT C:\\B\r\nFILEBOXES C:\\X\r\nSUBSTLIST S\r\nSYS_PATH C:\\T",
        {"C:\\A\\", "", "", ""}},
-      {"T-MAIL", "NETMAIL C:\\A\r\nMAIL_OUT C:\\B\r\n", {"C:\\B\\", "", "", ""}},
-      {"T-MAIL", "FILE_BOXES C:\\X\r\nFILEBOXES C:\\Y\r\nMAIL_OUT C:\\M\r\n", {"C:\\M\\", "C:\\Y\\", "", ""}},
-      {"T-MAIL", "MAIL_OUT C:\\M\r\nFILEBOXES C:\\Y\r\nSUBSTLIST subst.lst\r\nSYS_PATH c:\\tmail\r\nMAIL_OUT C:\\Z\r\n",
+      {kT, "NETMAIL C:\\A\r\nMAIL_OUT C:\\B\r\n", {"C:\\B\\", "", "", ""}},
+      {kT, "FILE_BOXES C:\\X\r\nFILEBOXES C:\\Y\r\nMAIL_OUT C:\\M\r\n", {"C:\\M\\", "C:\\Y\\", "", ""}},
+      {kT,
+       "MAIL_OUT C:\\M\r\nFILEBOXES C:\\Y\r\nSUBSTLIST subst.lst\r\nSYS_PATH c:\\tmail\r\nMAIL_OUT C:\\Z\r\n",
        {"C:\\M\\", "C:\\Y\\", "SUBST.LST", "C:\\TMAIL\\"}},
-      {"T-MAIL", "MAIL_OUT C:\\M\r\nFILEBOXES C:\\Y\r\nFILEBOXES    \r\n", {"C:\\M\\", "", "", ""}},
-      {"T-MAIL", "MAIL_OUT C:\\M\r\nFILEBOXES\r\n     \r\n", {"C:\\M\\", "", "", ""}},
-      {"T-MAIL", "MAIL_OUT C:\\M\nFILEBOXES C:\\Y\n", {"C:\\M\\", "C:\\Y\\", "", ""}},
-      {"T-MAIL", "MAIL_OUT C:\\M\r\n\x1aSYS_PATH C:\\T\r\n", {"C:\\M\\", "", "", ""}},
+      {kT, "MAIL_OUT C:\\M\r\nFILEBOXES C:\\Y\r\nFILEBOXES    \r\n", {"C:\\M\\", "", "", ""}},
+      {kT, "MAIL_OUT C:\\M\r\nFILEBOXES\r\n     \r\n", {"C:\\M\\", "", "", ""}},
+      {kT, "MAIL_OUT C:\\M\nFILEBOXES C:\\Y\n", {"C:\\M\\", "C:\\Y\\", "", ""}},
+      {kT, "MAIL_OUT C:\\M\r\n\x1aSYS_PATH C:\\T\r\n", {"C:\\M\\", "", "", ""}},
   };
   for (const auto& c : cases) {
     const MailerPaths p = ParseMailerCtl(c.text, c.mailer);
@@ -59,10 +80,9 @@ TEST(ParseMailerCtlTest, Settings) {
 
 TEST(ParseMailerCtlTest, MissingNetMailDirectoryIsFatal) {
   const struct {
-    const char* mailer;
+    MailerKind mailer;
     const char* text;
-  } cases[] = {{"T-MAIL", ""}, {"SF-MAIL", "MAIL_OUT C:\\M\r\n"}, {"T-MAIL", "MAIL_OUT   ;x\r\n"},
-               {"T-MAIL", "MAIL_OUT"}};
+  } cases[] = {{kT, ""}, {kSf, "MAIL_OUT C:\\M\r\n"}, {kT, "MAIL_OUT   ;x\r\n"}, {kT, "MAIL_OUT"}};
   for (const auto& c : cases) {
     try {
       ParseMailerCtl(c.text, c.mailer);
@@ -77,21 +97,31 @@ TEST(ReadMailerCtlTest, OpenAndReadFailuresAreFatal) {
   testing_support::ScopedTempDir dir;
   testing_support::WriteHostFile(dir.Path("t-mail.ctl"), "MAIL_OUT C:\\M\r\n");
   platform::TestEnv env(dir.path());
-  EXPECT_EQ("C:\\M\\", ReadMailerCtl(env, "T-Mail", "T-MAIL.CTL").NetMailDir);
+  EXPECT_EQ("C:\\M\\", ReadMailerCtl(env, kT, "T-MAIL.CTL").NetMailDir);
   for (unsigned op : {platform::kOpOpen, platform::kOpRead}) {
     env.FailAt(op, 1);
     try {
-      ReadMailerCtl(env, "T-Mail", "t-mail.ctl");
+      ReadMailerCtl(env, kT, "t-mail.ctl");
       ADD_FAILURE();
     } catch (const common::Fatal& f) {
       EXPECT_EQ("Error reading mailer CTL.", f.message);
     }
   }
   try {
-    ReadMailerCtl(env, "T-Mail", "none.ctl");
+    ReadMailerCtl(env, kT, "none.ctl");
     ADD_FAILURE();
   } catch (const common::Fatal& f) {
     EXPECT_EQ("Error reading mailer CTL.", f.message);
+    EXPECT_EQ("none.ctl -> " + dir.path() + "/none.ctl: No such file or directory", f.detail);
+  }
+  // The detail of a file that names no NetMail directory names the file.
+  testing_support::WriteHostFile(dir.Path("empty.ctl"), "; nothing\r\n");
+  try {
+    ReadMailerCtl(env, kT, "empty.ctl");
+    ADD_FAILURE();
+  } catch (const common::Fatal& f) {
+    EXPECT_EQ("NetMail variable not specified.", f.message);
+    EXPECT_EQ("empty.ctl -> " + dir.path() + "/empty.ctl: no Mail_Out line with a value", f.detail);
   }
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-void Check(std::string_view text, std::string_view mailer) {
+void Check(std::string_view text, fido::MailerKind mailer) {
   try {
     const fido::MailerPaths p = fido::ParseMailerCtl(text, mailer);
     if (p.NetMailDir.empty() || p.NetMailDir.back() != '\\') __builtin_trap();
@@ -22,7 +22,7 @@ void Check(std::string_view text, std::string_view mailer) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  Check(text, "T-MAIL");
-  Check(text, "SF-MAIL");
+  Check(text, fido::MailerKind::kTMail);
+  Check(text, fido::MailerKind::kSfMail);
   return 0;
 }

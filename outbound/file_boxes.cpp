@@ -19,7 +19,9 @@ constexpr std::uint8_t kFileMask =
     platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
 constexpr char kListName[] = "TOBESENT.$$$";
 
-[[noreturn]] void BoxError() { common::FatalError("Error scaning FileBoxes."); }
+[[noreturn]] void BoxError(const std::string& path, const platform::Status& s) {
+  common::FatalError("Error scaning FileBoxes.", common::PathDetail(path, s.message));
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -80,7 +82,7 @@ void ScanBox(platform::Env& env, const std::string& box_dir, BoxTotals& totals) 
         }
         return true;
       });
-  if (!s.ok() && s.code != Code::kNoMatch) BoxError();
+  if (!s.ok() && s.code != Code::kNoMatch) BoxError(box_dir, s);
 }
 
 // The bytes of all files in a box that the substitution list names; a
@@ -92,7 +94,7 @@ std::int64_t SumSubstBox(platform::Env& env, const std::string& dir) {
         total += static_cast<std::int64_t>(entry.size);
         return true;
       });
-  if (!s.ok() && !NothingThere(s.code)) BoxError();
+  if (!s.ok() && !NothingThere(s.code)) BoxError(dir, s);
   return total;
 }
 
@@ -112,7 +114,7 @@ void ScanBoxDirectory(platform::Env& env, const std::string& box_root, LinkTable
         AddBoxTotals(table, address, totals.arc_mail, totals.files);
         return true;
       });
-  if (!s.ok() && s.code != Code::kNoMatch) BoxError();
+  if (!s.ok() && s.code != Code::kNoMatch) BoxError(box_root, s);
 }
 
 // The boxes that T-Mail's substitution list names: a line that begins with

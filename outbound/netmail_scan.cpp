@@ -22,7 +22,7 @@ std::uint64_t AttachedFileSize(platform::Env& env, const std::string& word) {
     case platform::Code::kPathNotFound:
       return 0;
     default:
-      common::FatalError("Error checking " + word + ".");
+      common::FatalError("Error checking " + word + ".", common::PathDetail(word, s.message));
   }
 }
 
@@ -45,8 +45,10 @@ void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable&
         ScanOne(env, net_mail_dir + entry.name, entry, table);
         return true;
       });
-  if (s.code == platform::Code::kNoMatch) common::FatalError("NetMail directory is empty!");
-  if (!s.ok()) common::FatalError("Error scanning NetMail directory.");
+  if (s.code == platform::Code::kNoMatch) {
+    common::FatalError("NetMail directory is empty!", common::PathDetail(net_mail_dir + "*.msg", s.message));
+  }
+  if (!s.ok()) common::FatalError("Error scanning NetMail directory.", common::PathDetail(net_mail_dir, s.message));
 }
 
 void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& table) {

@@ -136,6 +136,19 @@ class Env {
   // Callers use ForEachEntry.
   virtual Status OpenListing(std::string_view pattern, std::uint8_t mask,
                              std::unique_ptr<Listing>* listing) = 0;
+
+  // Standard error: one line of diagnostics for people, apart from the
+  // console.
+  virtual void WriteError(std::string_view line) = 0;
+  // True when the console (standard output) is a terminal.
+  virtual bool IsOutputTerminal() = 0;
+  // The value of the environment variable `name`; empty when it is unset.
+  virtual std::string GetEnvVar(std::string_view name) = 0;
+  // The host path that `path` stands for, for messages only: the existing
+  // entry (in any letter case) or the path as it would be created. When a
+  // directory on the way is missing or cannot be read, the text says so
+  // ("/home/fido/out: No such file or directory").
+  virtual std::string HostPathText(std::string_view path) = 0;
 };
 
 // How the host's Env is set up.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 #include <unordered_map>
@@ -267,6 +268,19 @@ class PosixEnv : public Env {
   Status Remove(std::string_view path) override;
   Status OpenListing(std::string_view pattern, std::uint8_t mask, std::unique_ptr<Listing>* listing) override;
 
+  void WriteError(std::string_view line) override {
+    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
+  bool IsOutputTerminal() override { return ::isatty(STDOUT_FILENO) == 1; }
+  std::string GetEnvVar(std::string_view name) override {
+    const char* value = std::getenv(std::string(name).c_str());
+    return value == nullptr ? std::string() : std::string(value);
+  }
+  std::string HostPathText(std::string_view path) override;
+
  private:
   Status CreateFile(std::string_view path, bool exclusive, std::unique_ptr<File>* file);
   // A descriptor of host directory `dir` for the *at calls, so that the
@@ -413,6 +427,13 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
   s = dir_listing->Start();
   if (s.ok()) *listing = std::move(dir_listing);
   return s;
+}
+
+std::string PosixEnv::HostPathText(std::string_view path) {
+  std::string host;
+  bool exists = false;
+  const Status s = paths_.ResolveFile(path, &host, &exists);
+  return s.ok() ? host : s.message;
 }
 
 }  // namespace

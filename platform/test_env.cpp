@@ -139,4 +139,14 @@ Status TestEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::un
   return s;
 }
 
+void TestEnv::WriteError(std::string_view line) {
+  errors_.append(line);
+  errors_.push_back('\n');
+}
+
+std::string TestEnv::GetEnvVar(std::string_view name) {
+  const auto it = vars_.find(name);
+  return it == vars_.end() ? std::string() : it->second;
+}
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #ifndef TALLY_PLATFORM_TEST_ENV_H_
 #define TALLY_PLATFORM_TEST_ENV_H_
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,16 @@ class TestEnv : public Env {
   // Counts a call of kind `op`; true when it is the one to fail.
   bool Count(Op op);
 
+  // Standard error is captured like the console; the terminal test and the
+  // environment variables answer what the test set, not the host.
+  const std::string& errors() const { return errors_; }
+  void SetOutputTerminal(bool terminal) { terminal_ = terminal; }
+  void SetEnvVar(std::string name, std::string value) { vars_[std::move(name)] = std::move(value); }
+  void WriteError(std::string_view line) override;
+  bool IsOutputTerminal() override { return terminal_; }
+  std::string GetEnvVar(std::string_view name) override;
+  std::string HostPathText(std::string_view path) override { return inner_->HostPathText(path); }
+
  private:
   Status WrapFile(Status s, std::unique_ptr<File>* file);
 
@@ -78,6 +89,9 @@ class TestEnv : public Env {
   unsigned fail_ops_ = 0;
   int fail_countdown_ = 0;
   bool injected_ = false;
+  std::string errors_;
+  bool terminal_ = false;
+  std::map<std::string, std::string, std::less<>> vars_;
 };
 
 // The injected failure's status.

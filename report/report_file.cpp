@@ -26,13 +26,16 @@ void WriteReportFile(platform::Env& env, std::string_view file_name, const Repor
   }
 
   std::unique_ptr<platform::File> file;
-  if (!env.Create(file_name, &file).ok()) common::FatalError(kWriteError);
+  const platform::Status created = env.Create(file_name, &file);
+  if (!created.ok()) common::FatalError(kWriteError, common::PathDetail(file_name, created.message));
   const platform::Status written =
       file->Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   // Close on every path; a close that fails (data still buffered) loses
   // the report as surely as a failed write.
   const platform::Status closed = file->Close();
-  if (!written.ok() || !closed.ok()) common::FatalError(kWriteError);
+  if (!written.ok() || !closed.ok()) {
+    common::FatalError(kWriteError, common::PathDetail(file_name, (written.ok() ? closed : written).message));
+  }
 }
 
 }  // namespace report

@@ -16,11 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/options.h"
 #include "driver/run.h"
 #include "fido/stored_msg.h"
 #include "msgbase/squish_format.h"
 #include "platform/test_env.h"
 #include "report/box_text_for_test.h"
+#include "report/cp437.h"
 #include "tests/support/msg_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,6 +34,10 @@ using testing_support::ReadHostFile;
 using testing_support::ScopedTempDir;
 using testing_support::WriteHostFile;
 using testing_support::WriteMsg;
+
+constexpr char kBanner[] =
+    "\nArcmail Attach style Outbound analyzer.  Ver. 1.80beta/OS2\n"
+    "Free software: sums what waits in a FidoNet outbound, per link.\n\n";
 
 constexpr char kSummary[] =
     " OutBound Tally                                   Sunday, 5 Okt 97, 09:05:03\r\n"
@@ -256,21 +262,60 @@ TEST(ExampleNodeTest, RunsToDone) {
   EXPECT_FALSE(ReadHostFile(dir.Path("topten.txt")).empty());
 }
 
+// What a run of the built program printed.
+struct Printed {
+  int status = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs the built program with the shell words `args` in directory `cwd`,
+// with the environment assignments `vars` ("LANG=C"). Standard output and
+// error go to files outside `cwd`.
+Printed RunBinary(const std::string& cwd, const std::string& args, const std::string& vars = "LANG=C") {
+  ScopedTempDir capture;
+  const std::string command = "cd '" + cwd + "' && env -u LC_ALL -u LC_CTYPE " + vars + " '" TALLY_BINARY "' " +
+                              args + " > '" + capture.Path("out") + "' 2> '" + capture.Path("err") + "'";
+  const int status = std::system(command.c_str());
+  Printed printed;
+  if (WIFEXITED(status)) printed.status = WEXITSTATUS(status);
+  printed.out = ReadHostFile(capture.Path("out"));
+  printed.err = ReadHostFile(capture.Path("err"));
+  return printed;
+}
+
+// Every file and directory under `dir` with its contents and its time of
+// last write, for telling whether a run changed anything.
+std::string Tree(const std::string& dir) {
+  std::vector<std::string> lines;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    std::string line = std::filesystem::relative(entry.path(), dir).string() + " " +
+                       std::to_string(entry.last_write_time().time_since_epoch().count());
+    if (entry.is_regular_file()) line += " " + ReadHostFile(entry.path().string());
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string tree;
+  for (const std::string& line : lines) tree += line + "\n";
+  return tree;
+}
+
 // The built program, run as a sysop runs it: in the directory of tally.ctl.
+// Standard output holds the console; standard error the host's account of
+// an error.
 TEST(BinaryTest, RunsInTheCurrentDirectory) {
   ScopedTempDir dir;
   std::filesystem::copy(TALLY_SOURCE_DIR "/examples", dir.path(), std::filesystem::copy_options::recursive);
-  const std::string command = "cd '" + dir.path() + "' && '" TALLY_BINARY "' > console.txt 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status)) << ReadHostFile(dir.Path("console.txt"));
-  EXPECT_TRUE(ReadHostFile(dir.Path("console.txt")).ends_with("\nDone.\n"));
+  const Printed done = RunBinary(dir.path(), "");
+  EXPECT_EQ(0, done.status) << done.out << done.err;
+  EXPECT_TRUE(done.out.ends_with("\nDone.\n"));
+  EXPECT_EQ("", done.err);
 
   std::filesystem::remove(dir.Path("tally.ctl"));
-  const int failed = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(failed));
-  EXPECT_EQ(1, WEXITSTATUS(failed));
-  EXPECT_TRUE(ReadHostFile(dir.Path("console.txt")).ends_with("\n\nConfiguration file not found!\a\n"));
+  const Printed failed = RunBinary(dir.path(), "");
+  EXPECT_EQ(1, failed.status);
+  EXPECT_EQ(std::string(kBanner) + "Reading CTL file...\n\nConfiguration file not found!\a\n", failed.out);
+  EXPECT_EQ("tally: tally.ctl -> ./tally.ctl: No such file or directory\n", failed.err);
 }
 
 // The built program leaves the console and the files of an in-process run
@@ -300,6 +345,143 @@ TEST(BinaryTest, WritesWhatTheInProcessRunWrites) {
     EXPECT_EQ(WithoutClock(name, ReadHostFile(twin.Path(name))), WithoutClock(name, ReadHostFile(dir.Path(name))))
         << name;
   }
+}
+
+// Help, version and command lines that are not understood: the exit
+// status and the lines printed, and nothing under the node read or written.
+TEST(CommandLineTest, InformationAndUsageErrorsLeaveTheNodeAlone) {
+  ScopedTempDir dir;
+  std::filesystem::copy(TALLY_SOURCE_DIR "/examples", dir.path(), std::filesystem::copy_options::recursive);
+  const std::string hint = "Try 'tally --help' for more information.\n";
+  const struct {
+    const char* args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"--help", 0, driver::Usage(), ""},
+      {"-h", 0, driver::Usage(), ""},
+      {"-nvq --help", 0, driver::Usage(), ""},
+      {"--version", 0, "", ""},
+      {"-V", 0, "", ""},
+      {"--bogus", 2, "", "tally: unrecognized option '--bogus'\n" + hint},
+      {"extra-argument", 2, "", "tally: unexpected argument 'extra-argument'\n" + hint},
+      {"--help extra-argument", 2, "", "tally: unexpected argument 'extra-argument'\n" + hint},
+      {"-x", 2, "", "tally: invalid option -- 'x'\n" + hint},
+      {"-n -c", 2, "", "tally: option requires an argument -- 'c'\n" + hint},
+      {"-- -n", 2, "", "tally: unexpected argument '-n'\n" + hint},
+  };
+  const std::string before = Tree(dir.path());
+  for (const auto& c : cases) {
+    const Printed printed = RunBinary(dir.path(), c.args);
+    EXPECT_EQ(c.status, printed.status) << c.args;
+    if (std::string_view(c.args).starts_with("-V") || std::string_view(c.args).starts_with("--version")) {
+      EXPECT_TRUE(printed.out.starts_with("tally Ver. 1.80beta/OS2\n")) << printed.out;
+    } else {
+      EXPECT_EQ(c.out, printed.out) << c.args;
+    }
+    EXPECT_EQ(c.err, printed.err) << c.args;
+    EXPECT_EQ(before, Tree(dir.path())) << c.args;
+  }
+}
+
+// Runs the built program as `args` say in `cwd`, then runs tally in
+// process on `twin` (a copy of the same node) with the clock at the title
+// time of the program's summary, and compares every file that the two
+// runs left in `node` and `twin`, what the clock gives aside.
+void ExpectSameAsInProcessRun(const std::string& cwd, const std::string& args, const std::string& node,
+                              const std::string& twin) {
+  const Printed printed = RunBinary(cwd, args);
+  ASSERT_EQ(0, printed.status) << printed.out << printed.err;
+  platform::TestEnv env(twin);
+  env.SetNow(TitleTime(ReadHostFile(node + "/summary.txt")));
+  ASSERT_EQ(0, driver::RunTally(env)) << env.console();
+  EXPECT_EQ(env.console(), printed.out);
+  const std::vector<std::string> files = FilesUnder(node);
+  ASSERT_EQ(FilesUnder(twin), files);
+  for (const std::string& name : files) {
+    EXPECT_EQ(WithoutClock(name, ReadHostFile(twin + "/" + name)), WithoutClock(name, ReadHostFile(node + "/" + name)))
+        << name;
+  }
+}
+
+// -c names tally.ctl in another directory: relative paths, the relative
+// DriveC directory of the example included, start where the file is, and
+// the run writes what a run started there writes.
+TEST(CommandLineTest, ConfigFileFromAnotherDirectory) {
+  for (const bool relative : {true, false}) {
+    ScopedTempDir elsewhere;
+    ScopedTempDir twin;
+    const std::string node = elsewhere.Path("fido/node");
+    std::filesystem::create_directories(node);
+    for (const std::string& copy : {node, twin.path()}) {
+      std::filesystem::copy(TALLY_SOURCE_DIR "/examples", copy, std::filesystem::copy_options::recursive);
+    }
+    const std::string config = relative ? "fido/node/tally.ctl" : node + "/tally.ctl";
+    ExpectSameAsInProcessRun(elsewhere.path(), "--config '" + config + "'", node, twin.path());
+  }
+}
+
+// A dry run prints both reports, as code page 437 bytes or, when the
+// locale says so, as UTF-8, and leaves every file as it was.
+TEST(CommandLineTest, DryRunPrintsBothReportsAndWritesNothing) {
+  ScopedTempDir dir;
+  ScopedTempDir twin;
+  for (const ScopedTempDir* node : {&dir, &twin}) {
+    std::filesystem::copy(TALLY_SOURCE_DIR "/examples", node->path(), std::filesystem::copy_options::recursive);
+  }
+  // The reports of the example as a run writes them, lines ending in LF.
+  ASSERT_EQ(0, RunBinary(twin.path(), "").status);
+  std::string reports[2] = {ReadHostFile(twin.Path("summary.txt")), ReadHostFile(twin.Path("topten.txt"))};
+  for (std::string& report : reports) {
+    for (std::size_t at = report.find("\r\n"); at != std::string::npos; at = report.find("\r\n", at)) {
+      report.erase(at, 1);
+    }
+    // The title shows the time of the run.
+    report.erase(0, report.find('\n'));
+  }
+  const std::string before = Tree(dir.path());
+  for (const char* vars : {"LANG=C", "LANG=en_US.UTF-8", "LC_ALL=C.utf8 LANG=C"}) {
+    const bool utf8 = std::string_view(vars) != "LANG=C";
+    const Printed printed = RunBinary(dir.path(), "--dry-run", vars);
+    EXPECT_EQ(0, printed.status) << vars;
+    EXPECT_EQ("", printed.err) << vars;
+    for (const std::string& report : reports) {
+      EXPECT_NE(std::string::npos, printed.out.find(utf8 ? report::Cp437ToUtf8(report) : report)) << vars;
+    }
+    EXPECT_EQ(std::string::npos, printed.out.find("Reporting to")) << printed.out;
+    EXPECT_EQ(before, Tree(dir.path())) << vars;
+  }
+}
+
+// -q prints nothing when the run succeeds; when it fails, it prints what a
+// run without -q prints, the notice about a drive that is not mapped in
+// its place.
+TEST(CommandLineTest, QuietPrintsOnlyOnError) {
+  ScopedTempDir dir;
+  std::filesystem::copy(TALLY_SOURCE_DIR "/examples", dir.path(), std::filesystem::copy_options::recursive);
+  const Printed done = RunBinary(dir.path(), "-q");
+  EXPECT_EQ(0, done.status);
+  EXPECT_EQ("", done.out);
+  EXPECT_EQ("", done.err);
+  EXPECT_FALSE(ReadHostFile(dir.Path("summary.txt")).empty());
+
+  std::string ctl = ReadHostFile(dir.Path("tally.ctl"));
+  const std::size_t drive_line = ctl.find("\nDriveC ");
+  ASSERT_NE(std::string::npos, drive_line);
+  ctl.erase(drive_line + 1, ctl.find('\n', drive_line + 1) - drive_line);
+  WriteHostFile(dir.Path("tally.ctl"), ctl);
+  const Printed loud = RunBinary(dir.path(), "");
+  const Printed quiet = RunBinary(dir.path(), "--quiet");
+  EXPECT_EQ(1, loud.status);
+  EXPECT_EQ(1, quiet.status);
+  EXPECT_TRUE(loud.out.ends_with(
+      "Reading T-Mail control file C:\\T-MAIL\\T-MAIL.CTL...\n"
+      "Drive C: is not mapped; add a DriveC line to tally.ctl.\n\nError reading mailer CTL.\a\n"))
+      << loud.out;
+  EXPECT_EQ(loud.out, quiet.out);
+  EXPECT_EQ("tally: C:\\T-MAIL\\T-MAIL.CTL: drive C: is not mapped\n", quiet.err);
+  EXPECT_EQ(loud.err, quiet.err);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// The command line: options in the GNU and POSIX forms, parsed before
+// anything is read.
+#ifndef TALLY_DRIVER_OPTIONS_H_
+#define TALLY_DRIVER_OPTIONS_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace driver {
+
+struct Options {
+  std::optional<std::string> config;  // -c FILE: the tally.ctl to read
+  bool dry_run = false;               // -n: print the reports, write nothing
+  bool verbose = false;               // -v: diagnostics on standard error
+  bool quiet = false;                 // -q: no console output on success
+  bool help = false;                  // -h
+  bool version = false;               // -V
+};
+
+// Parses `args`, the arguments after the program's name: short options
+// (alone or grouped, "-nv", with the argument attached, "-cFILE", or as the
+// next argument), long options and unambiguous prefixes of them
+// ("--config=FILE", "--config FILE", "--dry"), and "--", which ends the
+// options. The program takes no other arguments. On a usage error returns
+// false with `*error` set to one line without the program's name.
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+
+// The text that --help prints, lines ending in "\n".
+std::string Usage();
+
+// The line printed after a usage error.
+inline constexpr char kUsageHint[] = "Try 'tally --help' for more information.";
+
+}  // namespace driver
+
+#endif  // TALLY_DRIVER_OPTIONS_H_

@@ -1,0 +1,29 @@
+#include "driver/quiet_env.h"
+
+namespace driver {
+
+void QuietEnv::Release() {
+  if (!holding_) return;
+  holding_ = false;
+  if (cleared_) inner_.ClearConsole();
+  for (const std::string& line : lines_) inner_.WriteLine(line);
+  lines_.clear();
+}
+
+void QuietEnv::ClearConsole() {
+  if (holding_) {
+    cleared_ = true;
+  } else {
+    inner_.ClearConsole();
+  }
+}
+
+void QuietEnv::WriteLine(std::string_view line) {
+  if (holding_) {
+    lines_.emplace_back(line);
+  } else {
+    inner_.WriteLine(line);
+  }
+}
+
+}  // namespace driver

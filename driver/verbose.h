@@ -1,0 +1,37 @@
+// Diagnostic lines for people (-v), on standard error: where on the host
+// the paths of tally.ctl and of the mailer's control file lead. Without
+// -v nothing is written and nothing is asked of the Env.
+#ifndef TALLY_DRIVER_VERBOSE_H_
+#define TALLY_DRIVER_VERBOSE_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace driver {
+
+class Verbose {
+ public:
+  Verbose(platform::Env& env, bool on) : env_(env), on_(on) {}
+
+  // Writes "tally: " + `text`.
+  void Say(std::string_view text);
+
+  // Drive `letter` has been mapped: "drive C: -> /home/fido/drive_c/".
+  void Drive(char letter);
+
+  // "WHAT PATH -> HOSTPATH" for DOS-style `path`. A path on a drive that
+  // is not mapped is named as such without asking the Env, which would
+  // write its console notice about the drive earlier than the run does.
+  void Place(std::string_view what, std::string_view path);
+
+ private:
+  platform::Env& env_;
+  bool on_;
+  std::string mapped_;  // the drive letters mapped so far
+};
+
+}  // namespace driver
+
+#endif  // TALLY_DRIVER_VERBOSE_H_
