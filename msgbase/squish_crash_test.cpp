@@ -19,6 +19,9 @@ namespace msgbase {
 namespace {
 
 using squish_test::BuiltBase;
+using squish_test::ChainLength;
+using squish_test::Readable;
+using squish_test::ReadThroughIndex;
 using squish_test::F;
 using squish_test::Get32;
 using squish_test::M;
@@ -28,42 +31,6 @@ using testing_support::WriteHostFile;
 // Every kind of change that a process can die after.
 constexpr unsigned kChanges =
     platform::kOpWrite | platform::kOpTruncate | platform::kOpRemove | platform::kOpRename | platform::kOpOpen;
-
-// What a reader that goes through the index finds: the bytes of messages
-// 1 to MessageCount, or why one cannot be read.
-struct Readable {
-  std::vector<std::string> messages;
-  std::string error;
-};
-
-Readable ReadThroughIndex(const std::string& data, const std::string& index) {
-  Readable r;
-  const std::uint32_t count = Get32(data, 4);
-  if (index.size() < 12ull * count) r.error = "index shorter than MessageCount";
-  for (std::uint32_t k = 0; k < count && r.error.empty(); ++k) {
-    const std::uint32_t at = Get32(index, 12 * k);
-    if (at < 256 || at + 28ull > data.size() || Get32(data, at) != 0xAFAE4453 ||
-        (static_cast<unsigned char>(data[at + 24]) | (static_cast<unsigned char>(data[at + 25]) << 8)) != 0) {
-      r.error = "record " + std::to_string(k) + " names no message frame";
-    } else if (at + 28ull + Get32(data, at + 16) > data.size()) {
-      r.error = "message " + std::to_string(k) + " passes the end of the file";
-    } else {
-      r.messages.push_back(data.substr(at + 28, Get32(data, at + 16)));
-    }
-  }
-  return r;
-}
-
-// Frames met following NextFrame from the header field at `first`, up to
-// a bound.
-int ChainLength(const std::string& data, std::size_t first) {
-  int n = 0;
-  for (std::uint32_t at = Get32(data, first); at != 0 && at + 28ull <= data.size() && n < 1000;
-       at = Get32(data, at + 4)) {
-    ++n;
-  }
-  return n;
-}
 
 class SquishCrashTest : public squish_test::SquishPostingTest {
  protected:
