@@ -48,6 +48,13 @@ class QuietEnv : public platform::Env {
   bool IsOutputTerminal() override { return inner_.IsOutputTerminal(); }
   std::string GetEnvVar(std::string_view name) override { return inner_.GetEnvVar(name); }
   std::string HostPathText(std::string_view path) override { return inner_.HostPathText(path); }
+  platform::Status Rename(std::string_view from, std::string_view to) override { return inner_.Rename(from, to); }
+  platform::Status OpenOrCreateLocked(std::string_view path, std::unique_ptr<platform::File>* file) override {
+    return inner_.OpenOrCreateLocked(path, file);
+  }
+  platform::Status Stat(std::string_view path, platform::EntryInfo* info) override { return inner_.Stat(path, info); }
+  void HoldTermination() override { inner_.HoldTermination(); }
+  void ReleaseTermination() override { inner_.ReleaseTermination(); }
 
  private:
   platform::Env& inner_;

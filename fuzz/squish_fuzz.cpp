@@ -3,11 +3,14 @@
 // with an empty index): the part before becomes the data file, the part
 // after the index. The posting must either succeed and leave a base whose
 // new message is linked in as the format says, or fail and leave both
-// files byte for byte as they were. It must never crash or hang.
+// files byte for byte as they were. It must never crash or hang, and it
+// never leaves a temporary file behind.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/endian.h"
 #include "fuzz/fuzz_dir.h"
@@ -46,16 +49,32 @@ void CheckPosted(const std::string& data, const std::string& index, const std::s
   if (data.size() > old_data.size() && data.size() != end) __builtin_trap();
 }
 
+// The names in `dir`, sorted and joined by spaces.
+std::string Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& name : names) out += name + " ";
+  return out;
+}
+
 }  // namespace
 
+// An input whose data part is empty stands for a missing data file: the
+// posting makes a new base (over the index part, when there is one, as a
+// file left without its data file).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   const std::string& dir = fuzz::ScratchDir();
+  for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e.path());
   const std::string_view input(reinterpret_cast<const char*>(bytes), size);
   const std::size_t split = input.find("SQISPLIT");
   const std::string data(input.substr(0, split));
   const std::string index(split == std::string_view::npos ? std::string_view() : input.substr(split + 8));
-  fuzz::WriteFile(dir + "/base.sqd", data);
-  fuzz::WriteFile(dir + "/base.sqi", index);
+  const bool new_base = data.empty();
+  if (!new_base) fuzz::WriteFile(dir + "/base.sqd", data);
+  if (!new_base || !index.empty()) fuzz::WriteFile(dir + "/base.sqi", index);
+  const std::string names_before = Names(dir);
 
   platform::TestEnv env(dir);
   report::ReportLines lines;
@@ -69,11 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   msg_id.InitMsgId("2:5020/1.0", env.Now());
 
   const bool ok = msgbase::PostToSquishBase(env, "BASE", header, lines, msg_id).ok();
-  const std::string new_data = fuzz::ReadFile(dir + "/base.sqd");
-  const std::string new_index = fuzz::ReadFile(dir + "/base.sqi");
+  // A new base gets the names as the posting spells them.
+  const std::string name = new_base ? "/BASE" : "/base";
+  const std::string new_data = fuzz::ReadFile(dir + name + ".sqd");
+  const std::string new_index = fuzz::ReadFile(dir + name + ".sqi");
+  // No temporary file is ever left behind.
+  const std::string names_after = Names(dir);
   if (ok) {
     CheckPosted(new_data, new_index, data);
-  } else if (new_data != data || new_index != index) {
+    if (names_after != (new_base ? "BASE.sqd BASE.sqi " : "base.sqd base.sqi ")) __builtin_trap();
+  } else if (new_base) {
+    // Nothing was made; an index without its data file may have gone.
+    if (names_after != names_before && !names_after.empty()) __builtin_trap();
+  } else if (new_data != data || new_index != index || names_after != names_before) {
     __builtin_trap();
   }
   return 0;

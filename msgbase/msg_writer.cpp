@@ -31,18 +31,22 @@ void AppendMsgLine(std::string_view line, std::vector<std::uint8_t>* out) {
   out->push_back('\n');
 }
 
-// Creates the first free "N.msg" above `highest` in `dir` (which ends in
-// "\"). A name that is taken by the time of creation (another program
-// posted meanwhile, or a directory holds it) moves on to the next number;
-// numbers beyond 65535 do not exist, so a base that reaches it takes no
-// further message.
-platform::Status CreateNextMsgFile(platform::Env& env, const std::string& dir, std::uint16_t highest,
-                                   std::unique_ptr<platform::File>* file, std::string* file_name) {
+// The file that a message is written in before it gets its number: a
+// hidden name that no "*.msg" listing matches, in the base's directory.
+constexpr char kTempName[] = ".tally-msg.tmp";
+
+// Gives the written file `temp` the first free name "N.msg" above
+// `highest` in `dir` (which ends in "\"). A name that is taken (another
+// program posted meanwhile, or a directory holds it) moves on to the next
+// number; numbers beyond 65535 do not exist, so a base that reaches it
+// takes no further message.
+platform::Status NameMsgFile(platform::Env& env, const std::string& dir, const std::string& temp,
+                             std::uint16_t highest, std::string* file_name) {
   for (std::uint32_t number = highest + 1u; number <= kMaxMsgNumber; ++number) {
     *file_name = dir + std::to_string(number) + ".msg";
-    platform::Status s = env.CreateExclusive(*file_name, file);
+    platform::Status s = env.Rename(temp, *file_name);
     if (s.code != platform::Code::kExists) {
-      if (!s.ok()) s.message = *file_name + ": create: " + s.message;
+      if (!s.ok()) s.message = *file_name + ": rename: " + s.message;
       return s;
     }
   }
@@ -89,17 +93,23 @@ platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, co
   stored.Reserved1 = stamp.Date | (static_cast<std::uint32_t>(stamp.Time) << 16);
   stored.Attribute = header.Attribute;
 
+  // The message is written whole under the temporary name and only then
+  // renamed to its number, so that no other program ever meets an empty or
+  // partial "N.msg". The temporary file's lock keeps other runs out of it
+  // until it has its number; one that a dead run left is emptied and used.
   const std::string dir = WithSeparator(base_dir);
+  const std::string temp = dir + kTempName;
   std::unique_ptr<platform::File> file;
-  std::string file_name;
-  if (platform::Status s = CreateNextMsgFile(env, dir, HighestMsgNumber(env, base_dir), &file, &file_name);
-      !s.ok()) {
-    return s;
-  }
+  platform::Status s = env.OpenOrCreateLocked(temp, &file);
+  if (!s.ok()) return platform::Status::Error(s.code, temp + ": create: " + s.message);
+  const platform::TerminationHold hold(env);
+  std::uint64_t size = 0;
+  s = file->Size(&size);
+  if (s.ok() && size > 0) s = file->Truncate(0);
 
   // The serial is taken only once the header is on disk, so a posting that
   // could not even write its header uses none.
-  platform::Status s = WriteStoredHeader(*file, stored);
+  if (s.ok()) s = WriteStoredHeader(*file, stored);
   if (s.ok()) {
     std::vector<std::uint8_t> text;
     AppendMsgLine(common::KeepFirst(msg_id.NextMsgIdLine(), kMaxMsgIdLine), &text);
@@ -107,12 +117,22 @@ platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, co
     text.push_back(0);
     s = file->Write(text);
   }
-  platform::Status closed = file->Close();
-  file.reset();
-  if (s.ok()) s = std::move(closed);
+  if (!s.ok()) s.message = temp + ": write: " + s.message;
+  // The number is chosen under the lock, so that runs at the same moment
+  // each see the messages of the others.
+  std::string file_name;
+  if (s.ok()) s = NameMsgFile(env, dir, temp, HighestMsgNumber(env, base_dir), &file_name);
+  if (!s.ok()) {
+    // Removed while locked, so that no other run takes it up half-made.
+    env.Remove(temp);
+    file->Close();
+    return s;
+  }
+  s = file->Close();
   if (s.ok()) return s;
-  // A message cut short would be read as a damaged or empty message by
-  // every other program; the base is better off without it.
+  // A message whose last bytes may not have reached the disk would be read
+  // as a damaged message by every other program; the base is better off
+  // without it.
   env.Remove(file_name);
   return platform::Status::Error(s.code, file_name + ": write: " + s.message);
 }

@@ -18,9 +18,12 @@ namespace msgbase {
 // 65535 are ignored, and a listing that fails counts as an empty base.
 std::uint16_t HighestMsgNumber(platform::Env& env, std::string_view base_dir);
 
-// Posts lines 1 to LineCount + 3 of `lines` as a new message, in a file
-// created under the first free number after the highest one; an existing
-// message is never replaced. Ok when the whole message was written; on
+// Posts lines 1 to LineCount + 3 of `lines` as a new message: written
+// whole under a hidden temporary name in `base_dir` (locked, so that runs
+// at the same moment take turns), then renamed, without ever replacing, to
+// the first free number after the highest one. No other program ever sees
+// an empty or partial "N.msg"; the signals that end a run are held while
+// the file is written and renamed. Ok when the whole message was written; on
 // failure the base is as it was and the status says why, naming the file
 // or directory (the MSGID serial has advanced when the header had been
 // written).

@@ -26,17 +26,9 @@ std::optional<std::uint32_t> ParseSerialText(std::string_view text) {
 
 std::uint32_t SerialFile::Reserve(std::uint32_t wanted, std::uint32_t count) {
   std::unique_ptr<platform::File> file;
-  platform::Status s = env_.OpenExclusive(path_, &file);
-  if (s.code == platform::Code::kFileNotFound) {
-    // Made empty, then opened under the lock like an existing one: a run
-    // that made it at the same moment meets the same file.
-    s = env_.CreateExclusive(path_, &file);
-    if (s.ok() || s.code == platform::Code::kExists) {
-      if (file != nullptr) file->Close();
-      s = env_.OpenExclusive(path_, &file);
-    }
-  }
-  if (!s.ok()) return FirstSerial(wanted, std::nullopt, count);
+  // Made empty when missing, and locked either way: a run that made it at
+  // the same moment meets the same file.
+  if (!env_.OpenOrCreateLocked(path_, &file).ok()) return FirstSerial(wanted, std::nullopt, count);
 
   std::string text;
   if (!platform::ReadAll(*file, &text).ok()) {

@@ -1,8 +1,13 @@
-// A posting that dies after its k-th write, for every k: the base that it
-// leaves must keep every earlier message readable through the index, and
-// the next posting must go in as usual.
+// A posting that dies after its k-th change, for every k: the base that
+// it leaves must keep every earlier message readable through the index
+// (a *.msg base: every message whole), and the next posting must go in as
+// usual.
 #include "msgbase/squish_writer.h"
 
+#include "msgbase/msg_writer.h"
+
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <map>
 
@@ -14,107 +19,18 @@ namespace msgbase {
 namespace {
 
 using squish_test::BuiltBase;
+using squish_test::ChainLength;
+using squish_test::Readable;
+using squish_test::ReadThroughIndex;
 using squish_test::F;
 using squish_test::Get32;
 using squish_test::M;
 using testing_support::ReadHostFile;
 using testing_support::WriteHostFile;
 
-// A process that dies right after its `limit`th write or truncate: from
-// then on every change to a file (write, truncate, remove) fails and
-// leaves the file alone, so that no undo reaches the disk.
-class CrashingEnv : public platform::TestEnv {
- public:
-  CrashingEnv(std::string dir, int limit) : TestEnv(std::move(dir)), limit_(limit) {}
-
-  platform::Status OpenExclusive(std::string_view path, std::unique_ptr<platform::File>* file) override {
-    return Wrap(TestEnv::OpenExclusive(path, file), file);
-  }
-  platform::Status CreateExclusive(std::string_view path, std::unique_ptr<platform::File>* file) override {
-    return Wrap(TestEnv::CreateExclusive(path, file), file);
-  }
-  platform::Status Remove(std::string_view path) override {
-    return dead_ ? Dead() : TestEnv::Remove(path);
-  }
-
-  bool dead() const { return dead_; }
-  int changes() const { return changes_; }
-
- private:
-  class CrashFile : public platform::File {
-   public:
-    CrashFile(CrashingEnv* env, std::unique_ptr<platform::File> inner) : env_(env), inner_(std::move(inner)) {}
-    platform::Status Read(std::span<std::uint8_t> buf, std::size_t* done) override { return inner_->Read(buf, done); }
-    platform::Status Write(std::span<const std::uint8_t> data) override {
-      return env_->Change() ? inner_->Write(data) : Dead();
-    }
-    platform::Status Seek(std::uint64_t offset) override { return inner_->Seek(offset); }
-    platform::Status Size(std::uint64_t* size) override { return inner_->Size(size); }
-    platform::Status Truncate(std::uint64_t size) override {
-      return env_->Change() ? inner_->Truncate(size) : Dead();
-    }
-    platform::Status LastWriteTime(platform::LocalTime* time) override { return inner_->LastWriteTime(time); }
-    platform::Status Close() override { return inner_->Close(); }
-
-   private:
-    CrashingEnv* env_;
-    std::unique_ptr<platform::File> inner_;
-  };
-
-  static platform::Status Dead() { return platform::Status::Error(platform::Code::kError, "process is dead"); }
-
-  platform::Status Wrap(platform::Status s, std::unique_ptr<platform::File>* file) {
-    if (s.ok()) *file = std::make_unique<CrashFile>(this, std::move(*file));
-    return s;
-  }
-
-  // True when the change may go ahead; the limit-th one is the last.
-  bool Change() {
-    if (dead_) return false;
-    dead_ = ++changes_ == limit_;
-    return true;
-  }
-
-  const int limit_;
-  int changes_ = 0;
-  bool dead_ = false;
-};
-
-// What a reader that goes through the index finds: the bytes of messages
-// 1 to MessageCount, or why one cannot be read.
-struct Readable {
-  std::vector<std::string> messages;
-  std::string error;
-};
-
-Readable ReadThroughIndex(const std::string& data, const std::string& index) {
-  Readable r;
-  const std::uint32_t count = Get32(data, 4);
-  if (index.size() < 12ull * count) r.error = "index shorter than MessageCount";
-  for (std::uint32_t k = 0; k < count && r.error.empty(); ++k) {
-    const std::uint32_t at = Get32(index, 12 * k);
-    if (at < 256 || at + 28ull > data.size() || Get32(data, at) != 0xAFAE4453 ||
-        (static_cast<unsigned char>(data[at + 24]) | (static_cast<unsigned char>(data[at + 25]) << 8)) != 0) {
-      r.error = "record " + std::to_string(k) + " names no message frame";
-    } else if (at + 28ull + Get32(data, at + 16) > data.size()) {
-      r.error = "message " + std::to_string(k) + " passes the end of the file";
-    } else {
-      r.messages.push_back(data.substr(at + 28, Get32(data, at + 16)));
-    }
-  }
-  return r;
-}
-
-// Frames met following NextFrame from the header field at `first`, up to
-// a bound.
-int ChainLength(const std::string& data, std::size_t first) {
-  int n = 0;
-  for (std::uint32_t at = Get32(data, first); at != 0 && at + 28ull <= data.size() && n < 1000;
-       at = Get32(data, at + 4)) {
-    ++n;
-  }
-  return n;
-}
+// Every kind of change that a process can die after.
+constexpr unsigned kChanges =
+    platform::kOpWrite | platform::kOpTruncate | platform::kOpRemove | platform::kOpRename | platform::kOpOpen;
 
 class SquishCrashTest : public squish_test::SquishPostingTest {
  protected:
@@ -162,14 +78,17 @@ TEST_F(SquishCrashTest, DeathAfterAnyWriteKeepsEveryMessageAndTheBasePostable) {
       testing_support::ScopedTempDir dir;
       WriteHostFile(dir.Path("reports.sqd"), c.base.data);
       WriteHostFile(dir.Path("reports.sqi"), c.base.index);
-      CrashingEnv crashing(dir.path(), k);
+      platform::TestEnv crashing(dir.path());
+      crashing.CrashAfter(kChanges, k);
       const platform::Status s = PostWith(crashing);
       const std::string data = ReadHostFile(dir.Path("reports.sqd"));
       const std::string index = ReadHostFile(dir.Path("reports.sqi"));
-      if (!crashing.dead()) {  // the posting made fewer than k writes
+      if (!crashing.crashed()) {  // the posting made fewer than k changes
         ASSERT_TRUE(s.ok()) << s.message;
         break;
       }
+      EXPECT_EQ(0, crashing.unheld_changes());
+      EXPECT_EQ(0, crashing.hold_depth());
       // Every earlier message reads back whole; the crashed one, once it
       // counts, too.
       const Readable after = ReadThroughIndex(data, index);
@@ -206,6 +125,148 @@ TEST_F(SquishCrashTest, DeathAfterAnyWriteKeepsEveryMessageAndTheBasePostable) {
       EXPECT_EQ(expected, later.messages);
     }
     std::cout << c.name << ":\n";
+    for (const auto& [state, n] : outcomes) std::cout << "  " << n << " x " << state << "\n";
+  }
+}
+
+// The files of `dir` under the names that readers look for, leaving out
+// the temporary ones, as DescribeHostDir gives them.
+std::string FinalFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (!name.ends_with(".tmp")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& name : names) out += name + "=" + ReadHostFile(dir + "/" + name) + "\n";
+  return out;
+}
+
+TEST_F(SquishCrashTest, DeathWhileMakingANewBaseLeavesNoBaseOrAWholeOne) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> files;
+  } cases[] = {
+      {"no files", {}},
+      {"leftovers of a dead run", {{"REPORTS.sqd.tmp", std::string(300, 'd')}, {"REPORTS.sqi.tmp", "ii"}}},
+      {"an index without its data file", {{"reports.sqi", std::string(40, 'x')}}},
+  };
+  const auto make = [](const testing_support::ScopedTempDir& dir, const auto& files) {
+    for (const auto& [name, bytes] : files) WriteHostFile(dir.Path(name), bytes);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string old_files, full;
+    {
+      testing_support::ScopedTempDir dir;
+      make(dir, c.files);
+      old_files = FinalFiles(dir.path());
+      platform::TestEnv env(dir.path());
+      ASSERT_TRUE(PostWith(env).ok());
+      full = testing_support::DescribeHostDir(dir.path());
+      EXPECT_EQ(full, FinalFiles(dir.path()));  // no temporary file is left
+    }
+    std::map<std::string, int> outcomes;
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(k);
+      testing_support::ScopedTempDir dir;
+      make(dir, c.files);
+      platform::TestEnv crashing(dir.path());
+      crashing.CrashAfter(kChanges, k);
+      const platform::Status s = PostWith(crashing);
+      if (!crashing.crashed()) {
+        ASSERT_TRUE(s.ok()) << s.message;
+        break;
+      }
+      EXPECT_EQ(0, crashing.unheld_changes());
+      EXPECT_EQ(0, crashing.hold_depth());
+      const std::string seen = FinalFiles(dir.path());
+      std::string state;
+      if (seen == full) {
+        state = "the new base, whole";
+      } else if (seen == old_files) {
+        state = "no base, as before (temporary files aside)";
+      } else if (seen.empty()) {
+        state = "no base; the index left without its data file removed";
+      } else {
+        // The index is renamed first: a reader that opens the data file
+        // finds none, so there is no base yet.
+        ASSERT_EQ("REPORTS.sqi=" + squish_test::kNewIndex + "\n", seen);
+        state = "an index without its data file: no base to a reader";
+      }
+      ++outcomes[state];
+
+      // The next posting makes or extends the base and leaves nothing else.
+      platform::TestEnv env(dir.path());
+      const platform::Status next = PostWith(env);
+      ASSERT_TRUE(next.ok()) << next.message;
+      const std::string data = ReadHostFile(dir.Path("REPORTS.sqd"));
+      const Readable later = ReadThroughIndex(data, ReadHostFile(dir.Path("REPORTS.sqi")));
+      ASSERT_EQ("", later.error);
+      EXPECT_EQ(seen == full ? 2u : 1u, later.messages.size());
+      EXPECT_EQ(static_cast<int>(later.messages.size()), ChainLength(data, 104));
+      EXPECT_EQ(FinalFiles(dir.path()), testing_support::DescribeHostDir(dir.path()));
+    }
+    std::cout << "new base, " << c.name << ":\n";
+    for (const auto& [state, n] : outcomes) std::cout << "  " << n << " x " << state << "\n";
+  }
+}
+
+TEST_F(SquishCrashTest, DeathWhilePostingAMsgFileLeavesNoPartialMessage) {
+  const auto post = [this](platform::Env& env) {
+    MsgId id = msg_id_;
+    fido::MsgHeader header;
+    PreparePostingHeader(1, BaseKind::kMsg, fido::FidoAddress{2, 5020, 1234, 5}, &header);
+    return PostToMsgBase(env, "MAIL", header, lines_, id);
+  };
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> files;
+  } cases[] = {
+      {"a base of one message", {{"mail/1.msg", "first"}}},
+      {"a leftover of a dead run", {{"mail/1.msg", "first"}, {"mail/.tally-msg.tmp", std::string(500, 't')}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string message;
+    {
+      testing_support::ScopedTempDir dir;
+      for (const auto& [name, bytes] : c.files) WriteHostFile(dir.Path(name), bytes);
+      platform::TestEnv env(dir.path());
+      ASSERT_TRUE(post(env).ok());
+      message = ReadHostFile(dir.Path("mail/2.msg"));
+      EXPECT_EQ("1.msg=first\n2.msg=" + message + "\n", testing_support::DescribeHostDir(dir.Path("mail")));
+    }
+    std::map<std::string, int> outcomes;
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(k);
+      testing_support::ScopedTempDir dir;
+      for (const auto& [name, bytes] : c.files) WriteHostFile(dir.Path(name), bytes);
+      platform::TestEnv crashing(dir.path());
+      crashing.CrashAfter(kChanges, k);
+      const platform::Status s = post(crashing);
+      if (!crashing.crashed()) {
+        ASSERT_TRUE(s.ok()) << s.message;
+        break;
+      }
+      EXPECT_EQ(0, crashing.unheld_changes());
+      EXPECT_EQ(0, crashing.hold_depth());
+      const std::string seen = FinalFiles(dir.Path("mail"));
+      std::string state;
+      if (seen == "1.msg=first\n") {
+        state = "the old base (a hidden temporary file aside)";
+      } else {
+        ASSERT_EQ("1.msg=first\n2.msg=" + message + "\n", seen);
+        state = "the new message, whole";
+      }
+      ++outcomes[state];
+      platform::TestEnv env(dir.path());
+      ASSERT_TRUE(post(env).ok());
+      const std::string expected = seen + (seen.size() > 12 ? "3.msg=" : "2.msg=") + message + "\n";
+      EXPECT_EQ(expected, testing_support::DescribeHostDir(dir.Path("mail")));
+    }
+    std::cout << "*.msg, " << c.name << ":\n";
     for (const auto& [state, n] : outcomes) std::cout << "  " << n << " x " << state << "\n";
   }
 }

@@ -82,6 +82,37 @@ BuiltBase BuildTestBase(const TestBase& base) {
   return b;
 }
 
+Readable ReadThroughIndex(const std::string& data, const std::string& index) {
+  Readable r;
+  if (data.size() < 256) {
+    r.error = "data file shorter than its header";
+    return r;
+  }
+  const std::uint32_t count = Get32(data, 4);
+  if (index.size() < 12ull * count) r.error = "index shorter than MessageCount";
+  for (std::uint32_t k = 0; k < count && r.error.empty(); ++k) {
+    const std::uint32_t at = Get32(index, 12 * k);
+    if (at < 256 || at + 28ull > data.size() || Get32(data, at) != 0xAFAE4453 ||
+        (static_cast<unsigned char>(data[at + 24]) | (static_cast<unsigned char>(data[at + 25]) << 8)) != 0) {
+      r.error = "record " + std::to_string(k) + " names no message frame";
+    } else if (at + 28ull + Get32(data, at + 16) > data.size()) {
+      r.error = "message " + std::to_string(k) + " passes the end of the file";
+    } else {
+      r.messages.push_back(data.substr(at + 28, Get32(data, at + 16)));
+    }
+  }
+  return r;
+}
+
+int ChainLength(const std::string& data, std::size_t first) {
+  int n = 0;
+  for (std::uint32_t at = Get32(data, first); at != 0 && at + 28ull <= data.size() && n < 100000;
+       at = Get32(data, at + 4)) {
+    ++n;
+  }
+  return n;
+}
+
 const std::string kNewIndex("\x00\x01\x00\x00" "\x01\x00\x00\x00" "\x2C\x68\x00\x00", 12);
 
 std::string Difference(const std::string& expected, const std::string& actual) {

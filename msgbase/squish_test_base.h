@@ -63,6 +63,19 @@ std::string Difference(const std::string& expected, const std::string& actual);
 // The index of a new base: frame 256, uid 1, the hash of "All" (682C hex).
 extern const std::string kNewIndex;
 
+// What a reader that goes through the index finds: the bytes of messages
+// 1 to MessageCount, or why one cannot be read (also a data file shorter
+// than its header).
+struct Readable {
+  std::vector<std::string> messages;
+  std::string error;
+};
+Readable ReadThroughIndex(const std::string& data, const std::string& index);
+
+// Frames met following NextFrame from the header field at `first` (104:
+// the messages, 112: the free frames), up to a bound.
+int ChainLength(const std::string& data, std::size_t first);
+
 // A frame of a case: its type and its room relative to TotalLen.
 struct CaseFrame {
   bool free;

@@ -1,5 +1,6 @@
 #include "msgbase/squish_writer.h"
 
+#include <optional>
 #include <string>
 
 #include "common/endian.h"
@@ -20,7 +21,8 @@ platform::Status About(const std::string& path, std::string_view doing, platform
 
 // One file of a base as a posting holds it.
 struct BaseFile {
-  std::string path;
+  std::string path;                // the name the file has now
+  std::string final_path;          // the base's name for it
   std::unique_ptr<UndoFile> file;  // null until opened
   bool created = false;            // made by this posting
 };
@@ -28,7 +30,9 @@ struct BaseFile {
 // The one place that undoes a posting: unless Commit() was called, the
 // destructor puts both files back as they were (removing a file that the
 // posting made) and closes them. The index goes first, while the data
-// file's lock still keeps other programs out.
+// file's lock still keeps other programs out; a file that the posting made
+// is removed before it is closed, so that no other run ever locks it
+// under its name.
 class Rollback {
  public:
   Rollback(platform::Env& env, BaseFile& data, BaseFile& index) : env_(env), data_(data), index_(index) {}
@@ -44,9 +48,12 @@ class Rollback {
  private:
   void Undo(BaseFile& f) {
     if (f.file == nullptr) return;
-    if (!f.created) f.file->Restore();
+    if (f.created) {
+      env_.Remove(f.path);
+    } else {
+      f.file->Restore();
+    }
     f.file->Close();
-    if (f.created) env_.Remove(f.path);
   }
 
   platform::Env& env_;
@@ -55,18 +62,29 @@ class Rollback {
   bool committed_ = false;
 };
 
-// One posting into one base. The data file's lock (taken by OpenExclusive
-// on an existing base) is held from before the header is read until both
-// files are closed; the data file is opened once only, since closing any
-// descriptor of a file drops the process's lock on it. No step undoes
-// anything: a step that fails returns its status and the Rollback of Run()
-// puts the base back.
+// One posting into one base. The data file's lock is held from before the
+// header is read (or, for a new base, before its first byte is written)
+// until both files are closed; the data file is opened once only, since
+// closing any descriptor of a file drops the process's lock on it. No step
+// undoes anything: a step that fails returns its status and the Rollback
+// of Run() puts the base back. The signals that end a run are held from
+// the first change to the last change or the undo.
+//
+// A new base is made under temporary names beside the final ones, the
+// temporary data file locked from before it is made ready, and is put in
+// place by renames that never replace: the index first, the data file
+// last, so that a data file under its final name always belongs to a
+// whole base. The temporary data file's lock lets one run at a time make
+// the base; a run that gets it after another one made the base posts into
+// that base.
 class SquishPosting {
  public:
   SquishPosting(platform::Env& env, std::string_view base_path, const SquishMessage& message)
       : env_(env), message_(message) {
-    data_.path = std::string(base_path) + ".sqd";
-    index_.path = std::string(base_path) + ".sqi";
+    data_.final_path = std::string(base_path) + ".sqd";
+    index_.final_path = std::string(base_path) + ".sqi";
+    data_.path = data_.final_path;
+    index_.path = index_.final_path;
   }
 
   platform::Status Run() {
@@ -74,39 +92,97 @@ class SquishPosting {
     SquishPlan plan;
     platform::Status s = Open();
     if (s.ok()) s = Plan(&plan);
-    if (s.ok()) s = Write(plan);
+    if (s.ok()) {
+      if (!hold_) hold_.emplace(env_);
+      s = Write(plan);
+    }
     if (s.ok()) s = CloseIndex();
+    if (s.ok() && data_.created) s = PutInPlace();
     if (!s.ok()) return s;
-    // Once the index is closed the posting stands. A failed close of the
-    // data file comes after the lock is gone, so it is not undone: the
-    // message then stays in the base although the posting reports it.
+    // Once the index is closed (and a new base is in place) the posting
+    // stands. A failed close of the data file comes after the lock is
+    // gone, so it is not undone: the message then stays in the base
+    // although the posting reports it.
     rollback.Commit();
     return About(data_.path, "close", data_.file->Close());
   }
 
  private:
-  // Opens the data file under its lock, or creates it for a new base, and
-  // then the index file. An existing data file is never paired with a new
-  // index; a new data file never replaces one that appeared meanwhile.
+  // Opens the data file under its lock, or makes a new base, and then the
+  // index file. An existing data file is never paired with a new index.
   platform::Status Open() {
     std::unique_ptr<platform::File> file;
     platform::Status s = env_.OpenExclusive(data_.path, &file);
     if (s.code == platform::Code::kFileNotFound) {
-      s = env_.CreateExclusive(data_.path, &file);
-      data_.created = s.ok();
+      s = OpenNewBase(&file);
+      if (s.code != platform::Code::kExists) return s;
+      // Another run made the base meanwhile.
+      s = env_.OpenExclusive(data_.path, &file);
     }
-    if (!s.ok()) return About(data_.path, data_.created ? "create" : "open", s);
+    if (!s.ok()) return About(data_.path, "open", s);
     data_.file = std::make_unique<UndoFile>(std::move(file));
     if (s = About(data_.path, "size", data_.file->Start()); !s.ok()) return s;
 
     s = env_.OpenExclusive(index_.path, &file);
-    if (s.code == platform::Code::kFileNotFound && data_.created) {
-      s = env_.CreateExclusive(index_.path, &file);
-      index_.created = s.ok();
-    }
     if (!s.ok()) return About(index_.path, "open", s);
     index_.file = std::make_unique<UndoFile>(std::move(file));
     return About(index_.path, "size", index_.file->Start());
+  }
+
+  // Takes the lock of the temporary data file and, when the base is still
+  // missing, makes both temporary files ready, empty: kExists when the
+  // base is there by now. Files that a dead run left under the temporary
+  // names are taken over.
+  platform::Status OpenNewBase(std::unique_ptr<platform::File>* file) {
+    data_.path = data_.final_path + ".tmp";
+    platform::Status s = env_.OpenOrCreateLocked(data_.path, file);
+    if (!s.ok()) return About(data_.path, "create", s);
+    hold_.emplace(env_);
+    // From here on the Rollback removes the temporary data file.
+    data_.created = true;
+    data_.file = std::make_unique<UndoFile>(std::move(*file));
+    platform::EntryInfo info;
+    s = env_.Stat(data_.final_path, &info);
+    if (s.ok()) {
+      env_.Remove(data_.path);
+      data_.file->Close();
+      data_.file.reset();
+      data_.created = false;
+      data_.path = data_.final_path;
+      return platform::Status::Error(platform::Code::kExists, data_.final_path + ": made by another run");
+    }
+    if (s.code != platform::Code::kFileNotFound) return About(data_.final_path, "look up", s);
+    if (s = About(data_.path, "size", data_.file->Start()); !s.ok()) return s;
+    if (data_.file->old_size() > 0) {
+      if (s = About(data_.path, "empty", data_.file->Truncate(0)); !s.ok()) return s;
+      if (s = About(data_.path, "size", data_.file->Start()); !s.ok()) return s;
+    }
+
+    index_.path = index_.final_path + ".tmp";
+    s = env_.Remove(index_.path);
+    if (!s.ok() && s.code != platform::Code::kFileNotFound) return About(index_.path, "remove", s);
+    s = env_.CreateExclusive(index_.path, file);
+    if (!s.ok()) return About(index_.path, "create", s);
+    index_.created = true;
+    index_.file = std::make_unique<UndoFile>(std::move(*file));
+    return platform::Status::Ok();
+  }
+
+  // Renames the temporary files of a new base to the base's names, the
+  // data file last. An index file without a data file belongs to no base
+  // (a dead run may have left it): it goes first, and when it is a
+  // symbolic link, the link goes, not what it points to.
+  platform::Status PutInPlace() {
+    platform::EntryInfo info;
+    platform::Status s = env_.Stat(index_.final_path, &info);
+    if (s.ok()) s = About(index_.final_path, "remove the index left without its data file", env_.Remove(index_.final_path));
+    if (s.code != platform::Code::kFileNotFound && !s.ok()) return About(index_.final_path, "look up", s);
+    for (BaseFile* f : {&index_, &data_}) {
+      s = env_.Rename(f->path, f->final_path);
+      if (!s.ok()) return About(f->path, "rename to " + f->final_path, s);
+      f->path = f->final_path;
+    }
+    return platform::Status::Ok();
   }
 
   platform::Status Plan(SquishPlan* plan) {
@@ -153,11 +229,6 @@ class SquishPosting {
     steps.push_back({&data_, "write the message frame", plan.frame_offset, std::move(frame)});
     steps.push_back({&data_, "write the base header", 0, EncodeBaseHeader(plan.base)});
     if (plan.link_last) steps.push_back(LinkStep(*plan.link_last));
-    // A new base over an index file left without its data file keeps only
-    // the new record.
-    if (data_.created && !index_.created && index_.file->old_size() > kSquishIndexRecordSize) {
-      steps.push_back({&index_, "cut the index to one record", kSquishIndexRecordSize, {}});
-    }
     return steps;
   }
 
@@ -191,6 +262,8 @@ class SquishPosting {
 
   platform::Env& env_;
   const SquishMessage& message_;
+  // Released after the Rollback of Run() has done its work.
+  std::optional<platform::TerminationHold> hold_;
   BaseFile data_;
   BaseFile index_;
 };

@@ -2,11 +2,13 @@
 // creating the base when it does not exist. An existing base is found
 // whatever the letter case of its extensions and is updated under the lock
 // that the Unix Squish tools take (a write lock on byte 0 of the data
-// file); a new base is made with lower-case extensions. A posting that
-// fails leaves both files exactly as they were. The writes into an
-// existing base are ordered so that a process that dies between any two
-// of them leaves every earlier message readable through the index and a
-// base that the next posting takes.
+// file); a new base is made with lower-case extensions, under temporary
+// names ("<base>.sqd.tmp", "<base>.sqi.tmp") that the same lock guards,
+// and put in place by renames that never replace, the data file last. A
+// posting that fails leaves both files exactly as they were. The writes
+// are ordered so that a process that dies between any two of them leaves
+// every earlier message readable through the index and a base that the
+// next posting takes; the signals that end a run are held meanwhile.
 #ifndef TALLY_MSGBASE_SQUISH_WRITER_H_
 #define TALLY_MSGBASE_SQUISH_WRITER_H_
 
@@ -21,6 +23,10 @@ namespace msgbase {
 
 // Posts lines 1 to LineCount + 3 of `lines` into the base at `base_path`
 // (no extension); the MSGID serial of `msg_id` advances even on failure.
+// A run that finds the base missing but another run making it waits for
+// that run and posts into its base. An index file without a data file
+// belongs to no base: a new base removes it (a symbolic link is removed,
+// never followed), as it does temporary files that a dead run left.
 // On failure the base is unchanged and the status says why, naming the
 // file: kLocked when another program holds the base, "damaged base
 // [<check>]" (see PlanSquishPosting) when it does not fit the format, or

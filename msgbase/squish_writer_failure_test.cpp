@@ -233,7 +233,10 @@ TEST_F(SquishWriterFailureTest, FailureAtAnyCallLeavesTheBaseAsItWas) {
         break;
       }
       EXPECT_FALSE(ok) << "call " << n;
-      EXPECT_TRUE(before == DescribeHostDir(dir.path())) << "call " << n;
+      // An index without its data file belongs to no base: once it has
+      // been removed to make way for the new base, it stays removed.
+      const std::string after = DescribeHostDir(dir.path());
+      EXPECT_TRUE(before == after || (c.has_index && !c.has_data && after.empty())) << "call " << n;
     }
     EXPECT_GT(n, 6);  // the posting made calls that could fail
   }

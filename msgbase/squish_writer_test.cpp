@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "msgbase/squish_test_base.h"
@@ -135,10 +137,37 @@ TEST_F(SquishWriterTest, TwoPostingsOfOneRunAddTwoFramesWithConsecutiveIds) {
   EXPECT_NE(std::string::npos, data.find("1234.5 6d1cd4ed"));
 }
 
+// An index file without its data file belongs to no base. The new base
+// takes its place; when it is a symbolic link, the link goes and what it
+// points to is left untouched.
 TEST_F(SquishWriterTest, NewBaseReplacesAnIndexLeftWithoutItsDataFile) {
-  WriteHostFile(dir_.Path("reports.sqi"), std::string(40, 'x'));
-  ASSERT_TRUE(Post());
-  EXPECT_EQ(kNewIndex, Index());
+  const std::string target = dir_.Path("elsewhere/precious.txt");
+  const struct {
+    const char* name;
+    void (*make)(const std::string& index, const std::string& target);
+  } cases[] = {
+      {"file", [](const std::string& index, const std::string&) { WriteHostFile(index, std::string(40, 'x')); }},
+      {"link to a file",
+       [](const std::string& index, const std::string& target) {
+         std::filesystem::create_symlink(target, index);
+       }},
+      {"dangling link",
+       [](const std::string& index, const std::string&) {
+         std::filesystem::create_symlink("nowhere.sqi", index);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.Path("REPORTS.sqd"));
+    std::filesystem::remove(dir_.Path("REPORTS.sqi"));
+    WriteHostFile(target, "keep me");
+    c.make(dir_.Path("reports.sqi"), target);
+    ASSERT_TRUE(Post());
+    EXPECT_EQ(kNewIndex, ReadHostFile(dir_.Path("REPORTS.sqi")));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir_.Path("REPORTS.sqi")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir_.Path("reports.sqi"))));
+    EXPECT_EQ("keep me", ReadHostFile(target));
+  }
 }
 
 TEST_F(SquishWriterTest, SerialAdvancesWhenThePostingFails) {

@@ -97,6 +97,15 @@ class Listing {
   virtual Status Next(DirEntry* entry) = 0;
 };
 
+// What stands at a path, as Env::Stat sees it (a symbolic link is not
+// followed).
+enum class EntryKind { kFile, kDirectory, kLink, kOther };
+
+struct EntryInfo {
+  EntryKind kind = EntryKind::kFile;
+  std::uint64_t size = 0;  // of a file; 0 otherwise
+};
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -149,6 +158,47 @@ class Env {
   // directory on the way is missing or cannot be read, the text says so
   // ("/home/fido/out: No such file or directory").
   virtual std::string HostPathText(std::string_view path) = 0;
+
+  // Files that other programs must never see half-made, and runs that must
+  // not be cut short in the middle of a change. Promises that hold for
+  // every Env: CreateExclusive never follows a symbolic link (a link of
+  // that name, even a dangling one, is kExists), and Remove removes a link
+  // itself, never what it points to.
+
+  // Renames `from` to `to` in the same directory without ever replacing:
+  // kExists when `to` is taken (in any letter case), kFileNotFound when
+  // `from` is not there. Names are renamed as they stand; a symbolic link
+  // is moved, not followed.
+  virtual Status Rename(std::string_view from, std::string_view to) = 0;
+  // Opens `path` for reading and writing, creating it when it does not
+  // exist (never emptying it), and takes the lock that OpenExclusive takes,
+  // waiting for it as OpenExclusive does (kLocked when the wait ends). A
+  // symbolic link of that name is refused (kError), never followed. The
+  // file handed out was still under `path` when the lock was granted, so
+  // that a run that renames or removes the file while holding the lock
+  // never leaves another run locking a file that has moved away.
+  virtual Status OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) = 0;
+  // What stands at `path` now, looked up afresh (no cached listing
+  // answers): kOk with *info, kFileNotFound, kPathNotFound or kError.
+  virtual Status Stat(std::string_view path, EntryInfo* info) = 0;
+  // Keeps the signals that end a run from the console or the system
+  // (interrupt, terminate, hang-up) from taking effect until the matching
+  // ReleaseTermination. Holds nest; when the last one is released, a
+  // signal that came meanwhile ends the run as it would have.
+  virtual void HoldTermination() = 0;
+  virtual void ReleaseTermination() = 0;
+};
+
+// Holds termination (Env::HoldTermination) for its lifetime.
+class TerminationHold {
+ public:
+  explicit TerminationHold(Env& env) : env_(env) { env_.HoldTermination(); }
+  ~TerminationHold() { env_.ReleaseTermination(); }
+  TerminationHold(const TerminationHold&) = delete;
+  TerminationHold& operator=(const TerminationHold&) = delete;
+
+ private:
+  Env& env_;
 };
 
 // How the host's Env is set up.

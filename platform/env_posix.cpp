@@ -2,6 +2,7 @@
 // standard output, the clock from localtime.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -225,6 +226,30 @@ constexpr int kDirFdFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr int kDirFdFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point Deadline(int wait_ms) { return Clock::now() + std::chrono::milliseconds(wait_ms); }
+
+// The lock that the Unix Squish tools take for an update: a write lock on
+// byte 0 of the file. They wait some seconds for it, and so do we: until
+// `deadline`, then kLocked. The caller closes `fd` on failure.
+Status LockByteZero(int fd, const std::string& host, Clock::time_point deadline) {
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 1;
+  while (::fcntl(fd, F_SETLK, &lock) != 0) {
+    if ((errno != EACCES && errno != EAGAIN) || Clock::now() >= deadline) {
+      const int err = errno;
+      if (err == EACCES || err == EAGAIN) return Status::Error(Code::kLocked, host + ": locked by another program");
+      return ErrnoStatus(host, err);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Status::Ok();
+}
+
 class PosixEnv : public Env {
  public:
   explicit PosixEnv(HostEnvOptions options)
@@ -297,6 +322,18 @@ class PosixEnv : public Env {
   HostPaths paths_;
   std::unordered_map<std::string, int> dir_fds_;
   int lock_wait_ms_;
+
+  // Renames, locked creation, fresh lookups and held signals.
+ public:
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) override;
+  Status Stat(std::string_view path, EntryInfo* info) override;
+  void HoldTermination() override;
+  void ReleaseTermination() override;
+
+ private:
+  int hold_depth_ = 0;
+  sigset_t mask_before_hold_{};
 };
 
 int PosixEnv::DirFd(const std::string& dir) {
@@ -356,22 +393,10 @@ Status PosixEnv::OpenExclusive(std::string_view path, std::unique_ptr<File>* fil
   if (!exists) return NotFoundStatus(Code::kFileNotFound, host);
   const int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return ErrnoStatus(host, errno);
-  // The lock that the Unix Squish tools take for an update: a write lock on
-  // byte 0 of the file. They wait some seconds for it, and so do we.
-  struct flock lock{};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lock_wait_ms_);
-  while (::fcntl(fd, F_SETLK, &lock) != 0) {
-    if ((errno != EACCES && errno != EAGAIN) || std::chrono::steady_clock::now() >= deadline) {
-      const int err = errno;
-      ::close(fd);
-      if (err == EACCES || err == EAGAIN) return Status::Error(Code::kLocked, host + ": locked by another program");
-      return ErrnoStatus(host, err);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  s = LockByteZero(fd, host, Deadline(lock_wait_ms_));
+  if (!s.ok()) {
+    ::close(fd);
+    return s;
   }
   *file = std::make_unique<PosixFile>(fd, host);
   return Status::Ok();
@@ -396,8 +421,11 @@ Status PosixEnv::Remove(std::string_view path) {
   bool exists = false;
   Status s = paths_.ResolveFile(path, &host, &exists);
   if (!s.ok()) return s;
-  if (!exists) return NotFoundStatus(Code::kFileNotFound, host);
-  if (::unlink(host.c_str()) != 0) return ErrnoStatus(host, errno);
+  // A name that the lookup does not find may still be a dangling link,
+  // which unlink removes like any other link.
+  if (::unlink(host.c_str()) != 0) {
+    return exists ? ErrnoStatus(host, errno) : NotFoundStatus(Code::kFileNotFound, host);
+  }
   paths_.Forget(ParentOf(host));
   return Status::Ok();
 }
@@ -434,6 +462,104 @@ std::string PosixEnv::HostPathText(std::string_view path) {
   bool exists = false;
   const Status s = paths_.ResolveFile(path, &host, &exists);
   return s.ok() ? host : s.message;
+}
+
+// ---------------------------------------------------------------------
+// Renames that never replace, files created under a lock, fresh lookups
+// and held termination signals.
+
+Status PosixEnv::Rename(std::string_view from, std::string_view to) {
+  std::string host_from, host_to;
+  bool from_exists = false, to_exists = false;
+  Status s = paths_.ResolveFile(from, &host_from, &from_exists);
+  if (s.ok()) s = paths_.ResolveFile(to, &host_to, &to_exists);
+  if (!s.ok()) return s;
+  if (to_exists) return ErrnoStatus(host_to, EEXIST);
+  int rc = ::renameat2(AT_FDCWD, host_from.c_str(), AT_FDCWD, host_to.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without the no-replace rename: a second link, which
+    // fails when the name is taken, then the old one goes.
+    rc = ::link(host_from.c_str(), host_to.c_str());
+    if (rc == 0 && ::unlink(host_from.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(host_to.c_str());
+      errno = err;
+      rc = -1;
+    }
+  }
+  if (rc != 0) {
+    const int err = errno;
+    // ENOENT names `from`: the target's directory was resolved above.
+    return ErrnoStatus(err == EEXIST ? host_to : host_from, err);
+  }
+  paths_.Forget(ParentOf(host_from));
+  paths_.Forget(ParentOf(host_to));
+  return Status::Ok();
+}
+
+Status PosixEnv::OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) {
+  std::string host;
+  bool exists = false;
+  Status s = paths_.ResolveFile(path, &host, &exists);
+  if (!s.ok()) return s;
+  const auto deadline = Deadline(lock_wait_ms_);
+  for (;;) {
+    const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == ELOOP) return Status::Error(Code::kError, host + ": is a symbolic link");
+      return ErrnoStatus(host, errno);
+    }
+    paths_.Forget(ParentOf(host));
+    s = LockByteZero(fd, host, deadline);
+    // The lock counts only for the file that is still under the name: one
+    // renamed or removed by the run that held it is let go and the name
+    // opened again.
+    struct stat held, named;
+    if (s.ok() && ::fstat(fd, &held) == 0 && ::lstat(host.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      *file = std::make_unique<PosixFile>(fd, host);
+      return Status::Ok();
+    }
+    ::close(fd);
+    if (!s.ok()) return s;
+    if (Clock::now() >= deadline) return Status::Error(Code::kLocked, host + ": locked by another program");
+  }
+}
+
+Status PosixEnv::Stat(std::string_view path, EntryInfo* info) {
+  std::string dir, last;
+  Status s = paths_.ResolveDir(path, &dir, &last);
+  if (!s.ok()) return s;
+  paths_.Forget(dir);
+  std::string host;
+  bool exists = false;
+  s = paths_.ResolveFile(path, &host, &exists);
+  if (!s.ok()) return s;
+  struct stat st;
+  // The lookup follows links; lstat tells a link, dangling or not, apart.
+  if (::lstat(host.c_str(), &st) != 0) return ErrnoStatus(host, errno);
+  info->kind = S_ISLNK(st.st_mode)   ? EntryKind::kLink
+               : S_ISDIR(st.st_mode) ? EntryKind::kDirectory
+               : S_ISREG(st.st_mode) ? EntryKind::kFile
+                                     : EntryKind::kOther;
+  info->size = info->kind == EntryKind::kFile ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return Status::Ok();
+}
+
+void PosixEnv::HoldTermination() {
+  if (hold_depth_++ > 0) return;
+  sigset_t held;
+  ::sigemptyset(&held);
+  ::sigaddset(&held, SIGINT);
+  ::sigaddset(&held, SIGTERM);
+  ::sigaddset(&held, SIGHUP);
+  ::sigprocmask(SIG_BLOCK, &held, &mask_before_hold_);
+}
+
+void PosixEnv::ReleaseTermination() {
+  if (hold_depth_ == 0 || --hold_depth_ > 0) return;
+  // A signal that came while held is delivered here and ends the run.
+  ::sigprocmask(SIG_SETMASK, &mask_before_hold_, nullptr);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ class FaultFile : public File {
     return env_->Count(kOpRead) ? InjectedFailure() : inner_->Read(buf, done);
   }
   Status Write(std::span<const std::uint8_t> data) override {
-    return env_->Count(kOpWrite) ? InjectedFailure() : inner_->Write(data);
+    if (env_->Count(kOpWrite)) return InjectedFailure();
+    return env_->Change(kOpWrite) ? inner_->Write(data) : CrashedFailure();
   }
   Status Seek(std::uint64_t offset) override {
     return env_->Count(kOpSeek) ? InjectedFailure() : inner_->Seek(offset);
@@ -26,7 +27,8 @@ class FaultFile : public File {
     return env_->Count(kOpSize) ? InjectedFailure() : inner_->Size(size);
   }
   Status Truncate(std::uint64_t size) override {
-    return env_->Count(kOpTruncate) ? InjectedFailure() : inner_->Truncate(size);
+    if (env_->Count(kOpTruncate)) return InjectedFailure();
+    return env_->Change(kOpTruncate) ? inner_->Truncate(size) : CrashedFailure();
   }
   Status LastWriteTime(LocalTime* time) override { return inner_->LastWriteTime(time); }
   Status Close() override {
@@ -86,7 +88,7 @@ void TestEnv::FailAt(unsigned ops, int n) {
 
 int TestEnv::Calls(unsigned ops) const {
   int total = 0;
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < 11; ++i) {
     if (ops & (1u << i)) total += counts_[i];
   }
   return total;
@@ -94,7 +96,7 @@ int TestEnv::Calls(unsigned ops) const {
 
 bool TestEnv::Count(Op op) {
   const int index = std::countr_zero(static_cast<unsigned>(op));
-  if (index < 9) ++counts_[index];
+  if (index < 11) ++counts_[index];
   if (!(fail_ops_ & op)) return false;
   if (--fail_countdown_ != 0) return false;
   fail_ops_ = 0;
@@ -119,16 +121,19 @@ Status TestEnv::OpenExclusive(std::string_view path, std::unique_ptr<File>* file
 
 Status TestEnv::Create(std::string_view path, std::unique_ptr<File>* file) {
   if (Count(kOpOpen)) return InjectedFailure();
+  if (!Change(kOpOpen)) return CrashedFailure();
   return WrapFile(inner_->Create(path, file), file);
 }
 
 Status TestEnv::CreateExclusive(std::string_view path, std::unique_ptr<File>* file) {
   if (Count(kOpOpen)) return InjectedFailure();
+  if (!Change(kOpOpen)) return CrashedFailure();
   return WrapFile(inner_->CreateExclusive(path, file), file);
 }
 
 Status TestEnv::Remove(std::string_view path) {
   if (Count(kOpRemove)) return InjectedFailure();
+  if (!Change(kOpRemove)) return CrashedFailure();
   return inner_->Remove(path);
 }
 
@@ -147,6 +152,49 @@ void TestEnv::WriteError(std::string_view line) {
 std::string TestEnv::GetEnvVar(std::string_view name) {
   const auto it = vars_.find(name);
   return it == vars_.end() ? std::string() : it->second;
+}
+
+Status CrashedFailure() { return Status::Error(Code::kError, "process is dead"); }
+
+Status TestEnv::Rename(std::string_view from, std::string_view to) {
+  if (Count(kOpRename)) return InjectedFailure();
+  if (!Change(kOpRename)) return CrashedFailure();
+  return inner_->Rename(from, to);
+}
+
+Status TestEnv::OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) {
+  if (Count(kOpOpen)) return InjectedFailure();
+  if (!Change(kOpOpen)) return CrashedFailure();
+  return WrapFile(inner_->OpenOrCreateLocked(path, file), file);
+}
+
+Status TestEnv::Stat(std::string_view path, EntryInfo* info) {
+  if (Count(kOpStat)) return InjectedFailure();
+  return inner_->Stat(path, info);
+}
+
+void TestEnv::HoldTermination() {
+  ++hold_depth_;
+  inner_->HoldTermination();
+}
+
+void TestEnv::ReleaseTermination() {
+  if (hold_depth_ > 0) --hold_depth_;
+  inner_->ReleaseTermination();
+}
+
+void TestEnv::CrashAfter(unsigned ops, int n) {
+  crash_ops_ = n > 0 ? ops : 0;
+  crash_countdown_ = n;
+  crashed_ = false;
+}
+
+bool TestEnv::Change(Op op) {
+  if (crashed_) return false;
+  // Creating opens are changes of the directory, not of a file's bytes.
+  if (op != kOpOpen) ++(hold_depth_ > 0 ? held_changes_ : unheld_changes_);
+  if ((crash_ops_ & op) && --crash_countdown_ == 0) crashed_ = true;
+  return true;
 }
 
 }  // namespace platform

@@ -15,7 +15,7 @@ namespace platform {
 
 // Kinds of calls that can be counted and made to fail.
 enum Op : unsigned {
-  kOpOpen = 1u << 0,  // OpenRead, OpenExclusive, Create, CreateExclusive
+  kOpOpen = 1u << 0,  // OpenRead, OpenExclusive, Create, CreateExclusive, OpenOrCreateLocked
   kOpRead = 1u << 1,
   kOpWrite = 1u << 2,
   kOpSeek = 1u << 3,
@@ -24,7 +24,9 @@ enum Op : unsigned {
   kOpRemove = 1u << 6,
   kOpClose = 1u << 7,
   kOpSize = 1u << 8,
-  kOpAll = 0x1FFu,
+  kOpRename = 1u << 9,
+  kOpStat = 1u << 10,
+  kOpAll = 0x7FFu,
 };
 
 class TestEnv : public Env {
@@ -77,6 +79,31 @@ class TestEnv : public Env {
   std::string GetEnvVar(std::string_view name) override;
   std::string HostPathText(std::string_view path) override { return inner_->HostPathText(path); }
 
+  // Crashes and held termination.
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) override;
+  Status Stat(std::string_view path, EntryInfo* info) override;
+  void HoldTermination() override;
+  void ReleaseTermination() override;
+
+  // Acts as a process that dies right after the `n`th change (1 = the next
+  // one) among the kinds in `ops`: kOpWrite, kOpTruncate, kOpRemove,
+  // kOpRename and kOpOpen (an open that may create a file). From then on
+  // every change fails with kError and leaves the files alone, so that no
+  // undo reaches them; reads still work. n = 0 switches it off.
+  void CrashAfter(unsigned ops, int n);
+  bool crashed() const { return crashed_; }
+  // Holds of termination in force now (HoldTermination less
+  // ReleaseTermination; the wrapped Env holds too).
+  int hold_depth() const { return hold_depth_; }
+  // Changes (writes, truncates, removes, renames) made so far while no
+  // hold was in force, and while one was.
+  int unheld_changes() const { return unheld_changes_; }
+  int held_changes() const { return held_changes_; }
+  // Called for each change of kind `op` before it is made; false when the
+  // simulated process is dead and the change must not happen.
+  bool Change(Op op);
+
  private:
   Status WrapFile(Status s, std::unique_ptr<File>* file);
 
@@ -85,14 +112,25 @@ class TestEnv : public Env {
   LocalTime now_;
   std::string console_;
   int clears_ = 0;
-  int counts_[9] = {};
+  int counts_[11] = {};
   unsigned fail_ops_ = 0;
   int fail_countdown_ = 0;
   bool injected_ = false;
   std::string errors_;
   bool terminal_ = false;
   std::map<std::string, std::string, std::less<>> vars_;
+
+
+  unsigned crash_ops_ = 0;
+  int crash_countdown_ = 0;
+  bool crashed_ = false;
+  int hold_depth_ = 0;
+  int unheld_changes_ = 0;
+  int held_changes_ = 0;
 };
+
+// The status of a change that a crashed TestEnv refuses.
+Status CrashedFailure();
 
 // The injected failure's status.
 Status InjectedFailure();
