@@ -11,6 +11,7 @@
 #include "fido/mailer_ctl.h"
 #include "msgbase/msg_writer.h"
 #include "msgbase/posting_header.h"
+#include "msgbase/serial_file.h"
 #include "msgbase/squish_writer.h"
 #include "outbound/link_table.h"
 #include "outbound/scan_outbound.h"
@@ -117,8 +118,9 @@ class Delivery {
     if (!outputs.file.empty()) report::WriteReportFile(env_, outputs.file, lines);
     // The MSGID serial is taken from the clock once, between the summary's
     // file and its first posting, whether or not anything is posted; the
-    // postings of the second report go on counting.
-    if (report_number == 1) msg_id_.InitMsgId(s_.OwnAddressText, env_.Now());
+    // postings of the second report go on counting. The serial file beside
+    // tally.ctl keeps runs close together from repeating a serial.
+    if (report_number == 1) msg_id_.InitMsgId(s_.OwnAddressText, env_.Now(), &serials_);
     PostReport(env_, report_number, outputs, s_.OwnAddress, lines, msg_id_);
   }
 
@@ -137,6 +139,7 @@ class Delivery {
   platform::Env& env_;
   const RunOptions& options_;
   const RunSettings& s_;
+  msgbase::SerialFile serials_{env_, msgbase::kSerialFileName};
   msgbase::MsgId msg_id_;
 };
 

@@ -19,6 +19,7 @@
 #include "driver/options.h"
 #include "driver/run.h"
 #include "fido/stored_msg.h"
+#include "msgbase/serial_file.h"
 #include "msgbase/squish_format.h"
 #include "platform/test_env.h"
 #include "report/box_text_for_test.h"
@@ -111,6 +112,8 @@ std::string WithoutClock(const std::string& name, std::string bytes) {
   const auto blank = [&bytes](std::size_t at, std::size_t n) {
     if (at + n <= bytes.size()) bytes.replace(at, n, n, '#');
   };
+  // The last MSGID serial used, kept between runs, comes from the clock.
+  if (name == msgbase::kSerialFileName) return "serial";
   if (name.ends_with(".msg")) {
     blank(fido::kDateTimeOffset, fido::kDateTimeWidth);
     blank(fido::kReserved1Offset, 4);
