@@ -88,13 +88,16 @@ std::uint16_t PackedFileDate(const platform::LocalTime& t) {
 platform::Status MsgFileReader::Fill() {
   pos_ = 0;
   len_ = 0;
+  if (left_ == 0) eof_ = true;
   if (eof_) return platform::Status::Ok();
-  platform::Status s = file_.Read(buf_, &len_);
+  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buf_.size(), left_));
+  platform::Status s = file_.Read(std::span(buf_.data(), want), &len_);
   if (!s.ok()) {
     len_ = 0;
     return s;
   }
   if (len_ == 0) eof_ = true;
+  left_ -= len_;
   return s;
 }
 
@@ -151,7 +154,7 @@ bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* h
   header->Size = size;
   header->Date = PackedFileDate(written);
 
-  MsgFileReader reader(*file);
+  MsgFileReader reader(*file, std::min<std::uint64_t>(size, fido::kStoredHeaderSize + kMaxKludgeScan));
   fido::StoredMsgHeader stored;
   if (!ReadStoredHeader(reader, &stored)) return false;
   header->FromName = stored.FromUserName;

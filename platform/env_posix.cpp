@@ -46,10 +46,15 @@ LocalTime LocalTimeOf(long long seconds_since_epoch, int hundredths) {
 
 class PosixFile : public File {
  public:
-  // A file opened `read_only` cannot change size through us, so its one
-  // fstat answers both Size and LastWriteTime.
-  PosixFile(int fd, std::string path, bool read_only = false)
-      : fd_(fd), path_(std::move(path)), read_only_(read_only) {}
+  // A file opened read-only cannot change size through us, so the fstat
+  // made when it was opened (`opened`) answers both Size and LastWriteTime.
+  PosixFile(int fd, std::string path, const struct stat* opened = nullptr)
+      : fd_(fd), path_(std::move(path)), read_only_(opened != nullptr) {
+    if (opened != nullptr) {
+      stat_ = *opened;
+      have_stat_ = true;
+    }
+  }
   ~PosixFile() override { Close(); }
 
   Status Read(std::span<std::uint8_t> buf, std::size_t* done) override {
@@ -322,15 +327,37 @@ Status PosixEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
   std::string dir, last;
   Status s = paths_.ResolveDir(path, &dir, &last);
   if (!s.ok()) return s;
+  // Only a regular file is read. The open does not wait (a FIFO or a
+  // device could block it for ever); the flag is cleared once the
+  // descriptor is known to be a regular file's.
   int fd = -1;
+  struct stat st{};
   std::string found;
-  const auto open = [&fd](int dir_fd, const std::string& name) {
-    fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC);
-    return fd >= 0 ? 0 : errno;
+  const auto open = [&fd, &st](int dir_fd, const std::string& name) {
+    fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno;
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      ::close(fd);
+      fd = -1;
+      return err;
+    }
+    return 0;
   };
   s = ActOnEntry(dir, last, open, &found);
   if (!s.ok()) return s;
-  *file = std::make_unique<PosixFile>(fd, dir + "/" + found, true);
+  const std::string host = dir + "/" + found;
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Status::Error(Code::kError, host + ": not a regular file");
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return ErrnoStatus(host, err);
+  }
+  *file = std::make_unique<PosixFile>(fd, host, &st);
   return Status::Ok();
 }
 

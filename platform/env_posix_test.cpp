@@ -194,5 +194,26 @@ TEST(PosixEnvTest, FailuresSayTheHostPathAndTheReason) {
   }
 }
 
+// Text and message files are read only when they are regular files: a
+// FIFO or a device must neither block the open nor be read.
+TEST(PosixEnvTest, OnlyRegularFilesAreOpenedForReading) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkfifo(dir.Path("fifo").c_str(), 0644));
+  std::filesystem::create_symlink("/dev/zero", dir.Path("device"));
+  MakeHostDir(dir.Path("dir"));
+  WriteHostFile(dir.Path("file"), "text");
+  TestEnv env(dir.path());
+  for (const char* name : {"fifo", "FIFO", "device", "dir"}) {
+    std::unique_ptr<File> f;
+    const Status s = env.OpenRead(name, &f);
+    EXPECT_EQ(Code::kError, s.code) << name;
+    EXPECT_TRUE(s.message.ends_with(": not a regular file")) << name << ": " << s.message;
+    EXPECT_EQ(nullptr, f) << name;
+  }
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(env, "FILE", &text).ok());
+  EXPECT_EQ("text", text);
+}
+
 }  // namespace
 }  // namespace platform
