@@ -136,7 +136,15 @@ TEST_F(FileBoxesTest, ToBeSentListNamesMoreFiles) {
   File("fido/boxes/024SS002.00/0000FFFE.WE0", 2);
   // A list file in lower case is still the list, not a file to send.
   WriteHostFile(Host("fido/boxes/024SS003.00/tobesent.$$$"), "C:\\FILES\\NEWS.ZIP\r\n");
-  Scan();
+  Health health;
+  ScanFileBoxes(env_, paths_, kOwn, table_, &health);
+  // Paths that are not there are noted with the list that names them.
+  ASSERT_EQ(2u, health.missing_attachments.size());
+  EXPECT_EQ("C:\\FILES\\MISSING.ZIP", health.missing_attachments[0].word);
+  EXPECT_EQ(Host("files/MISSING.ZIP"), health.missing_attachments[0].host_path);
+  EXPECT_TRUE(health.missing_attachments[0].named_in.ends_with("\\024SS002.00\\TOBESENT.$$$"))
+      << health.missing_attachments[0].named_in;
+  EXPECT_EQ("C:\\NOWHERE\\X.MO0", health.missing_attachments[1].word);
   // The found file's own name decides, in any letter case.
   EXPECT_NE(std::string::npos, Totals().find("2:5020/2.0 311 70\n")) << Totals();
   EXPECT_NE(std::string::npos, Totals().find("2:5020/3.0 0 70\n")) << Totals();

@@ -62,9 +62,10 @@ bool ReadStoredHeader(MsgFileReader& file, fido::StoredMsgHeader* header);
 // the end of the file, after kMaxKludgeScan bytes of text. Date is the file's last-write
 // date in DOS packed form, kept within 1 January 1980 to 31 December 2107.
 // When `listed` is given (the file's entry in a directory listing), its
-// size and date are taken from there instead of being asked again.
+// size and date are taken from there instead of being asked again. On
+// false, `why` (when given) receives the reason.
 bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* header,
-                 const platform::DirEntry* listed = nullptr);
+                 const platform::DirEntry* listed = nullptr, std::string* why = nullptr);
 
 }  // namespace outbound
 
