@@ -214,6 +214,59 @@ class DirListing : public Listing {
   bool have_first_ = false;
 };
 
+// A listing by a pattern of a directory whose names are cached: the
+// candidates that the pattern's fixed start picks, matched and described
+// in the host's order.
+class CachedListing : public Listing {
+ public:
+  CachedListing(std::shared_ptr<const DirNames> names, int dir_fd, std::string host_dir, std::string pattern,
+                std::uint8_t mask)
+      : names_(std::move(names)), dir_fd_(dir_fd), host_dir_(std::move(host_dir)), pattern_(std::move(pattern)),
+        mask_(mask) {
+    names_->Candidates(pattern_, &candidates_);
+  }
+
+  // Finds the first matching entry: kOk or kNoMatch.
+  Status Start() {
+    Status s = Read(&first_);
+    if (s.code == Code::kEnd) return NotFoundStatus(Code::kNoMatch, host_dir_ + "/" + pattern_);
+    have_first_ = s.ok();
+    return s;
+  }
+
+  Status Next(DirEntry* entry) override {
+    if (!have_first_) return Read(entry);
+    have_first_ = false;
+    *entry = std::move(first_);
+    return Status::Ok();
+  }
+
+ private:
+  Status Read(DirEntry* entry) {
+    while (next_ < candidates_.size()) {
+      const std::string_view name = names_->Name(candidates_[next_++]);
+      if (!MatchesWildcard(pattern_, name)) continue;
+      entry->name.assign(name);
+      // An entry that cannot be described (one removed since the listing
+      // was read, a dangling link) is passed over.
+      const int err = dir_fd_ >= 0 ? Describe(dir_fd_, entry->name.c_str(), mask_, entry)
+                                   : Describe(AT_FDCWD, (host_dir_ + "/" + entry->name).c_str(), mask_, entry);
+      if (err == 0) return Status::Ok();
+    }
+    return Status::Error(Code::kEnd, "");
+  }
+
+  std::shared_ptr<const DirNames> names_;
+  std::vector<std::uint32_t> candidates_;
+  std::size_t next_ = 0;
+  int dir_fd_;
+  std::string host_dir_;
+  std::string pattern_;
+  std::uint8_t mask_;
+  DirEntry first_;
+  bool have_first_ = false;
+};
+
 std::string ParentOf(const std::string& host_path) {
   const std::size_t slash = host_path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -309,17 +362,22 @@ Status PosixEnv::ActOnEntry(const std::string& dir, const std::string& name, Act
   const auto act_on = [&](const std::string& n) {
     return dir_fd >= 0 ? act(dir_fd, n) : act(AT_FDCWD, dir + "/" + n);
   };
-  // While the directory's names are not cached, the operation itself tries
-  // the name as written, which spares a separate test for its existence.
-  if (!name.empty() && !paths_.IsCached(dir) && act_on(name) == 0) {
-    *found = name;
-    return Status::Ok();
+  // Unless the directory's cached names answer every lookup, the operation
+  // itself tries the name as written, which spares a separate test for its
+  // existence.
+  int err = ENOENT;
+  if (!name.empty() && !paths_.IsTrusted(dir)) {
+    err = act_on(name);
+    if (err == 0) {
+      *found = name;
+      return Status::Ok();
+    }
   }
   // Not there as written, or there but not to be acted on: the lookup
   // tells which, and the operation's own error stands for the second.
-  Status s = paths_.FindEntry(dir, name, found);
+  Status s = paths_.FindEntry(dir, name, found, err == ENOENT);
   if (!s.ok()) return s;
-  if (const int err = act_on(*found); err != 0) return ErrnoStatus(dir + "/" + *found, err);
+  if (const int again = act_on(*found); again != 0) return ErrnoStatus(dir + "/" + *found, again);
   return Status::Ok();
 }
 
@@ -430,6 +488,19 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
     if (!s.ok()) return s;
     *listing = std::make_unique<SingleListing>(std::move(entry));
     return Status::Ok();
+  }
+  // A directory listed once is read as it is listed; one listed again (the
+  // wildcard words of many subjects in one directory) is read once into
+  // the cache, and its names answer every later pattern.
+  const bool listed_before = paths_.NoteListed(dir);
+  if (listed_before || paths_.IsCached(dir)) {
+    std::shared_ptr<const DirNames> names;
+    s = paths_.Names(dir, &names);
+    if (!s.ok()) return s;
+    auto cached = std::make_unique<CachedListing>(std::move(names), DirFd(dir), dir, last, mask);
+    s = cached->Start();
+    if (s.ok()) *listing = std::move(cached);
+    return s;
   }
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) {

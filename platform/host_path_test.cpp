@@ -77,12 +77,21 @@ TEST_F(HostPathTest, CacheSeesFilesMadeLaterAndForgets) {
   paths_.MapDrive('C', dir_.Path("drive_c"));
   std::string host;
   bool exists = false;
-  ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\1.MSG", &host, &exists).ok());  // reads the cache
+  ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\2.msg", &host, &exists).ok());  // reads the cache
+  EXPECT_FALSE(exists);
   WriteHostFile(dir_.Path("drive_c/fido/mail/later.msg"), "x");
+  // Names that match what is stored are still asked of the host as written.
   ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\later.msg", &host, &exists).ok());
-  EXPECT_TRUE(exists);  // written exactly as stored: found without the cache
-  ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\LATER.MSG", &host, &exists).ok());
-  EXPECT_FALSE(exists);  // the cached listing predates it
+  EXPECT_TRUE(exists);
+  // The cached names have matched a name in another case: from now on they
+  // answer alone, and they predate the new file.
+  ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\1.MSG", &host, &exists).ok());
+  EXPECT_TRUE(exists);
+  WriteHostFile(dir_.Path("drive_c/fido/mail/later2.msg"), "x");
+  for (const char* path : {"C:\\FIDO\\MAIL\\LATER.MSG", "C:\\FIDO\\MAIL\\later2.msg"}) {
+    ASSERT_TRUE(paths_.ResolveFile(path, &host, &exists).ok());
+    EXPECT_FALSE(exists) << path;
+  }
   paths_.Forget(dir_.Path("drive_c/fido/mail"));
   ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\LATER.MSG", &host, &exists).ok());
   EXPECT_TRUE(exists);
