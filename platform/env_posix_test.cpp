@@ -194,6 +194,44 @@ TEST(PosixEnvTest, FailuresSayTheHostPathAndTheReason) {
   }
 }
 
+// A directory listed by patterns again and again (the wildcard words of
+// many subjects) answers from its cached names: the same entries in the
+// same order, and what tally itself creates there shows at once.
+TEST(PosixEnvTest, PatternsListedAgainGiveTheSameEntries) {
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("out/0000fffe.mo1"), "abc");
+  WriteHostFile(dir.Path("out/0000FFFE.TU0"), "de");
+  WriteHostFile(dir.Path("out/news"), "f");
+  WriteHostFile(dir.Path("out/.hidden.mo2"), "gh");
+  MakeHostDir(dir.Path("out/sub.mo3"));
+  TestEnv env(dir.path());
+  const struct {
+    const char* pattern;
+    std::uint8_t mask;
+    std::vector<std::string> names;
+    Code last;
+  } cases[] = {
+      {"OUT\\0000FFFE.*", 0, {"0000FFFE.TU0:2", "0000fffe.mo1:3"}, Code::kOk},
+      {"OUT\\*.MO?", 0, {"0000fffe.mo1:3"}, Code::kOk},
+      {"OUT\\*.MO?", kAttrHidden | kAttrDirectory, {".hidden.mo2:2", "0000fffe.mo1:3", "sub.mo3:0"}, Code::kOk},
+      {"OUT\\NEWS.*", 0, {"news:1"}, Code::kOk},
+      {"OUT\\X*", 0, {}, Code::kNoMatch},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& c : cases) {
+      const ListResult r = List(env, c.pattern, c.mask);
+      EXPECT_EQ(c.names, r.names) << c.pattern << " round " << round;
+      EXPECT_EQ(c.last, r.last) << c.pattern << " round " << round;
+    }
+  }
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(env.CreateExclusive("OUT\\0000FFFE.MO9", &f).ok());
+  ASSERT_TRUE(f->Close().ok());
+  EXPECT_EQ((std::vector<std::string>{"0000FFFE.MO9:0", "0000fffe.mo1:3"}), List(env, "OUT\\*.MO?", 0).names);
+  ASSERT_TRUE(env.Remove("out\\0000fffe.mo1").ok());
+  EXPECT_EQ((std::vector<std::string>{"0000FFFE.MO9:0"}), List(env, "OUT\\*.MO?", 0).names);
+}
+
 // Text and message files are read only when they are regular files: a
 // FIFO or a device must neither block the open nor be read.
 TEST(PosixEnvTest, OnlyRegularFilesAreOpenedForReading) {

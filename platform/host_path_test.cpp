@@ -172,5 +172,31 @@ TEST(HostPathFailureTest, OnlyAbsentNamesAreNotFound) {
   }
 }
 
+TEST(DirNamesTest, FindsNamesAndPatternCandidatesInAnyCase) {
+  const DirNames names({"b.MO1", "A.zip", "a.ZIP", "0000FFFE.mo0", "0000fffe.TU1", "readme", "README.TXT"});
+  const struct {
+    const char* name;
+    std::int64_t index;
+  } finds[] = {
+      {"a.ZIP", 2},  // as written
+      {"A.ZIP", 1},  // else the first in the host's order
+      {"B.mo1", 0},  {"0000FFFE.MO0", 3}, {"README", 5}, {"readme.txt", 6}, {"c.zip", -1}, {"a.zi", -1},
+  };
+  for (const auto& c : finds) EXPECT_EQ(c.index, names.Find(c.name)) << c.name;
+
+  const struct {
+    const char* pattern;
+    std::vector<std::uint32_t> candidates;  // in the host's order
+  } patterns[] = {
+      {"0000FFFE.*", {3, 4}}, {"0000fffe.T?1", {4}}, {"A.*", {1, 2}}, {"README.*", {5, 6}},
+      {"*.ZIP", {0, 1, 2, 3, 4, 5, 6}}, {"X*", {}},
+  };
+  for (const auto& c : patterns) {
+    std::vector<std::uint32_t> out;
+    names.Candidates(c.pattern, &out);
+    EXPECT_EQ(c.candidates, out) << c.pattern;
+  }
+}
+
 }  // namespace
 }  // namespace platform
