@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -44,12 +45,67 @@ LocalTime LocalTimeOf(long long seconds_since_epoch, int hundredths) {
   return lt;
 }
 
+// Converts the last-write times of files to local time. Within one UTC day
+// whose first and last second lie the same offset from UTC, local time is
+// that offset away; the offset is asked of the C library once per such day
+// (a run meets a few dozen days among thousands of files), and the rest is
+// arithmetic. A day in which the offset changes is left to the library.
+class LocalTimes {
+ public:
+  LocalTime Of(long long t) {
+    constexpr long long kDay = 86400;
+    const long long day = t >= 0 ? t / kDay : (t - (kDay - 1)) / kDay;
+    auto it = offsets_.find(day);
+    if (it == offsets_.end()) {
+      const long first = OffsetAt(day * kDay), last = OffsetAt(day * kDay + kDay - 1);
+      it = offsets_.emplace(day, first == last ? first : kVaries).first;
+    }
+    if (it->second == kVaries) return LocalTimeOf(t, 0);
+    const long long local = t + it->second;
+    const long long local_day = local >= 0 ? local / kDay : (local - (kDay - 1)) / kDay;
+    const long long second_of_day = local - local_day * kDay;
+    LocalTime lt = CivilDate(local_day);
+    lt.hour = static_cast<int>(second_of_day / 3600);
+    lt.minute = static_cast<int>(second_of_day / 60 % 60);
+    lt.second = static_cast<int>(second_of_day % 60);
+    return lt;
+  }
+
+ private:
+  static constexpr long kVaries = LONG_MIN;
+
+  static long OffsetAt(long long t) {
+    const std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    if (::localtime_r(&tt, &tm) == nullptr) return kVaries;
+    return tm.tm_gmtoff;
+  }
+
+  // The Gregorian date and weekday of a day counted from 1 January 1970.
+  static LocalTime CivilDate(long long days) {
+    LocalTime lt;
+    lt.weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1 January 1970 was a Thursday
+    const long long z = days + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    lt.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    lt.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    lt.year = static_cast<int>(yoe + era * 400 + (lt.month <= 2 ? 1 : 0));
+    return lt;
+  }
+
+  std::unordered_map<long long, long> offsets_;
+};
+
 class PosixFile : public File {
  public:
   // A file opened read-only cannot change size through us, so the fstat
   // made when it was opened (`opened`) answers both Size and LastWriteTime.
-  PosixFile(int fd, std::string path, const struct stat* opened = nullptr)
-      : fd_(fd), path_(std::move(path)), read_only_(opened != nullptr) {
+  PosixFile(int fd, std::string path, LocalTimes& times, const struct stat* opened = nullptr)
+      : fd_(fd), path_(std::move(path)), times_(times), read_only_(opened != nullptr) {
     if (opened != nullptr) {
       stat_ = *opened;
       have_stat_ = true;
@@ -101,7 +157,7 @@ class PosixFile : public File {
   Status LastWriteTime(LocalTime* time) override {
     struct stat st;
     if (Status s = Stat(&st); !s.ok()) return s;
-    *time = LocalTimeOf(st.st_mtime, 0);
+    *time = times_.Of(st.st_mtime);
     return Status::Ok();
   }
 
@@ -127,6 +183,7 @@ class PosixFile : public File {
 
   int fd_;
   std::string path_;
+  LocalTimes& times_;
   bool read_only_;
   bool have_stat_ = false;
   struct stat stat_{};
@@ -136,7 +193,7 @@ class PosixFile : public File {
 // to `dir_fd`). 0, or the reason why the entry is not listed: the stat's
 // error number, or ENOENT for an entry that is no file or directory or that
 // the mask leaves out.
-int Describe(int dir_fd, const char* path, std::uint8_t mask, DirEntry* entry) {
+int Describe(LocalTimes& times, int dir_fd, const char* path, std::uint8_t mask, DirEntry* entry) {
   struct stat st;
   if (::fstatat(dir_fd, path, &st, 0) != 0) return errno;
   std::uint8_t attr = 0;
@@ -148,7 +205,7 @@ int Describe(int dir_fd, const char* path, std::uint8_t mask, DirEntry* entry) {
   if ((attr & kAttrHidden) && !(mask & kAttrHidden)) return ENOENT;
   entry->attributes = attr;
   entry->size = (attr & kAttrDirectory) ? 0 : static_cast<std::uint64_t>(st.st_size);
-  if (!(attr & kAttrDirectory)) entry->written = LocalTimeOf(st.st_mtime, 0);
+  if (!(attr & kAttrDirectory)) entry->written = times.Of(st.st_mtime);
   return 0;
 }
 
@@ -170,8 +227,8 @@ class SingleListing : public Listing {
 
 class DirListing : public Listing {
  public:
-  DirListing(DIR* dir, std::string host_dir, std::string pattern, std::uint8_t mask)
-      : dir_(dir), host_dir_(std::move(host_dir)), pattern_(std::move(pattern)), mask_(mask) {}
+  DirListing(LocalTimes& times, DIR* dir, std::string host_dir, std::string pattern, std::uint8_t mask)
+      : times_(times), dir_(dir), host_dir_(std::move(host_dir)), pattern_(std::move(pattern)), mask_(mask) {}
   ~DirListing() override { ::closedir(dir_); }
 
   // Reads ahead to the first matching entry: kOk, kNoMatch or kError.
@@ -202,10 +259,11 @@ class DirListing : public Listing {
       if (name == "." || name == ".." || !MatchesWildcard(pattern_, name)) continue;
       entry->name.assign(name);
       // An entry that cannot be described (a dangling link) is passed over.
-      if (Describe(::dirfd(dir_), e->d_name, mask_, entry) == 0) return Status::Ok();
+      if (Describe(times_, ::dirfd(dir_), e->d_name, mask_, entry) == 0) return Status::Ok();
     }
   }
 
+  LocalTimes& times_;
   DIR* dir_;
   std::string host_dir_;
   std::string pattern_;
@@ -219,9 +277,9 @@ class DirListing : public Listing {
 // in the host's order.
 class CachedListing : public Listing {
  public:
-  CachedListing(std::shared_ptr<const DirNames> names, int dir_fd, std::string host_dir, std::string pattern,
-                std::uint8_t mask)
-      : names_(std::move(names)), dir_fd_(dir_fd), host_dir_(std::move(host_dir)), pattern_(std::move(pattern)),
+  CachedListing(LocalTimes& times, std::shared_ptr<const DirNames> names, int dir_fd, std::string host_dir,
+                std::string pattern, std::uint8_t mask)
+      : times_(times), names_(std::move(names)), dir_fd_(dir_fd), host_dir_(std::move(host_dir)), pattern_(std::move(pattern)),
         mask_(mask) {
     names_->Candidates(pattern_, &candidates_);
   }
@@ -249,13 +307,14 @@ class CachedListing : public Listing {
       entry->name.assign(name);
       // An entry that cannot be described (one removed since the listing
       // was read, a dangling link) is passed over.
-      const int err = dir_fd_ >= 0 ? Describe(dir_fd_, entry->name.c_str(), mask_, entry)
-                                   : Describe(AT_FDCWD, (host_dir_ + "/" + entry->name).c_str(), mask_, entry);
+      const int err = dir_fd_ >= 0 ? Describe(times_, dir_fd_, entry->name.c_str(), mask_, entry)
+                                   : Describe(times_, AT_FDCWD, (host_dir_ + "/" + entry->name).c_str(), mask_, entry);
       if (err == 0) return Status::Ok();
     }
     return Status::Error(Code::kEnd, "");
   }
 
+  LocalTimes& times_;
   std::shared_ptr<const DirNames> names_;
   std::vector<std::uint32_t> candidates_;
   std::size_t next_ = 0;
@@ -339,6 +398,7 @@ class PosixEnv : public Env {
   Status ActOnEntry(const std::string& dir, const std::string& name, Act act, std::string* found);
 
   HostPaths paths_;
+  LocalTimes times_;
   std::unordered_map<std::string, int> dir_fds_;
   int lock_wait_ms_;
 };
@@ -415,7 +475,7 @@ Status PosixEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
     ::close(fd);
     return ErrnoStatus(host, err);
   }
-  *file = std::make_unique<PosixFile>(fd, host, &st);
+  *file = std::make_unique<PosixFile>(fd, host, times_, &st);
   return Status::Ok();
 }
 
@@ -444,7 +504,7 @@ Status PosixEnv::OpenExclusive(std::string_view path, std::unique_ptr<File>* fil
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  *file = std::make_unique<PosixFile>(fd, host);
+  *file = std::make_unique<PosixFile>(fd, host, times_);
   return Status::Ok();
 }
 
@@ -458,7 +518,7 @@ Status PosixEnv::CreateFile(std::string_view path, bool exclusive, std::unique_p
   const int fd = ::open(host.c_str(), flags, 0666);
   if (fd < 0) return ErrnoStatus(host, errno);
   if (!exists) paths_.Forget(ParentOf(host));
-  *file = std::make_unique<PosixFile>(fd, host);
+  *file = std::make_unique<PosixFile>(fd, host, times_);
   return Status::Ok();
 }
 
@@ -482,7 +542,7 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
     std::string found;
     const auto describe = [&](int dir_fd, const std::string& name) {
       entry.name = name.substr(name.rfind('/') + 1);
-      return Describe(dir_fd, name.c_str(), mask, &entry);
+      return Describe(times_, dir_fd, name.c_str(), mask, &entry);
     };
     s = ActOnEntry(dir, last, describe, &found);
     if (!s.ok()) return s;
@@ -497,7 +557,7 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
     std::shared_ptr<const DirNames> names;
     s = paths_.Names(dir, &names);
     if (!s.ok()) return s;
-    auto cached = std::make_unique<CachedListing>(std::move(names), DirFd(dir), dir, last, mask);
+    auto cached = std::make_unique<CachedListing>(times_, std::move(names), DirFd(dir), dir, last, mask);
     s = cached->Start();
     if (s.ok()) *listing = std::move(cached);
     return s;
@@ -507,7 +567,7 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
     s = ErrnoStatus(dir, errno);
     return s.code == Code::kFileNotFound ? Status::Error(Code::kPathNotFound, s.message) : s;
   }
-  auto dir_listing = std::make_unique<DirListing>(d, dir, last, mask);
+  auto dir_listing = std::make_unique<DirListing>(times_, d, dir, last, mask);
   s = dir_listing->Start();
   if (s.ok()) *listing = std::move(dir_listing);
   return s;

@@ -1,9 +1,12 @@
 #include "platform/env.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -230,6 +233,45 @@ TEST(PosixEnvTest, PatternsListedAgainGiveTheSameEntries) {
   EXPECT_EQ((std::vector<std::string>{"0000FFFE.MO9:0", "0000fffe.mo1:3"}), List(env, "OUT\\*.MO?", 0).names);
   ASSERT_TRUE(env.Remove("out\\0000fffe.mo1").ok());
   EXPECT_EQ((std::vector<std::string>{"0000FFFE.MO9:0"}), List(env, "OUT\\*.MO?", 0).names);
+}
+
+// File times in local time, through zones with summer time and offsets of
+// half an hour, around the changes of offset and far from 1970: the same
+// as the C library says.
+TEST(PosixEnvTest, FileTimesAreTheLibrarysLocalTimes) {
+  const char* old_tz = std::getenv("TZ");
+  const std::string saved = old_tz ? old_tz : "";
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("f"), "x");
+  const long long kChanges[] = {1616893200, 1635642000, 1636264800, 0, -1, 951782400, 4107542400, -315619200};
+  for (const char* tz : {"UTC", "Europe/Berlin", "America/St_Johns", "Australia/Lord_Howe", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+    TestEnv env(dir.path());
+    for (const long long change : kChanges) {
+      for (const long long delta : {-86400LL, -3601LL, -1LL, 0LL, 1LL, 1800LL, 3600LL, 43200LL}) {
+        const long long t = change + delta;
+        const timespec times[2] = {{static_cast<std::time_t>(t), 0}, {static_cast<std::time_t>(t), 0}};
+        ASSERT_EQ(0, ::utimensat(AT_FDCWD, dir.Path("f").c_str(), times, 0));
+        DirEntry entry;
+        ASSERT_TRUE(FindFirstFile(env, "F", &entry).ok());
+        const std::time_t tt = static_cast<std::time_t>(t);
+        std::tm tm{};
+        ASSERT_NE(nullptr, ::localtime_r(&tt, &tm));
+        const LocalTime& w = entry.written;
+        EXPECT_EQ((std::array<int, 7>{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min,
+                                      tm.tm_sec}),
+                  (std::array<int, 7>{w.year, w.month, w.day, w.weekday, w.hour, w.minute, w.second}))
+            << tz << " " << t;
+      }
+    }
+  }
+  if (old_tz) {
+    ::setenv("TZ", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
 }
 
 // Text and message files are read only when they are regular files: a
