@@ -149,7 +149,7 @@ bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* h
   if (platform::Status s = env.OpenRead(path, &file); !s.ok()) return fail(s.message);
   std::uint64_t size = 0;
   platform::LocalTime written;
-  if (listed != nullptr) {
+  if (listed != nullptr && listed->described) {
     size = listed->size;
     written = listed->written;
   } else if (platform::Status s = file->Size(&size); !s.ok()) {
@@ -157,6 +157,7 @@ bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* h
   } else if (platform::Status t = file->LastWriteTime(&written); !t.ok()) {
     return fail(t.message);
   }
+  if (size == 0) return false;
   header->Size = size;
   header->Date = PackedFileDate(written);
 

@@ -62,8 +62,9 @@ bool ReadStoredHeader(MsgFileReader& file, fido::StoredMsgHeader* header);
 // the end of the file, after kMaxKludgeScan bytes of text. Date is the file's last-write
 // date in DOS packed form, kept within 1 January 1980 to 31 December 2107.
 // When `listed` is given (the file's entry in a directory listing), its
-// size and date are taken from there instead of being asked again. On
-// false, `why` (when given) receives the reason.
+// size and date are taken from there instead of being asked again (unless
+// the listing left them unknown). On false, `why` (when given) receives the
+// reason; it stays empty when the file is empty, which is no fault.
 bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* header,
                  const platform::DirEntry* listed = nullptr, std::string* why = nullptr);
 

@@ -32,11 +32,13 @@ std::uint64_t AttachedFileSize(platform::Env& env, const std::string& word, bool
 // Reads and, when it is outbound, accounts one listed message file.
 void ScanOne(platform::Env& env, const std::string& path, const platform::DirEntry& entry, LinkTable& table,
              Health* health) {
-  if (entry.size == 0) return;
+  // An empty file is passed over (when the listing tells its size, without
+  // being opened).
+  if (entry.described && entry.size == 0) return;
   fido::MsgHeader header;
   std::string why;
   if (!ReadMessage(env, path, &header, &entry, health ? &why : nullptr)) {
-    if (health) health->unreadable_messages.push_back({path, std::move(why)});
+    if (health && !why.empty()) health->unreadable_messages.push_back({path, std::move(why)});
     return;
   }
   if (header.Subject == "Poll") {
@@ -53,7 +55,10 @@ void ScanOne(platform::Env& env, const std::string& path, const platform::DirEnt
 }  // namespace
 
 void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable& table, Health* health) {
-  constexpr std::uint8_t kMask = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrArchive;
+  // Each message is opened and asked for its size and date: the listing
+  // need not look them up first.
+  constexpr std::uint8_t kMask =
+      platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrArchive | platform::kListNamesOnly;
   const platform::Status s =
       platform::ForEachEntry(env, net_mail_dir + "*.msg", kMask, [&](const platform::DirEntry& entry) {
         ScanOne(env, net_mail_dir + entry.name, entry, table, health);

@@ -258,6 +258,16 @@ class DirListing : public Listing {
       const std::string_view name = e->d_name;
       if (name == "." || name == ".." || !MatchesWildcard(pattern_, name)) continue;
       entry->name.assign(name);
+      if ((mask_ & kListNamesOnly) && e->d_type == DT_REG) {
+        // The caller opens the file and asks it: no lookup here.
+        if (name[0] == '.' && !(mask_ & kAttrHidden)) continue;
+        entry->attributes = name[0] == '.' ? kAttrHidden : 0;
+        entry->size = 0;
+        entry->written = LocalTime();
+        entry->described = false;
+        return Status::Ok();
+      }
+      entry->described = true;
       // An entry that cannot be described (a dangling link) is passed over.
       if (Describe(times_, ::dirfd(dir_), e->d_name, mask_, entry) == 0) return Status::Ok();
     }
