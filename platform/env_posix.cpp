@@ -204,6 +204,7 @@ int Describe(LocalTimes& times, int dir_fd, const char* path, std::uint8_t mask,
   if ((attr & kAttrDirectory) && !(mask & kAttrDirectory)) return ENOENT;
   if ((attr & kAttrHidden) && !(mask & kAttrHidden)) return ENOENT;
   entry->attributes = attr;
+  entry->described = true;
   entry->size = (attr & kAttrDirectory) ? 0 : static_cast<std::uint64_t>(st.st_size);
   if (!(attr & kAttrDirectory)) entry->written = times.Of(st.st_mtime);
   return 0;
@@ -225,11 +226,12 @@ class SingleListing : public Listing {
   bool used_ = false;
 };
 
-class DirListing : public Listing {
+// A listing by a pattern that reads ahead to its first entry, so that its
+// opening can tell "nothing matches" from "something does".
+class PatternListing : public Listing {
  public:
-  DirListing(LocalTimes& times, DIR* dir, std::string host_dir, std::string pattern, std::uint8_t mask)
-      : times_(times), dir_(dir), host_dir_(std::move(host_dir)), pattern_(std::move(pattern)), mask_(mask) {}
-  ~DirListing() override { ::closedir(dir_); }
+  PatternListing(LocalTimes& times, std::string host_dir, std::string pattern, std::uint8_t mask)
+      : times_(times), host_dir_(std::move(host_dir)), pattern_(std::move(pattern)), mask_(mask) {}
 
   // Reads ahead to the first matching entry: kOk, kNoMatch or kError.
   Status Start() {
@@ -246,8 +248,29 @@ class DirListing : public Listing {
     return Status::Ok();
   }
 
+ protected:
+  // The next matching entry, kEnd after the last one, or kError.
+  virtual Status Read(DirEntry* entry) = 0;
+
+  LocalTimes& times_;
+  std::string host_dir_;
+  std::string pattern_;
+  std::uint8_t mask_;
+
  private:
-  Status Read(DirEntry* entry) {
+  DirEntry first_;
+  bool have_first_ = false;
+};
+
+// A pattern listing read from the directory as it is listed.
+class DirListing : public PatternListing {
+ public:
+  DirListing(LocalTimes& times, DIR* dir, std::string host_dir, std::string pattern, std::uint8_t mask)
+      : PatternListing(times, std::move(host_dir), std::move(pattern), mask), dir_(dir) {}
+  ~DirListing() override { ::closedir(dir_); }
+
+ private:
+  Status Read(DirEntry* entry) override {
     for (;;) {
       errno = 0;
       const dirent* e = ::readdir(dir_);
@@ -267,50 +290,28 @@ class DirListing : public Listing {
         entry->described = false;
         return Status::Ok();
       }
-      entry->described = true;
       // An entry that cannot be described (a dangling link) is passed over.
       if (Describe(times_, ::dirfd(dir_), e->d_name, mask_, entry) == 0) return Status::Ok();
     }
   }
 
-  LocalTimes& times_;
   DIR* dir_;
-  std::string host_dir_;
-  std::string pattern_;
-  std::uint8_t mask_;
-  DirEntry first_;
-  bool have_first_ = false;
 };
 
-// A listing by a pattern of a directory whose names are cached: the
-// candidates that the pattern's fixed start picks, matched and described
-// in the host's order.
-class CachedListing : public Listing {
+// A pattern listing of a directory whose names are cached: the candidates
+// that the pattern's fixed start picks, matched and described in the
+// host's order.
+class CachedListing : public PatternListing {
  public:
   CachedListing(LocalTimes& times, std::shared_ptr<const DirNames> names, int dir_fd, std::string host_dir,
                 std::string pattern, std::uint8_t mask)
-      : times_(times), names_(std::move(names)), dir_fd_(dir_fd), host_dir_(std::move(host_dir)), pattern_(std::move(pattern)),
-        mask_(mask) {
+      : PatternListing(times, std::move(host_dir), std::move(pattern), mask), names_(std::move(names)),
+        dir_fd_(dir_fd) {
     names_->Candidates(pattern_, &candidates_);
   }
 
-  // Finds the first matching entry: kOk or kNoMatch.
-  Status Start() {
-    Status s = Read(&first_);
-    if (s.code == Code::kEnd) return NotFoundStatus(Code::kNoMatch, host_dir_ + "/" + pattern_);
-    have_first_ = s.ok();
-    return s;
-  }
-
-  Status Next(DirEntry* entry) override {
-    if (!have_first_) return Read(entry);
-    have_first_ = false;
-    *entry = std::move(first_);
-    return Status::Ok();
-  }
-
  private:
-  Status Read(DirEntry* entry) {
+  Status Read(DirEntry* entry) override {
     while (next_ < candidates_.size()) {
       const std::string_view name = names_->Name(candidates_[next_++]);
       if (!MatchesWildcard(pattern_, name)) continue;
@@ -324,16 +325,10 @@ class CachedListing : public Listing {
     return Status::Error(Code::kEnd, "");
   }
 
-  LocalTimes& times_;
   std::shared_ptr<const DirNames> names_;
   std::vector<std::uint32_t> candidates_;
   std::size_t next_ = 0;
   int dir_fd_;
-  std::string host_dir_;
-  std::string pattern_;
-  std::uint8_t mask_;
-  DirEntry first_;
-  bool have_first_ = false;
 };
 
 std::string ParentOf(const std::string& host_path) {

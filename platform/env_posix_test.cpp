@@ -197,6 +197,22 @@ TEST(PosixEnvTest, FailuresSayTheHostPathAndTheReason) {
   }
 }
 
+// A listing for a caller that opens each file itself may leave sizes and
+// times unknown, and says so; directories stay out.
+TEST(PosixEnvTest, ListingOfNamesOnly) {
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("net/1.msg"), "abc");
+  WriteHostFile(dir.Path("net/.2.msg"), "de");
+  MakeHostDir(dir.Path("net/dir.msg"));
+  TestEnv env(dir.path());
+  std::vector<std::string> names;
+  ASSERT_TRUE(ForEachEntry(env, "NET\\*.MSG", kListNamesOnly, [&names](const DirEntry& e) {
+                names.push_back(e.name + (e.described ? ":" + std::to_string(e.size) : ""));
+                return true;
+              }).ok());
+  EXPECT_EQ(std::vector<std::string>{"1.msg"}, names);
+}
+
 // A directory listed by patterns again and again (the wildcard words of
 // many subjects) answers from its cached names: the same entries in the
 // same order, and what tally itself creates there shows at once.
