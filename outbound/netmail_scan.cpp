@@ -9,7 +9,8 @@ namespace outbound {
 namespace {
 
 // The size of the file that an attach subject names, 0 when it (or its
-// directory) does not exist; *missing then holds where it was looked for.
+// directory) does not exist; *missing is then true and *host_path (when
+// given) where it was looked for.
 std::uint64_t AttachedFileSize(platform::Env& env, const std::string& word, bool* missing, std::string* host_path) {
   *missing = true;
   if (word.empty()) return 0;  // two blanks in a row, or a blank at the start
@@ -22,7 +23,7 @@ std::uint64_t AttachedFileSize(platform::Env& env, const std::string& word, bool
     case platform::Code::kNoMatch:
     case platform::Code::kFileNotFound:
     case platform::Code::kPathNotFound:
-      *host_path = LookupHostPath(s.message);
+      if (host_path != nullptr) *host_path = LookupHostPath(s.message);
       return 0;
     default:
       common::FatalError("Error checking " + word + ".");
@@ -84,7 +85,8 @@ void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& tabl
     subject.erase(0, blank == std::string::npos ? subject.size() : blank + 1);
     bool missing = false;
     std::string host_path;
-    const auto size = static_cast<std::int64_t>(AttachedFileSize(env, word, &missing, &host_path));
+    const auto size =
+        static_cast<std::int64_t>(AttachedFileSize(env, word, &missing, health ? &host_path : nullptr));
     if (missing && health) health->missing_attachments.push_back({word, std::move(host_path), message_file});
     if (IsArcMailName(word)) {
       link.ArcMail += size;

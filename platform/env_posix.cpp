@@ -474,8 +474,9 @@ Status PosixEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
     ::close(fd);
     return Status::Error(Code::kError, host + ": not a regular file");
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  // F_SETFL sets only the status flags, and this open set none but
+  // O_NONBLOCK: 0 clears it.
+  if (::fcntl(fd, F_SETFL, 0) != 0) {
     const int err = errno;
     ::close(fd);
     return ErrnoStatus(host, err);

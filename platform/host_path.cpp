@@ -37,6 +37,13 @@ int CompareLower(std::string_view a, std::string_view b, std::size_t limit = std
   return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
+// FNV-1a over the lower-cased name.
+std::uint32_t LowerHash(std::string_view s) {
+  std::uint32_t h = 2166136261u;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(common::LowerAsciiChar(c))) * 16777619u;
+  return h;
+}
+
 }  // namespace
 
 DirNames::DirNames(const std::vector<std::string>& names) {
@@ -73,13 +80,33 @@ std::pair<std::size_t, std::size_t> DirNames::Range(std::string_view key, bool p
   return {static_cast<std::size_t>(first - sorted_.begin()), static_cast<std::size_t>(last - sorted_.begin())};
 }
 
-std::int64_t DirNames::Find(std::string_view name) const {
-  const auto [first, last] = Range(name, false);
-  if (first == last) return -1;
-  for (std::size_t k = first; k < last; ++k) {
-    if (Name(sorted_[k]) == name) return sorted_[k];
+void DirNames::Hash() const {
+  if (!table_.empty() || at_.empty()) return;
+  std::size_t slots = 16;
+  while (slots < at_.size() * 2) slots *= 2;
+  table_.assign(slots, 0);
+  // Names go in in the host's order, so along a probe sequence the names
+  // equal without regard to case stand in that order too.
+  for (std::size_t i = 0; i < at_.size(); ++i) {
+    std::size_t slot = LowerHash(Name(i)) & (slots - 1);
+    while (table_[slot] != 0) slot = (slot + 1) & (slots - 1);
+    table_[slot] = static_cast<std::uint32_t>(i + 1);
   }
-  return sorted_[first];  // the first in the host's order
+}
+
+std::int64_t DirNames::Find(std::string_view name) const {
+  Hash();
+  if (table_.empty()) return -1;
+  std::int64_t first = -1;
+  for (std::size_t slot = LowerHash(name) & (table_.size() - 1); table_[slot] != 0;
+       slot = (slot + 1) & (table_.size() - 1)) {
+    const std::uint32_t i = table_[slot] - 1;
+    const std::string_view candidate = Name(i);
+    if (CompareLower(candidate, name) != 0) continue;
+    if (candidate == name) return i;
+    if (first < 0) first = i;  // the first in the host's order
+  }
+  return first;
 }
 
 void DirNames::Candidates(std::string_view pattern, std::vector<std::uint32_t>* out) const {

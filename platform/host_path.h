@@ -34,8 +34,10 @@
 namespace platform {
 
 // The names of one host directory as read once, in the host's order, kept
-// compact (one block of text and two arrays of numbers), so that a
-// directory of 100,000 files costs about 20 bytes a name.
+// compact (one block of text and arrays of numbers: a hash table for
+// names, a sorted index for the fixed starts of patterns, each made on
+// first use), so that a directory of 100,000 files costs about 25 bytes a
+// name.
 class DirNames {
  public:
   explicit DirNames(const std::vector<std::string>& names);
@@ -58,6 +60,9 @@ class DirNames {
  private:
   // Orders `sorted_` by lower-cased name, then host order, on first use.
   void Sort() const;
+  // Fills `table_` (open addressing, index + 1 per slot, 0 for empty) on
+  // first use.
+  void Hash() const;
   // The range of `sorted_` whose names, cut to key.size() characters when
   // `prefix`, equal `key` without regard to case.
   std::pair<std::size_t, std::size_t> Range(std::string_view key, bool prefix) const;
@@ -65,6 +70,7 @@ class DirNames {
   std::string blob_;  // every name followed by a NUL
   std::vector<std::uint32_t> at_;
   mutable std::vector<std::uint32_t> sorted_;
+  mutable std::vector<std::uint32_t> table_;
 };
 
 class HostPaths {
