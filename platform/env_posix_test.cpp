@@ -26,6 +26,14 @@ struct ListResult {
   Code last = Code::kOk;
 };
 
+// A pattern and mask to list, and the entries and outcome expected.
+struct ListCase {
+  const char* pattern;
+  std::uint8_t mask;
+  std::vector<std::string> names;
+  Code last;
+};
+
 // The entries of `pattern` as "name:size", sorted, and the listing's outcome.
 ListResult List(Env& env, std::string_view pattern, std::uint8_t mask) {
   ListResult r;
@@ -48,12 +56,7 @@ TEST(PosixEnvTest, ListingOutcomesAreKeptApart) {
   const std::unique_ptr<Env> host = NewHostEnv(dir.path());
   TestEnv test_env(dir.path());
 
-  const struct {
-    const char* pattern;
-    std::uint8_t mask;
-    std::vector<std::string> names;
-    Code last;
-  } cases[] = {
+  const ListCase cases[] = {
       {"NET\\*.msg", 0, {"1.msg:3", "2.MSG:2"}, Code::kOk},
       {"net\\*.msg", kAttrHidden, {".3.msg:1", "1.msg:3", "2.MSG:2"}, Code::kOk},
       {"net\\*.msg", kAttrDirectory, {"1.msg:3", "2.MSG:2", "dir.msg:0"}, Code::kOk},
@@ -224,12 +227,7 @@ TEST(PosixEnvTest, PatternsListedAgainGiveTheSameEntries) {
   WriteHostFile(dir.Path("out/.hidden.mo2"), "gh");
   MakeHostDir(dir.Path("out/sub.mo3"));
   TestEnv env(dir.path());
-  const struct {
-    const char* pattern;
-    std::uint8_t mask;
-    std::vector<std::string> names;
-    Code last;
-  } cases[] = {
+  const ListCase cases[] = {
       {"OUT\\0000FFFE.*", 0, {"0000FFFE.TU0:2", "0000fffe.mo1:3"}, Code::kOk},
       {"OUT\\*.MO?", 0, {"0000fffe.mo1:3"}, Code::kOk},
       {"OUT\\*.MO?", kAttrHidden | kAttrDirectory, {".hidden.mo2:2", "0000fffe.mo1:3", "sub.mo3:0"}, Code::kOk},
