@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -74,7 +77,7 @@ bool IsArcMailName(std::string_view name) {
   if (dot == std::string_view::npos || (sep != std::string_view::npos && dot < sep)) return false;
   const std::string_view code = name.substr(dot + 1, 2);
   for (std::string_view day : {"SU", "MO", "TU", "WE", "TH", "FR", "SA"}) {
-    if (code == day) return true;
+    if (code.size() == 2 && UpperChar(code[0]) == day[0] && UpperChar(code[1]) == day[1]) return true;
   }
   return false;
 }
@@ -140,9 +143,14 @@ class Floor {
   struct DirNames {
     bool listed = false;
     std::unordered_map<std::string, std::string> lower;  // lower-cased name -> first host name
+    // For DOS wildcards: (lower-cased name, host order) sorted, with the
+    // host names in their order; made on the first wildcard.
+    std::vector<std::string> in_order;
+    std::vector<std::pair<std::string, std::size_t>> sorted;
   };
 
   DirNames& Listed(const std::string& host_dir);
+  const std::string* FirstMatch(DirNames& d, std::string_view pattern);
   bool ResolveDir(const std::string& dos_dir, std::string* host_dir);
   bool ResolveFile(const std::string& dos_path, std::string* host_path, struct stat* st);
   std::int64_t DosFileSize(const std::string& dos_path);
@@ -163,10 +171,52 @@ Floor::DirNames& Floor::Listed(const std::string& host_dir) {
   if (d.listed) return d;
   d.listed = true;
   if (DIR* dir = ::opendir(host_dir.c_str())) {
-    while (const dirent* e = ::readdir(dir)) d.lower.emplace(Lower(e->d_name), e->d_name);
+    while (const dirent* e = ::readdir(dir)) {
+      d.lower.emplace(Lower(e->d_name), e->d_name);
+      d.in_order.emplace_back(e->d_name);
+    }
     ::closedir(dir);
   }
   return d;
+}
+
+// DOS wildcard match without regard to case ("*" any run, "?" one
+// character).
+bool Matches(std::string_view p, std::string_view n) {
+  std::size_t pi = 0, ni = 0, star = std::string_view::npos, mark = 0;
+  while (ni < n.size()) {
+    if (pi < p.size() && (p[pi] == '?' || LowerChar(p[pi]) == LowerChar(n[ni]))) {
+      ++pi;
+      ++ni;
+    } else if (pi < p.size() && p[pi] == '*') {
+      star = pi++;
+      mark = ni;
+    } else if (star != std::string_view::npos) {
+      pi = star + 1;
+      ni = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+// The first host name (host order) in `d` that `pattern` matches: names
+// sharing the pattern's fixed start, found by binary search.
+const std::string* Floor::FirstMatch(DirNames& d, std::string_view pattern) {
+  if (d.sorted.empty()) {
+    d.sorted.reserve(d.in_order.size());
+    for (std::size_t i = 0; i < d.in_order.size(); ++i) d.sorted.emplace_back(Lower(d.in_order[i]), i);
+    std::sort(d.sorted.begin(), d.sorted.end());
+  }
+  const std::string prefix = Lower(pattern.substr(0, pattern.find_first_of("*?")));
+  auto it = std::lower_bound(d.sorted.begin(), d.sorted.end(), std::make_pair(prefix, std::size_t{0}));
+  std::size_t best = d.in_order.size();
+  for (; it != d.sorted.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+    if (it->second < best && Matches(pattern, it->first)) best = it->second;
+  }
+  return best < d.in_order.size() ? &d.in_order[best] : nullptr;
 }
 
 // Maps a DOS directory ("C:\FIDO\OUT", any letter case) onto the host,
@@ -213,6 +263,12 @@ bool Floor::ResolveFile(const std::string& dos_path, std::string* host_path, str
   const std::string name = dos_path.substr(name_at);
   if (name.empty()) return false;
   DirNames& names = dirs_[dir];
+  if (name.find_first_of("*?") != std::string::npos) {
+    const std::string* found = FirstMatch(Listed(dir), name);
+    if (found == nullptr) return false;
+    *host_path = dir + "/" + *found;
+    return ::stat(host_path->c_str(), st) == 0 && S_ISREG(st->st_mode);
+  }
   if (!names.listed) {
     *host_path = dir + "/" + name;
     if (::stat(host_path->c_str(), st) == 0) return S_ISREG(st->st_mode);

@@ -23,6 +23,10 @@ void Usage() {
                "  --tobesent N          boxes that hold a TOBESENT.$$$ list (50)\n"
                "  --tobesent-lines N    paths in each list (5)\n"
                "  --match-case          names on disk as the DOS paths write them (default: lower case)\n"
+               "  --wildcards           attached names end in \"?\" in the subjects\n"
+               "  --out-files N         pad FIDO\\OUT with unattached files to N files (0)\n"
+               "  --words N             subjects of N short words, every other one missing (0: off)\n"
+               "  --empty-bodies        messages end after their kludge lines\n"
                "  --seed N              random seed (1)\n"
                "  --force               remove DIR first\n");
   std::exit(2);
@@ -50,6 +54,10 @@ int main(int argc, char** argv) {
     else if (arg == "--tobesent") p.tobesent_lists = std::stoi(value());
     else if (arg == "--tobesent-lines") p.tobesent_lines = std::stoi(value());
     else if (arg == "--match-case") p.match_case = true;
+    else if (arg == "--wildcards") p.wildcard_subjects = true;
+    else if (arg == "--out-files") p.out_files = std::stoi(value());
+    else if (arg == "--words") p.words_per_subject = std::stoi(value());
+    else if (arg == "--empty-bodies") p.empty_bodies = true;
     else if (arg == "--seed") p.seed = static_cast<unsigned>(std::stoul(value()));
     else if (arg == "--force") force = true;
     else if (!arg.empty() && arg[0] != '-' && dir.empty()) dir = arg;

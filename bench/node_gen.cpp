@@ -110,6 +110,13 @@ class Generator {
   bool WriteFile(const std::string& path, std::string_view data, std::int64_t size, std::time_t mtime);
   bool WriteMessages();
   bool WriteMessage(int number);
+  // Subject words of the short-word shape: name `k` of 1,024, in the
+  // node's directory; the first 512 exist.
+  static std::string ShortWord(unsigned k) {
+    return std::string{kBase32[(k >> 5) & 31], kBase32[k & 31], '.'} + kDayCodes[k % 7];
+  }
+  bool WriteShortWordFiles();
+  bool PadOut();
   bool WriteDirBoxes();
   bool WriteSubstBoxes();
   bool WriteBoxFiles(const std::string& dir, int box, std::int64_t* bytes);
@@ -151,8 +158,8 @@ bool Generator::Run(NodeSummary* summary, std::string* error) {
   std::error_code ec;
   if (p_.messages < 1 || p_.links < 1 || p_.links > 240 || p_.attach_share < 0 || p_.attach_share > 1 ||
       p_.files_per_attach < 1 || p_.files_per_attach > 2 || p_.boxes < 0 || p_.files_per_box < 0 ||
-      p_.tobesent_lines < 0 || p_.tobesent_lines > 4095) {
-    *error = "parameters out of range (links 1..240, attach share 0..1, files per attach 1..2)";
+      p_.tobesent_lines < 0 || p_.tobesent_lines > 4095 || p_.words_per_subject > 12) {
+    *error = "parameters out of range (links 1..240, attach share 0..1, files per attach 1..2, words 0..12)";
     return false;
   }
   s_.subst_boxes = p_.subst_boxes >= 0 ? p_.subst_boxes : std::max(0, p_.boxes - 2 * p_.links);
@@ -170,13 +177,30 @@ bool Generator::Run(NodeSummary* summary, std::string* error) {
                   MakeDir(root_ + "/squish") && MakeDir(HostDir({"FIDO", "NETMAIL"})) &&
                   MakeDir(HostDir({"FIDO", "OUT"})) && MakeDir(HostDir({"FIDO", "BOXES"})) &&
                   MakeDir(HostDir({"FIDO", "FILES"})) && MakeDir(HostDir({"FIDO", "SBOXES"})) &&
-                  MakeDir(HostDir({"T-MAIL"})) && WriteMessages() && WriteDirBoxes() && WriteSubstBoxes() &&
-                  WriteControlFiles();
+                  MakeDir(HostDir({"T-MAIL"})) && WriteShortWordFiles() && WriteMessages() && PadOut() &&
+                  WriteDirBoxes() && WriteSubstBoxes() && WriteControlFiles();
   if (!ok) {
     *error = error_;
     return false;
   }
   *summary = s_;
+  return true;
+}
+
+bool Generator::WriteShortWordFiles() {
+  if (p_.words_per_subject <= 0) return true;
+  for (unsigned k = 0; k < 512; ++k) {
+    if (!WriteFile(root_ + "/" + Disk(ShortWord(k)), {}, 100 + k, 0)) return false;
+  }
+  return true;
+}
+
+bool Generator::PadOut() {
+  for (int n = s_.attached_files; n < p_.out_files; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "X%07d.DAT", n);
+    if (!WriteFile(HostDir({"FIDO", "OUT", name}), {}, 10, 0)) return false;
+  }
   return true;
 }
 
@@ -208,7 +232,18 @@ bool Generator::WriteMessage(int number) {
   h.Attribute = kAttrPrivate | fido::kAttrLocal | fido::kAttrKillSent;
   bool counted = true;
   std::int64_t attached_bytes = 0;
-  if (attach) {
+  if (attach && p_.words_per_subject > 0) {
+    ++s_.attach_messages;
+    h.Attribute |= fido::kAttrFileAttached;
+    for (int i = 0; i < p_.words_per_subject; ++i) {
+      // Every other word names a file that is not there.
+      const unsigned k = Rand(512) + (i % 2 == 0 ? 0 : 512);
+      if (!h.Subject.empty()) h.Subject += ' ';
+      h.Subject += ShortWord(k);
+      if (k < 512) attached_bytes += 100 + k;
+      ++s_.attached_files;
+    }
+  } else if (attach) {
     ++s_.attach_messages;
     h.Attribute |= fido::kAttrFileAttached;
     files_acc_ += p_.files_per_attach - 1.0;
@@ -223,6 +258,7 @@ bool Generator::WriteMessage(int number) {
       name += Rand(5) != 0 ? std::string(".") + kDayCodes[Rand(7)] + std::to_string(Rand(10)) : ".ZIP";
       if (!h.Subject.empty()) h.Subject += ' ';
       h.Subject += "C:\\FIDO\\OUT\\" + name;
+      if (p_.wildcard_subjects) h.Subject.back() = '?';
       const std::int64_t size = 200 + Rand(30000);
       if (!WriteFile(HostDir({"FIDO", "OUT", name}), {}, size, 0)) return false;
       attached_bytes += size;
@@ -248,15 +284,17 @@ bool Generator::WriteMessage(int number) {
   if (to.point != 0) msg += "\x01TOPT " + std::to_string(to.point) + "\r";
   msg += "\x01MSGID: 2:5020/1 " + Lower(Hex8(0x5a000000u + static_cast<unsigned>(number))) + "\r";
   msg += "\x01PID: gen_node\r";
-  msg += "Hello, " + h.ToUserName + "!\r\r";
-  const unsigned lines = 2 + Rand(30);
+  const unsigned lines = p_.empty_bodies ? 0 : 2 + Rand(30);
+  if (!p_.empty_bodies) msg += "Hello, " + h.ToUserName + "!\r\r";
   for (unsigned i = 0; i < lines; ++i) {
     const unsigned len = 20 + Rand(56);
     for (unsigned j = 0; j < len; ++j) msg += j % 6 == 5 ? ' ' : static_cast<char>('a' + Rand(26));
     msg += '\r';
   }
-  msg += "--- gen_node\r";
-  msg += '\0';
+  if (!p_.empty_bodies) {
+    msg += "--- gen_node\r";
+    msg += '\0';
+  }
 
   const std::string name = std::to_string(number) + ".MSG";
   if (!WriteFile(HostDir({"FIDO", "NETMAIL", name}), msg, 0, mtime)) return false;
@@ -369,7 +407,14 @@ std::string NodeParams::Describe() const {
   s << "messages=" << messages << " attach_share=" << attach_share << " files_per_attach=" << files_per_attach
     << " links=" << links << " boxes=" << boxes << " files_per_box=" << files_per_box
     << " subst_boxes=" << subst_boxes << " tobesent_lists=" << tobesent_lists
-    << " tobesent_lines=" << tobesent_lines << " match_case=" << (match_case ? 1 : 0) << " seed=" << seed;
+    << " tobesent_lines=" << tobesent_lines << " match_case=" << (match_case ? 1 : 0);
+  // The shapes beyond the common node, named only when used, so that the
+  // common nodes keep their parameter lines.
+  if (wildcard_subjects) s << " wildcard_subjects=1";
+  if (out_files > 0) s << " out_files=" << out_files;
+  if (words_per_subject > 0) s << " words_per_subject=" << words_per_subject;
+  if (empty_bodies) s << " empty_bodies=1";
+  s << " seed=" << seed;
   return s.str();
 }
 

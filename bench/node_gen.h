@@ -26,6 +26,11 @@ struct NodeParams {
   int tobesent_lists = 50;        // boxes under FIDO\BOXES that hold a "TOBESENT.$$$" list
   int tobesent_lines = 5;         // paths in each list
   bool match_case = false;        // names on disk as the DOS paths write them
+  // Shapes beyond the common node:
+  bool wildcard_subjects = false;  // attached names end in "?" (C:\FIDO\OUT\0000002A.MO?)
+  int out_files = 0;               // FIDO\OUT padded with unattached files to at least this many
+  int words_per_subject = 0;       // >0: subjects of this many short words (half of them missing)
+  bool empty_bodies = false;       // messages end after their kludge lines
   unsigned seed = 1;
 
   // One line naming every parameter; equal lines make equal nodes.

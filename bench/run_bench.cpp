@@ -178,6 +178,7 @@ struct Options {
   int runs = 3;
   int squish_reps = 21;
   bool regen = false, quick = false;
+  std::vector<std::string> only;  // node names to run (by their start); empty: all
 };
 
 bool PrepareNode(const Options& o, NodeCase& c, std::int64_t* expected) {
@@ -320,12 +321,14 @@ const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: run_bench [--scratch DIR] [--runs N] [--regen] [--quick] [TALLY]\n"
+               "usage: run_bench [--scratch DIR] [--runs N] [--regen] [--quick] [--only NODE]... [--no-squish] [TALLY]\n"
                "  TALLY      the tally binary (default: ../tally beside this program)\n"
                "  --scratch  where the nodes are generated (/tmp/tally-bench); kept for later runs\n"
                "  --runs     timed runs per program and node, after one warm-up run (3)\n"
                "  --regen    generate the nodes anew even when they are there already\n"
-               "  --quick    nodes of 1,000 and 10,000 messages and a Squish base of 10,000\n");
+               "  --quick    nodes of 1,000 and 10,000 messages and a Squish base of 10,000\n"
+               "  --only     run only the nodes whose names start so (node-, wild-, words-, empty-)\n"
+               "  --no-squish  leave out the Squish posting figure\n");
   std::exit(2);
 }
 
@@ -342,6 +345,8 @@ int main(int argc, char** argv) {
     else if (arg == "--runs" && i + 1 < argc) o.runs = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--regen") o.regen = true;
     else if (arg == "--quick") o.quick = true;
+    else if (arg == "--only" && i + 1 < argc) o.only.emplace_back(argv[++i]);
+    else if (arg == "--no-squish") o.squish_reps = 0;
     else if (!arg.empty() && arg[0] != '-' && o.tally.empty()) o.tally = arg;
     else Usage();
   }
@@ -362,6 +367,20 @@ int main(int argc, char** argv) {
     p.match_case = match_case;
     return p;
   };
+  // The shapes that the common node does not build, each at its own size.
+  const int out_dir_files = o.quick ? 7500 : 75000;
+  auto wild = [&](int messages) {
+    bench::NodeParams p = with(messages, false);
+    p.wildcard_subjects = true;
+    p.out_files = out_dir_files;
+    return p;
+  };
+  bench::NodeParams words = with(large, false);
+  words.words_per_subject = 12;
+  bench::NodeParams empty = with(large, false);
+  empty.attach_share = 1.0;
+  empty.empty_bodies = true;
+  const std::string dir_files = std::to_string(out_dir_files);
   std::vector<NodeCase> nodes = {
       {"node-" + std::to_string(small), std::to_string(small) + " messages, names differ in case",
        with(small, false), {}, false},
@@ -369,46 +388,60 @@ int main(int argc, char** argv) {
        with(large, false), {}, false},
       {"node-" + std::to_string(large) + "-case", std::to_string(large) + " messages, names match case",
        with(large, true), {}, false},
+      {"wild-" + std::to_string(small), std::to_string(small) + " msgs, wildcards, " + dir_files + " files",
+       wild(small), {}, false},
+      {"wild-" + std::to_string(large), std::to_string(large) + " msgs, wildcards, " + dir_files + " files",
+       wild(large), {}, false},
+      {"words-" + std::to_string(large), std::to_string(large) + " msgs, 12 words, half missing", words, {}, false},
+      {"empty-" + std::to_string(large), std::to_string(large) + " attach msgs, empty bodies", empty, {}, false},
   };
 
   std::printf("tally benchmark: %s\nscratch %s; median of %d warm runs, peak RSS the highest of them\n\n",
               o.tally.c_str(), o.scratch.c_str(), o.runs);
-  for (NodeCase& c : nodes) RunNode(o, c);
+  for (NodeCase& c : nodes) {
+    const bool picked = o.only.empty() || std::any_of(o.only.begin(), o.only.end(), [&c](const std::string& n) {
+                          return c.name.rfind(n, 0) == 0;
+                        });
+    if (picked) RunNode(o, c);
+  }
   // What a forked child that does nothing peaks at: the floor under every
   // RSS figure above.
   const Measure idle = RunProcess({"/bin/true"}, o.scratch, o.scratch + "/true.log");
-  const SquishResult sq = RunSquish(o);
+  const SquishResult sq = o.squish_reps > 0 ? RunSquish(o) : SquishResult{};
 
-  std::printf("\n%-40s %9s %9s %9s | %9s %9s %9s | %7s %7s\n", "node (1,000 boxes of 10 files)", "tally", "cpu",
+  std::printf("\n%-44s %9s %9s %9s | %9s %9s %9s | %7s %7s\n", "node (1,000 boxes of 10 files)", "tally", "cpu",
               "RSS", "floor", "cpu", "RSS", "wall", "cpu");
   for (const NodeCase& c : nodes) {
     if (!c.ran) continue;
     const Summary& s = c.result;
-    std::printf("%-40s %7.3f s %7.3f s %9s | %7.3f s %7.3f s %9s | %6.2fx %6.2fx\n", c.label.c_str(), s.tally.wall,
+    std::printf("%-44s %7.3f s %7.3f s %9s | %7.3f s %7.3f s %9s | %6.2fx %6.2fx\n", c.label.c_str(), s.tally.wall,
                 s.tally.cpu, Mb(s.tally.rss_kb).c_str(), s.floor.wall, s.floor.cpu, Mb(s.floor.rss_kb).c_str(),
                 s.tally.wall / s.floor.wall, s.tally.cpu / std::max(s.floor.cpu, 1e-6));
   }
   std::printf("(a process that does nothing peaks at %s here)\n", Mb(idle.rss_kb).c_str());
 
-  std::printf("\ntargets\n");
-  const NodeCase &lo = nodes[0], &hi = nodes[1], &hc = nodes[2];
-  if (hi.ran) {
-    const double ratio = hi.result.tally.wall / hi.result.floor.wall;
-    std::printf("  tally <= 1.2x floor at %d messages:        %.2fx wall, %.2fx cpu   %s\n", large, ratio,
-                hi.result.tally.cpu / std::max(hi.result.floor.cpu, 1e-6), Verdict(ratio <= 1.2));
+  std::printf("\ntargets (CPU time, paired medians)\n");
+  const NodeCase &lo = nodes[0], &hi = nodes[1], &hc = nodes[2], &wlo = nodes[3], &whi = nodes[4];
+  for (const NodeCase& c : nodes) {
+    if (!c.ran || c.params.messages != large) continue;
+    const double ratio = c.result.tally.cpu / std::max(c.result.floor.cpu, 1e-6);
+    std::printf("  tally <= 1.10x floor, %-40s %.2fx cpu (%.2fx wall)   %s\n", c.label.c_str(), ratio,
+                c.result.tally.wall / std::max(c.result.floor.wall, 1e-6), Verdict(ratio <= 1.10));
   }
-  if (lo.ran && hi.ran) {
-    const double growth = hi.result.tally.wall / lo.result.tally.wall;
-    std::printf("  growth %d -> %d messages <= 11x:      %.2fx wall, %.2fx cpu   %s\n", small, large, growth,
-                hi.result.tally.cpu / std::max(lo.result.tally.cpu, 1e-6), Verdict(growth <= 11));
+  for (const auto& [a, b] : {std::pair{&lo, &hi}, std::pair{&wlo, &whi}}) {
+    if (!a->ran || !b->ran) continue;
+    const double growth = b->result.tally.cpu / std::max(a->result.tally.cpu, 1e-6);
+    std::printf("  growth %d -> %d messages <= 11x, %-22s %.2fx cpu (%.2fx wall)   %s\n", small, large,
+                b->name.substr(0, b->name.find('-')).c_str(), growth,
+                b->result.tally.wall / std::max(a->result.tally.wall, 1e-6), Verdict(growth <= 11));
   }
   if (hi.ran) {
-    std::printf("  peak RSS <= 24 MB, names differ in case:     %s   %s\n", Mb(hi.result.tally.rss_kb).c_str(),
-                Verdict(hi.result.tally.rss_kb <= 24 * 1024));
+    std::printf("  peak RSS <= 12 MB, names differ in case:     %s   %s\n", Mb(hi.result.tally.rss_kb).c_str(),
+                Verdict(hi.result.tally.rss_kb <= 12 * 1024));
   }
   if (hc.ran) {
-    std::printf("  peak RSS <= 8 MB, names match case:          %s   %s\n", Mb(hc.result.tally.rss_kb).c_str(),
-                Verdict(hc.result.tally.rss_kb <= 8 * 1024));
+    std::printf("  peak RSS <= 4 MB, names match case:          %s   %s\n", Mb(hc.result.tally.rss_kb).c_str(),
+                Verdict(hc.result.tally.rss_kb <= 4 * 1024));
   }
   if (sq.big_messages > 0 && sq.big > 0) {
     // Within 10 % counts as no slower: single postings take well under a

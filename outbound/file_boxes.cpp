@@ -55,7 +55,7 @@ std::string ReadListText(platform::Env& env, const std::string& path) {
 
 // Adds the files that a "TOBESENT.$$$" list names, one path per line, a
 // first "#" or "^" dropped. Paths that cannot be found are ignored.
-void ReadToBeSent(platform::Env& env, const std::string& path, BoxTotals& totals) {
+void ReadToBeSent(platform::Env& env, const std::string& path, BoxTotals& totals, Health* health) {
   const std::string text = ReadListText(env, path);
   common::LineReader lines(text);
   std::string line;
@@ -63,20 +63,25 @@ void ReadToBeSent(platform::Env& env, const std::string& path, BoxTotals& totals
     if (!line.empty() && (line[0] == '#' || line[0] == '^')) line.erase(0, 1);
     if (line.empty()) continue;
     platform::DirEntry entry;
-    if (platform::FindFirstFile(env, line, &entry).ok()) totals.Add(entry.name, entry.size);
+    const platform::Status s = platform::FindFirstFile(env, line, &entry);
+    if (s.ok()) {
+      totals.Add(entry.name, entry.size);
+    } else if (health != nullptr && NothingThere(s.code)) {
+      health->missing_attachments.push_back({line, LookupHostPath(s.message), path});
+    }
   }
 }
 
 // Sums the files of the box directory `box_dir` (ends with "\"). An empty
 // box holds nothing; a box that cannot be listed ends the run.
-void ScanBox(platform::Env& env, const std::string& box_dir, BoxTotals& totals) {
+void ScanBox(platform::Env& env, const std::string& box_dir, BoxTotals& totals, Health* health) {
   const platform::Status s =
       platform::ForEachEntry(env, box_dir + "*.*", kFileMask, [&](const platform::DirEntry& entry) {
         // The list file is a file of the mailer's, not one to send. On a
         // host whose names keep their letter case it is found in any case,
         // like every other path.
         if (common::EqualsIgnoreCase(entry.name, kListName)) {
-          ReadToBeSent(env, box_dir + entry.name, totals);
+          ReadToBeSent(env, box_dir + entry.name, totals, health);
         } else {
           totals.Add(entry.name, entry.size);
         }
@@ -100,7 +105,7 @@ std::int64_t SumSubstBox(platform::Env& env, const std::string& dir) {
 
 // The boxes under FileBoxDir. A box directory without boxes holds none; one
 // that cannot be listed (one that does not exist included) ends the run.
-void ScanBoxDirectory(platform::Env& env, const std::string& box_root, LinkTable& table) {
+void ScanBoxDirectory(platform::Env& env, const std::string& box_root, LinkTable& table, Health* health) {
   constexpr std::uint8_t kMask = kFileMask | platform::kAttrDirectory;
   const platform::Status s =
       platform::ForEachEntry(env, box_root + "*.*", kMask, [&](const platform::DirEntry& entry) {
@@ -109,7 +114,7 @@ void ScanBoxDirectory(platform::Env& env, const std::string& box_root, LinkTable
         fido::FidoAddress address;
         if (!DecodeBoxDirName(name, &address)) return true;
         BoxTotals totals;
-        ScanBox(env, box_root + name + "\\", totals);
+        ScanBox(env, box_root + name + "\\", totals, health);
         // Even an empty box gives its link an entry.
         AddBoxTotals(table, address, totals.arc_mail, totals.files);
         return true;
@@ -146,8 +151,8 @@ void ScanSubstList(platform::Env& env, const fido::MailerPaths& paths, const fid
 }  // namespace
 
 void ScanFileBoxes(platform::Env& env, const fido::MailerPaths& paths, const fido::FidoAddress& own,
-                   LinkTable& table) {
-  ScanBoxDirectory(env, paths.FileBoxDir, table);
+                   LinkTable& table, Health* health) {
+  ScanBoxDirectory(env, paths.FileBoxDir, table, health);
   if (!paths.SubstList.empty()) ScanSubstList(env, paths, own, table);
 }
 

@@ -9,6 +9,7 @@
 
 #include "fido/address.h"
 #include "fido/mailer_ctl.h"
+#include "outbound/health.h"
 #include "outbound/link_table.h"
 #include "platform/env.h"
 
@@ -16,9 +17,10 @@ namespace outbound {
 
 // Adds what waits in every file box to `table`. Ends the run with "Error
 // scaning FileBoxes." when a box directory cannot be listed. `own` fills
-// the parts that a substitution list address leaves out.
+// the parts that a substitution list address leaves out. Paths of a
+// "TOBESENT.$$$" list that are not there go into `health` when one is given.
 void ScanFileBoxes(platform::Env& env, const fido::MailerPaths& paths, const fido::FidoAddress& own,
-                   LinkTable& table);
+                   LinkTable& table, Health* health = nullptr);
 
 // Adds a box's totals to the link of `address`, adding the link (with
 // OldestDate Today) when the table has none.

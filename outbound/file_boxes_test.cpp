@@ -107,23 +107,23 @@ class FileBoxesTest : public ::testing::Test {
 TEST_F(FileBoxesTest, BoxesByName) {
   File("fido/boxes/024SS001.00/0000FFFE.MO0", 1000);
   File("fido/boxes/024SS001.00/NEWS.ZIP", 500);
-  File("fido/boxes/024SS001.00/.hidden.fr0", 5);  // lower case: not ArcMail
+  File("fido/boxes/024SS001.00/.hidden.fr0", 5);  // a day code in any case
   File("fido/boxes/024SS001.00H/README", 30);
   MakeHostDir(Host("fido/boxes/024SS001.07"));
   MakeHostDir(Host("fido/boxes/024SS001.00/SUBDIR.MO0"));  // a directory in a box is no file
   File("fido/boxes/TEMPDATA.OLD/A.ZIP", 1);
-  File("fido/boxes/024ss001.05/A.ZIP", 1);
+  File("fido/boxes/024ss001.05h/A.ZIP", 1);  // a box in any letter case
   File("fido/boxes/024SS01.00/A.ZIP", 1);
   File("fido/boxes/024SS001.0/A.ZIP", 1);
   File("fido/boxes/024SS001.00X/A.ZIP", 1);
   File("fido/boxes/024SS0010.00/A.ZIP", 1);
   File("fido/boxes/024SS001.06", 1);  // a file, not a directory
   Scan();
-  ASSERT_EQ(2u, table_.Count()) << Totals();
-  std::string totals = Totals();
-  // Listing order is the host's; compare sorted lines.
-  const std::string a = "2:5020/1.0 1000 535\n", b = "2:5020/1.7 0 0\n";
-  EXPECT_TRUE(totals == a + b || totals == b + a) << totals;
+  ASSERT_EQ(3u, table_.Count()) << Totals();
+  // Listing order is the host's.
+  for (const char* line : {"2:5020/1.0 1005 530\n", "2:5020/1.5 0 1\n", "2:5020/1.7 0 0\n"}) {
+    EXPECT_NE(std::string::npos, Totals().find(line)) << line << Totals();
+  }
 }
 
 TEST_F(FileBoxesTest, ToBeSentListNamesMoreFiles) {
@@ -136,9 +136,17 @@ TEST_F(FileBoxesTest, ToBeSentListNamesMoreFiles) {
   File("fido/boxes/024SS002.00/0000FFFE.WE0", 2);
   // A list file in lower case is still the list, not a file to send.
   WriteHostFile(Host("fido/boxes/024SS003.00/tobesent.$$$"), "C:\\FILES\\NEWS.ZIP\r\n");
-  Scan();
-  // The found file's own name decides: 0000fffe.tu1 is in lower case.
-  EXPECT_NE(std::string::npos, Totals().find("2:5020/2.0 11 370\n")) << Totals();
+  Health health;
+  ScanFileBoxes(env_, paths_, kOwn, table_, &health);
+  // Paths that are not there are noted with the list that names them.
+  ASSERT_EQ(2u, health.missing_attachments.size());
+  EXPECT_EQ("C:\\FILES\\MISSING.ZIP", health.missing_attachments[0].word);
+  EXPECT_EQ(Host("files/MISSING.ZIP"), health.missing_attachments[0].host_path);
+  EXPECT_TRUE(health.missing_attachments[0].named_in.ends_with("\\024SS002.00\\TOBESENT.$$$"))
+      << health.missing_attachments[0].named_in;
+  EXPECT_EQ("C:\\NOWHERE\\X.MO0", health.missing_attachments[1].word);
+  // The found file's own name decides, in any letter case.
+  EXPECT_NE(std::string::npos, Totals().find("2:5020/2.0 311 70\n")) << Totals();
   EXPECT_NE(std::string::npos, Totals().find("2:5020/3.0 0 70\n")) << Totals();
 }
 

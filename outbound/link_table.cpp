@@ -11,13 +11,20 @@ std::int32_t PackDate(int year, int month, int day) {
 void LinkTable::ComputeToday(const platform::LocalTime& now) { today_ = PackDate(now.year, now.month, now.day); }
 
 LinkTotals& LinkTable::FindOrAddLink(const fido::FidoAddress& address) {
-  for (LinkTotals& link : links_) {
-    if (link.Address == address) return link;
+  const std::uint64_t key = Key(address);
+  auto it = index_.find(key);
+  if (it != index_.end() && (it->second >= links_.size() || links_[it->second].Address != address)) {
+    // The entries were reordered since the index was made.
+    index_.clear();
+    for (std::size_t i = 0; i < links_.size(); ++i) index_.emplace(Key(links_[i].Address), i);
+    it = index_.find(key);
   }
+  if (it != index_.end()) return links_[it->second];
   if (links_.size() == kMaxLinks) {
     common::FatalError("Too many links in the outbound: tally handles at most 240 links.");
   }
   if (links_.empty()) links_.reserve(kMaxLinks);
+  index_[key] = links_.size();
   LinkTotals& link = links_.emplace_back();
   link.Address = address;
   link.OldestDate = today_;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "fido/address.h"
@@ -50,7 +51,14 @@ class LinkTable {
   std::size_t Count() const { return links_.size(); }
 
  private:
+  static std::uint64_t Key(const fido::FidoAddress& a) {
+    return std::uint64_t{a.Zone} << 48 | std::uint64_t{a.Net} << 32 | std::uint64_t{a.Node} << 16 | a.Point;
+  }
+
   std::vector<LinkTotals> links_;
+  // Where each address stands in links_; rebuilt when a reorder of links_
+  // (the sort) has made it stale.
+  std::unordered_map<std::uint64_t, std::size_t> index_;
   std::int32_t today_ = 0;
 };
 

@@ -88,13 +88,16 @@ std::uint16_t PackedFileDate(const platform::LocalTime& t) {
 platform::Status MsgFileReader::Fill() {
   pos_ = 0;
   len_ = 0;
+  if (left_ == 0) eof_ = true;
   if (eof_) return platform::Status::Ok();
-  platform::Status s = file_.Read(buf_, &len_);
+  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buf_.size(), left_));
+  platform::Status s = file_.Read(std::span(buf_.data(), want), &len_);
   if (!s.ok()) {
     len_ = 0;
     return s;
   }
   if (len_ == 0) eof_ = true;
+  left_ -= len_;
   return s;
 }
 
@@ -137,23 +140,30 @@ bool ReadStoredHeader(MsgFileReader& file, fido::StoredMsgHeader* header) {
 }
 
 bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* header,
-                 const platform::DirEntry* listed) {
+                 const platform::DirEntry* listed, std::string* why) {
+  const auto fail = [why](std::string reason) {
+    if (why != nullptr) *why = std::move(reason);
+    return false;
+  };
   std::unique_ptr<platform::File> file;
-  if (!env.OpenRead(path, &file).ok()) return false;
+  if (platform::Status s = env.OpenRead(path, &file); !s.ok()) return fail(s.message);
   std::uint64_t size = 0;
   platform::LocalTime written;
-  if (listed != nullptr) {
+  if (listed != nullptr && listed->described) {
     size = listed->size;
     written = listed->written;
-  } else if (!file->Size(&size).ok() || !file->LastWriteTime(&written).ok()) {
-    return false;
+  } else if (platform::Status s = file->Size(&size); !s.ok()) {
+    return fail(s.message);
+  } else if (platform::Status t = file->LastWriteTime(&written); !t.ok()) {
+    return fail(t.message);
   }
+  if (size == 0) return false;
   header->Size = size;
   header->Date = PackedFileDate(written);
 
-  MsgFileReader reader(*file);
+  MsgFileReader reader(*file, std::min<std::uint64_t>(size, fido::kStoredHeaderSize + kMaxKludgeScan));
   fido::StoredMsgHeader stored;
-  if (!ReadStoredHeader(reader, &stored)) return false;
+  if (!ReadStoredHeader(reader, &stored)) return fail("shorter than a message header, or unreadable");
   header->FromName = stored.FromUserName;
   header->ToName = stored.ToUserName;
   header->Subject = stored.Subject;
@@ -167,10 +177,10 @@ bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* h
   bool in_kludges = true;
   bool at_end = false;
   do {
-    if (!ReadTextLine(reader, &line)) return false;
+    if (!ReadTextLine(reader, &line)) return fail("no message text after the header, or unreadable");
     if (!line.empty()) in_kludges = line[0] == '\001';
     ExamineKludge(line, header);
-    if (!reader.AtEnd(&at_end).ok()) return false;
+    if (!reader.AtEnd(&at_end).ok()) return fail("the message text cannot be read");
   } while (!at_end && in_kludges);
   // A file opened only for reading: a failed close loses nothing.
   file->Close();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "outbound/link_table.h"
 #include "platform/test_env.h"
 #include "tests/support/msg_fixture.h"
@@ -206,6 +208,32 @@ TEST_F(MsgReaderTest, ReadsOnlyTheHeadThroughABuffer) {
   ASSERT_TRUE(ReadMessage(env_, "many.msg", &h));
   EXPECT_EQ(9, h.DestAddr.Point);
   EXPECT_LE(env_.Calls(platform::kOpRead) - start, 3);
+}
+
+TEST_F(MsgReaderTest, ReadsStopAtTheKnownEndAndTheScanLimit) {
+  // A text that ends inside the first block: the file's size says where it
+  // ends, so no read is made to find out.
+  MsgSpec spec;
+  spec.kludges = {"TOPT 4"};
+  spec.text = "";
+  WriteMsg(dir_.Path("short.msg"), spec);
+  int before = env_.Calls(platform::kOpRead);
+  fido::MsgHeader h;
+  ASSERT_TRUE(ReadMessage(env_, "short.msg", &h));
+  EXPECT_EQ(4, h.DestAddr.Point);
+  EXPECT_EQ(1, env_.Calls(platform::kOpRead) - before);
+
+  // A sparse text of 2 GiB without a CR: the scan reads kMaxKludgeScan
+  // bytes of it and no more, and the kludge before it still counts.
+  spec.text = "\001FMPT 6\r\001";
+  WriteMsg(dir_.Path("huge.msg"), spec);
+  std::filesystem::resize_file(dir_.Path("huge.msg"), std::uint64_t{2} << 30);
+  before = env_.Calls(platform::kOpRead);
+  ASSERT_TRUE(ReadMessage(env_, "huge.msg", &h));
+  EXPECT_EQ(6, h.OrigAddr.Point);
+  EXPECT_EQ(std::uint64_t{2} << 30, h.Size);
+  EXPECT_LE(env_.Calls(platform::kOpRead) - before,
+            static_cast<int>((fido::kStoredHeaderSize + kMaxKludgeScan) / MsgFileReader::kBufferSize + 1));
 }
 
 }  // namespace

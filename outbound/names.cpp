@@ -1,5 +1,7 @@
 #include "outbound/names.h"
 
+#include "common/text.h"
+
 namespace outbound {
 
 bool IsArcMailName(std::string_view name) {
@@ -8,7 +10,7 @@ bool IsArcMailName(std::string_view name) {
   if (dot == std::string_view::npos || (dir_end != std::string_view::npos && dot < dir_end)) return false;
   const std::string_view code = name.substr(dot + 1, 2);
   for (std::string_view day : kArcMailDayCodes) {
-    if (code == day) return true;
+    if (common::EqualsIgnoreCase(code, day)) return true;
   }
   return false;
 }
@@ -16,12 +18,13 @@ bool IsArcMailName(std::string_view name) {
 int Base32Digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'V') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'v') return c - 'a' + 10;
   return -1;
 }
 
 bool DecodeBoxName(std::string_view base, std::string_view ext, fido::FidoAddress* address) {
   if (base.size() != 8 || ext.size() < 3) return false;
-  if (ext.size() != 3 && ext[3] != 'H') return false;
+  if (ext.size() != 3 && common::UpperAsciiChar(ext[3]) != 'H') return false;
   int d[10];
   for (int i = 0; i < 10; ++i) {
     d[i] = Base32Digit(i < 8 ? base[i] : ext[i - 7]);

@@ -15,15 +15,19 @@ namespace outbound {
 // first.
 inline constexpr std::array<std::string_view, 7> kArcMailDayCodes = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
+// Names are judged as the mailer sees them: its file system ignores letter
+// case, so every test here does too, whatever case the host stores.
+
 // True when the extension of `name` (after the last "\" or ":") begins with
-// a day code SU, MO, TU, WE, TH, FR or SA, letter case as written.
+// a day code SU, MO, TU, WE, TH, FR or SA, in any letter case.
 bool IsArcMailName(std::string_view name);
 
-// The value 0..31 of a base-32 digit ("0".."9", "A".."V", upper case
-// only), or -1 for any other character.
+// The value 0..31 of a base-32 digit ("0".."9", "A".."V" in either
+// case), or -1 for any other character.
 int Base32Digit(char c);
 
-// Decodes a box directory name ZZNNNFFF.PP or ZZNNNFFF.PPH: `base` is the
+// Decodes a box directory name ZZNNNFFF.PP or ZZNNNFFF.PPH (any letter
+// case, "h" for the hold mark too): `base` is the
 // part before the last dot, `ext` the rest with its dot. False when the
 // name is not a box name; `address` may then hold a partial result.
 bool DecodeBoxName(std::string_view base, std::string_view ext, fido::FidoAddress* address);

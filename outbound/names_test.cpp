@@ -14,7 +14,8 @@ TEST(IsArcMailNameTest, DayCodeStartsTheExtension) {
   } cases[] = {
       {"0000FFFE.MO1", true},        {"0000FFFE.SA", true},      {"NOTES.SAV", true},
       {"C:\\OUT\\0000FFFE.SU0", true}, {"A:B.TH9", true},         {"X.Y.FRZ", true},
-      {"0000fffe.mo1", false},       {"0000FFFE.Mo1", false},    {"0000FFFE.ZIP", false},
+      {"0000fffe.mo1", true},        {"0000FFFE.Mo1", true},     {"0000ffff.sa0", true},
+      {"0000FFFE.ZIP", false},       {"0000FFFE.MX1", false},
       {"0000FFFE.M", false},         {"README", false},          {"C:\\OUT.TU\\README", false},
       {"C:\\OUT.TU\\", false},       {"D:WE", false},            {"", false},
       {"0000FFFE.", false},
@@ -34,6 +35,10 @@ TEST(DecodeBoxNameTest, ValidNames) {
       {"00000000", ".00", {0, 0, 0, 0}},
       {"VVVVVVVV", ".VV", {1023, 32767, 32767, 1023}},
       {"1P0AA0VV", ".0A", {57, 330, 1023, 10}},
+      // As the mailer sees names: letter case does not matter.
+      {"024ss001", ".00", {2, 5020, 1, 0}},
+      {"024Ss00u", ".0ah", {2, 5020, 30, 10}},
+      {"vvvvvvvv", ".vv", {1023, 32767, 32767, 1023}},
   };
   for (const auto& c : cases) {
     FidoAddress address;
@@ -47,14 +52,13 @@ TEST(DecodeBoxNameTest, Rejects) {
     const char* base;
     const char* ext;
   } cases[] = {
-      {"024ss001", ".00"},   // lower case
-      {"024SS001", ".0a"},
       {"024SW001", ".00"},   // W is no base-32 digit
+      {"024sw001", ".00"},
       {"024SS01", ".00"},    // 7 characters
       {"024SS0011", ".00"},  // 9
       {"024SS001", ".0"},    // one digit after the dot
       {"024SS001", ".00X"},  // a fourth character other than H
-      {"024SS001", ".00h"},
+      {"024SS001", ".00x"},
       {"024SS001", ".0-"},
       {"TEMPDATA", ".OLD"},
   };

@@ -9,17 +9,21 @@ namespace outbound {
 namespace {
 
 // The size of the file that an attach subject names, 0 when it (or its
-// directory) does not exist.
-std::uint64_t AttachedFileSize(platform::Env& env, const std::string& word) {
+// directory) does not exist; *missing is then true and *host_path (when
+// given) where it was looked for.
+std::uint64_t AttachedFileSize(platform::Env& env, const std::string& word, bool* missing, std::string* host_path) {
+  *missing = true;
   if (word.empty()) return 0;  // two blanks in a row, or a blank at the start
   platform::DirEntry entry;
   const platform::Status s = platform::FindFirstFile(env, word, &entry);
   switch (s.code) {
     case platform::Code::kOk:
+      *missing = false;
       return entry.size;
     case platform::Code::kNoMatch:
     case platform::Code::kFileNotFound:
     case platform::Code::kPathNotFound:
+      if (host_path != nullptr) *host_path = LookupHostPath(s.message);
       return 0;
     default:
       common::FatalError("Error checking " + word + ".", common::PathDetail(word, s.message));
@@ -27,22 +31,38 @@ std::uint64_t AttachedFileSize(platform::Env& env, const std::string& word) {
 }
 
 // Reads and, when it is outbound, accounts one listed message file.
-void ScanOne(platform::Env& env, const std::string& path, const platform::DirEntry& entry, LinkTable& table) {
-  if (entry.size == 0) return;
+void ScanOne(platform::Env& env, const std::string& path, const platform::DirEntry& entry, LinkTable& table,
+             Health* health) {
+  // An empty file is passed over (when the listing tells its size, without
+  // being opened).
+  if (entry.described && entry.size == 0) return;
   fido::MsgHeader header;
-  if (!ReadMessage(env, path, &header, &entry)) return;
-  if (header.Subject == "Poll") return;
-  if (header.Attribute & fido::kAttrSent) return;
-  AccountMessage(env, header, table);
+  std::string why;
+  if (!ReadMessage(env, path, &header, &entry, health ? &why : nullptr)) {
+    if (health && !why.empty()) health->unreadable_messages.push_back({path, std::move(why)});
+    return;
+  }
+  if (header.Subject == "Poll") {
+    if (health) ++health->passed_over_poll;
+    return;
+  }
+  if (header.Attribute & fido::kAttrSent) {
+    if (health) ++health->passed_over_sent;
+    return;
+  }
+  AccountMessage(env, header, table, health, path);
 }
 
 }  // namespace
 
-void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable& table) {
-  constexpr std::uint8_t kMask = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrArchive;
+void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable& table, Health* health) {
+  // Each message is opened and asked for its size and date: the listing
+  // need not look them up first.
+  constexpr std::uint8_t kMask =
+      platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrArchive | platform::kListNamesOnly;
   const platform::Status s =
       platform::ForEachEntry(env, net_mail_dir + "*.msg", kMask, [&](const platform::DirEntry& entry) {
-        ScanOne(env, net_mail_dir + entry.name, entry, table);
+        ScanOne(env, net_mail_dir + entry.name, entry, table, health);
         return true;
       });
   if (s.code == platform::Code::kNoMatch) {
@@ -51,7 +71,8 @@ void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable&
   if (!s.ok()) common::FatalError("Error scanning NetMail directory.", common::PathDetail(net_mail_dir, s.message));
 }
 
-void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& table) {
+void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& table, Health* health,
+                    const std::string& message_file) {
   LinkTotals& link = table.FindOrAddLink(header.DestAddr);
   if (header.Date < link.OldestDate) link.OldestDate = header.Date;
   if (!(header.Attribute & fido::kAttrFileAttached)) {
@@ -64,7 +85,11 @@ void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& tabl
     const std::size_t blank = subject.find(' ');
     const std::string word = subject.substr(0, blank);
     subject.erase(0, blank == std::string::npos ? subject.size() : blank + 1);
-    const auto size = static_cast<std::int64_t>(AttachedFileSize(env, word));
+    bool missing = false;
+    std::string host_path;
+    const auto size =
+        static_cast<std::int64_t>(AttachedFileSize(env, word, &missing, health ? &host_path : nullptr));
+    if (missing && health) health->missing_attachments.push_back({word, std::move(host_path), message_file});
     if (IsArcMailName(word)) {
       link.ArcMail += size;
     } else {

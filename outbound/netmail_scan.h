@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fido/stored_msg.h"
+#include "outbound/health.h"
 #include "outbound/link_table.h"
 #include "platform/env.h"
 
@@ -17,11 +18,16 @@ namespace outbound {
 // is empty!" when no *.msg file is there, "Error scanning NetMail
 // directory." when it cannot be listed, and "Error checking <word>." when
 // an attached file cannot be looked up for a reason other than its absence.
-void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable& table);
+// What it passes over (unreadable messages, polls, sent messages, missing
+// attached files) goes into `health` when one is given.
+void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable& table,
+                 Health* health = nullptr);
 
 // Accounts the message in `header` into `table`; empties its Subject when
-// it carries FileAttached.
-void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& table);
+// it carries FileAttached. Attached files that are not there go into
+// `health` when one is given, as named in `message_file`.
+void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& table, Health* health = nullptr,
+                    const std::string& message_file = {});
 
 }  // namespace outbound
 

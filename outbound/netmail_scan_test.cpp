@@ -147,6 +147,33 @@ TEST_F(NetMailScanTest, EmptyShortAndUnreadableFilesArePassedOver) {
   EXPECT_EQ((FidoAddress{2, 5020, 4, 0}), table_.Links()[0].Address);
 }
 
+// What the scan passes over is not counted, but it is noted.
+TEST_F(NetMailScanTest, HealthNotesWhatIsPassedOver) {
+  File("out/0000fffe.tu0", 40);
+  MsgSpec shorter = To(1);
+  shorter.pad_to = 100;
+  Msg("1.msg", shorter);
+  Msg("2.msg", To(2, 0, "Poll"));
+  Msg("3.msg", To(3, fido::kAttrSent));
+  Msg("4.msg", To(4, fido::kAttrSent, "Poll"));
+  Msg("5.msg", To(5, kFileAttached, "C:\\OUT\\0000FFFE.TU0 C:\\OUT\\GONE.ZIP C:\\NOWHERE\\X.MO0"));
+  Health health;
+  ScanNetMail(env_, kNetMail, table_, &health);
+  EXPECT_EQ(2, health.passed_over_poll);
+  EXPECT_EQ(1, health.passed_over_sent);
+  ASSERT_EQ(1u, health.unreadable_messages.size());
+  EXPECT_EQ("C:\\FIDO\\NETMAIL\\1.msg", health.unreadable_messages[0].file);
+  EXPECT_FALSE(health.unreadable_messages[0].reason.empty());
+  ASSERT_EQ(2u, health.missing_attachments.size());
+  const MissingAttachment& gone = health.missing_attachments[0];
+  EXPECT_EQ("C:\\OUT\\GONE.ZIP", gone.word);
+  EXPECT_EQ(Host("out/GONE.ZIP"), gone.host_path);
+  EXPECT_EQ("C:\\FIDO\\NETMAIL\\5.msg", gone.named_in);
+  EXPECT_EQ("C:\\NOWHERE\\X.MO0", health.missing_attachments[1].word);
+  EXPECT_EQ(Host("NOWHERE"), health.missing_attachments[1].host_path);
+  EXPECT_EQ(40, Link({2, 5020, 5, 0}).ArcMail);
+}
+
 TEST_F(NetMailScanTest, NamesInAnyLetterCaseAreListed) {
   Msg("1.MSG", To(1));
   Msg("2.Msg", To(2));

@@ -5,14 +5,28 @@
 
 namespace outbound {
 
-void ScanOutbound(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own,
-                  LinkTable& table) {
+namespace {
+
+void Scan(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own, LinkTable& table,
+          Health* health) {
   env.WriteLine("Scanning NetMail directory...");
-  ScanNetMail(env, mailer.NetMailDir, table);
+  ScanNetMail(env, mailer.NetMailDir, table, health);
   if (!mailer.FileBoxDir.empty()) {
     env.WriteLine("Scanning fileboxes...");
-    ScanFileBoxes(env, mailer, own, table);
+    ScanFileBoxes(env, mailer, own, table, health);
   }
+}
+
+}  // namespace
+
+void ScanOutbound(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own,
+                  LinkTable& table) {
+  Scan(env, mailer, own, table, nullptr);
+}
+
+void ScanOutbound(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own,
+                  LinkTable& table, Health& health) {
+  Scan(env, mailer, own, table, &health);
 }
 
 }  // namespace outbound

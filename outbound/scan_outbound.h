@@ -5,6 +5,7 @@
 
 #include "fido/address.h"
 #include "fido/mailer_ctl.h"
+#include "outbound/health.h"
 #include "outbound/link_table.h"
 #include "platform/env.h"
 
@@ -17,6 +18,9 @@ namespace outbound {
 // do.
 void ScanOutbound(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own,
                   LinkTable& table);
+// The same, collecting in `health` what the scans pass over.
+void ScanOutbound(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own,
+                  LinkTable& table, Health& health);
 
 }  // namespace outbound
 

@@ -62,11 +62,20 @@ enum Attribute : std::uint8_t {
   kAttrArchive = 0x20,
 };
 
+// A listing mask bit for callers that open every listed file anyway and
+// ask the open file for its size and time: a host may then leave an
+// entry's size, time and attributes other than the directory bit unknown
+// (DirEntry::described false), which spares a lookup per entry.
+inline constexpr std::uint8_t kListNamesOnly = 0x80;
+
 struct DirEntry {
   std::string name;  // the name as the host stores it, no directory
   std::uint64_t size = 0;
   std::uint8_t attributes = 0;
   LocalTime written;  // local date and time of the last write (files)
+  // False when only the name (and whether it is a directory) is known: a
+  // listing asked with kListNamesOnly.
+  bool described = true;
 };
 
 // An open file of bytes. Every call reports its outcome; a file is closed

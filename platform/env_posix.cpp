@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,12 +47,72 @@ LocalTime LocalTimeOf(long long seconds_since_epoch, int hundredths) {
   return lt;
 }
 
+// Converts the last-write times of files to local time. Within one UTC day
+// whose first and last second lie the same offset from UTC, local time is
+// that offset away; the offset is asked of the C library once per such day
+// (a run meets a few dozen days among thousands of files), and the rest is
+// arithmetic. A day in which the offset changes is left to the library.
+class LocalTimes {
+ public:
+  LocalTime Of(long long t) {
+    constexpr long long kDay = 86400;
+    const long long day = t >= 0 ? t / kDay : (t - (kDay - 1)) / kDay;
+    auto it = offsets_.find(day);
+    if (it == offsets_.end()) {
+      const long first = OffsetAt(day * kDay), last = OffsetAt(day * kDay + kDay - 1);
+      it = offsets_.emplace(day, first == last ? first : kVaries).first;
+    }
+    if (it->second == kVaries) return LocalTimeOf(t, 0);
+    const long long local = t + it->second;
+    const long long local_day = local >= 0 ? local / kDay : (local - (kDay - 1)) / kDay;
+    const long long second_of_day = local - local_day * kDay;
+    LocalTime lt = CivilDate(local_day);
+    lt.hour = static_cast<int>(second_of_day / 3600);
+    lt.minute = static_cast<int>(second_of_day / 60 % 60);
+    lt.second = static_cast<int>(second_of_day % 60);
+    return lt;
+  }
+
+ private:
+  static constexpr long kVaries = LONG_MIN;
+
+  static long OffsetAt(long long t) {
+    const std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    if (::localtime_r(&tt, &tm) == nullptr) return kVaries;
+    return tm.tm_gmtoff;
+  }
+
+  // The Gregorian date and weekday of a day counted from 1 January 1970.
+  static LocalTime CivilDate(long long days) {
+    LocalTime lt;
+    lt.weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1 January 1970 was a Thursday
+    const long long z = days + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    lt.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    lt.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    lt.year = static_cast<int>(yoe + era * 400 + (lt.month <= 2 ? 1 : 0));
+    return lt;
+  }
+
+  std::unordered_map<long long, long> offsets_;
+};
+
 class PosixFile : public File {
  public:
-  // A file opened `read_only` cannot change size through us, so its one
-  // fstat answers both Size and LastWriteTime.
-  PosixFile(int fd, std::string path, bool read_only = false)
-      : fd_(fd), path_(std::move(path)), read_only_(read_only) {}
+  // A file opened read-only cannot change size through us, so the fstat
+  // made when it was opened (`opened`) answers both Size and LastWriteTime.
+  PosixFile(int fd, std::string path, LocalTimes& times, const struct stat* opened = nullptr)
+      : fd_(fd), path_(std::move(path)), times_(times), read_only_(opened != nullptr) {
+    if (opened != nullptr) {
+      stat_ = *opened;
+      have_stat_ = true;
+    }
+  }
   ~PosixFile() override { Close(); }
 
   Status Read(std::span<std::uint8_t> buf, std::size_t* done) override {
@@ -98,7 +159,7 @@ class PosixFile : public File {
   Status LastWriteTime(LocalTime* time) override {
     struct stat st;
     if (Status s = Stat(&st); !s.ok()) return s;
-    *time = LocalTimeOf(st.st_mtime, 0);
+    *time = times_.Of(st.st_mtime);
     return Status::Ok();
   }
 
@@ -124,6 +185,7 @@ class PosixFile : public File {
 
   int fd_;
   std::string path_;
+  LocalTimes& times_;
   bool read_only_;
   bool have_stat_ = false;
   struct stat stat_{};
@@ -133,7 +195,7 @@ class PosixFile : public File {
 // to `dir_fd`). 0, or the reason why the entry is not listed: the stat's
 // error number, or ENOENT for an entry that is no file or directory or that
 // the mask leaves out.
-int Describe(int dir_fd, const char* path, std::uint8_t mask, DirEntry* entry) {
+int Describe(LocalTimes& times, int dir_fd, const char* path, std::uint8_t mask, DirEntry* entry) {
   struct stat st;
   if (::fstatat(dir_fd, path, &st, 0) != 0) return errno;
   std::uint8_t attr = 0;
@@ -144,8 +206,9 @@ int Describe(int dir_fd, const char* path, std::uint8_t mask, DirEntry* entry) {
   if ((attr & kAttrDirectory) && !(mask & kAttrDirectory)) return ENOENT;
   if ((attr & kAttrHidden) && !(mask & kAttrHidden)) return ENOENT;
   entry->attributes = attr;
+  entry->described = true;
   entry->size = (attr & kAttrDirectory) ? 0 : static_cast<std::uint64_t>(st.st_size);
-  if (!(attr & kAttrDirectory)) entry->written = LocalTimeOf(st.st_mtime, 0);
+  if (!(attr & kAttrDirectory)) entry->written = times.Of(st.st_mtime);
   return 0;
 }
 
@@ -165,11 +228,12 @@ class SingleListing : public Listing {
   bool used_ = false;
 };
 
-class DirListing : public Listing {
+// A listing by a pattern that reads ahead to its first entry, so that its
+// opening can tell "nothing matches" from "something does".
+class PatternListing : public Listing {
  public:
-  DirListing(DIR* dir, std::string host_dir, std::string pattern, std::uint8_t mask)
-      : dir_(dir), host_dir_(std::move(host_dir)), pattern_(std::move(pattern)), mask_(mask) {}
-  ~DirListing() override { ::closedir(dir_); }
+  PatternListing(LocalTimes& times, std::string host_dir, std::string pattern, std::uint8_t mask)
+      : times_(times), host_dir_(std::move(host_dir)), pattern_(std::move(pattern)), mask_(mask) {}
 
   // Reads ahead to the first matching entry: kOk, kNoMatch or kError.
   Status Start() {
@@ -186,8 +250,29 @@ class DirListing : public Listing {
     return Status::Ok();
   }
 
+ protected:
+  // The next matching entry, kEnd after the last one, or kError.
+  virtual Status Read(DirEntry* entry) = 0;
+
+  LocalTimes& times_;
+  std::string host_dir_;
+  std::string pattern_;
+  std::uint8_t mask_;
+
  private:
-  Status Read(DirEntry* entry) {
+  DirEntry first_;
+  bool have_first_ = false;
+};
+
+// A pattern listing read from the directory as it is listed.
+class DirListing : public PatternListing {
+ public:
+  DirListing(LocalTimes& times, DIR* dir, std::string host_dir, std::string pattern, std::uint8_t mask)
+      : PatternListing(times, std::move(host_dir), std::move(pattern), mask), dir_(dir) {}
+  ~DirListing() override { ::closedir(dir_); }
+
+ private:
+  Status Read(DirEntry* entry) override {
     for (;;) {
       errno = 0;
       const dirent* e = ::readdir(dir_);
@@ -198,17 +283,54 @@ class DirListing : public Listing {
       const std::string_view name = e->d_name;
       if (name == "." || name == ".." || !MatchesWildcard(pattern_, name)) continue;
       entry->name.assign(name);
+      if ((mask_ & kListNamesOnly) && e->d_type == DT_REG) {
+        // The caller opens the file and asks it: no lookup here.
+        if (name[0] == '.' && !(mask_ & kAttrHidden)) continue;
+        entry->attributes = name[0] == '.' ? kAttrHidden : 0;
+        entry->size = 0;
+        entry->written = LocalTime();
+        entry->described = false;
+        return Status::Ok();
+      }
       // An entry that cannot be described (a dangling link) is passed over.
-      if (Describe(::dirfd(dir_), e->d_name, mask_, entry) == 0) return Status::Ok();
+      if (Describe(times_, ::dirfd(dir_), e->d_name, mask_, entry) == 0) return Status::Ok();
     }
   }
 
   DIR* dir_;
-  std::string host_dir_;
-  std::string pattern_;
-  std::uint8_t mask_;
-  DirEntry first_;
-  bool have_first_ = false;
+};
+
+// A pattern listing of a directory whose names are cached: the candidates
+// that the pattern's fixed start picks, matched and described in the
+// host's order.
+class CachedListing : public PatternListing {
+ public:
+  CachedListing(LocalTimes& times, std::shared_ptr<const DirNames> names, int dir_fd, std::string host_dir,
+                std::string pattern, std::uint8_t mask)
+      : PatternListing(times, std::move(host_dir), std::move(pattern), mask), names_(std::move(names)),
+        dir_fd_(dir_fd) {
+    names_->Candidates(pattern_, &candidates_);
+  }
+
+ private:
+  Status Read(DirEntry* entry) override {
+    while (next_ < candidates_.size()) {
+      const std::string_view name = names_->Name(candidates_[next_++]);
+      if (!MatchesWildcard(pattern_, name)) continue;
+      entry->name.assign(name);
+      // An entry that cannot be described (one removed since the listing
+      // was read, a dangling link) is passed over.
+      const int err = dir_fd_ >= 0 ? Describe(times_, dir_fd_, entry->name.c_str(), mask_, entry)
+                                   : Describe(times_, AT_FDCWD, (host_dir_ + "/" + entry->name).c_str(), mask_, entry);
+      if (err == 0) return Status::Ok();
+    }
+    return Status::Error(Code::kEnd, "");
+  }
+
+  std::shared_ptr<const DirNames> names_;
+  std::vector<std::uint32_t> candidates_;
+  std::size_t next_ = 0;
+  int dir_fd_;
 };
 
 std::string ParentOf(const std::string& host_path) {
@@ -320,6 +442,7 @@ class PosixEnv : public Env {
   Status ActOnEntry(const std::string& dir, const std::string& name, Act act, std::string* found);
 
   HostPaths paths_;
+  LocalTimes times_;
   std::unordered_map<std::string, int> dir_fds_;
   int lock_wait_ms_;
 
@@ -355,17 +478,22 @@ Status PosixEnv::ActOnEntry(const std::string& dir, const std::string& name, Act
   const auto act_on = [&](const std::string& n) {
     return dir_fd >= 0 ? act(dir_fd, n) : act(AT_FDCWD, dir + "/" + n);
   };
-  // While the directory's names are not cached, the operation itself tries
-  // the name as written, which spares a separate test for its existence.
-  if (!name.empty() && !paths_.IsCached(dir) && act_on(name) == 0) {
-    *found = name;
-    return Status::Ok();
+  // Unless the directory's cached names answer every lookup, the operation
+  // itself tries the name as written, which spares a separate test for its
+  // existence.
+  int err = ENOENT;
+  if (!name.empty() && !paths_.IsTrusted(dir)) {
+    err = act_on(name);
+    if (err == 0) {
+      *found = name;
+      return Status::Ok();
+    }
   }
   // Not there as written, or there but not to be acted on: the lookup
   // tells which, and the operation's own error stands for the second.
-  Status s = paths_.FindEntry(dir, name, found);
+  Status s = paths_.FindEntry(dir, name, found, err == ENOENT);
   if (!s.ok()) return s;
-  if (const int err = act_on(*found); err != 0) return ErrnoStatus(dir + "/" + *found, err);
+  if (const int again = act_on(*found); again != 0) return ErrnoStatus(dir + "/" + *found, again);
   return Status::Ok();
 }
 
@@ -373,15 +501,38 @@ Status PosixEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
   std::string dir, last;
   Status s = paths_.ResolveDir(path, &dir, &last);
   if (!s.ok()) return s;
+  // Only a regular file is read. The open does not wait (a FIFO or a
+  // device could block it for ever); the flag is cleared once the
+  // descriptor is known to be a regular file's.
   int fd = -1;
+  struct stat st{};
   std::string found;
-  const auto open = [&fd](int dir_fd, const std::string& name) {
-    fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC);
-    return fd >= 0 ? 0 : errno;
+  const auto open = [&fd, &st](int dir_fd, const std::string& name) {
+    fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno;
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      ::close(fd);
+      fd = -1;
+      return err;
+    }
+    return 0;
   };
   s = ActOnEntry(dir, last, open, &found);
   if (!s.ok()) return s;
-  *file = std::make_unique<PosixFile>(fd, dir + "/" + found, true);
+  const std::string host = dir + "/" + found;
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Status::Error(Code::kError, host + ": not a regular file");
+  }
+  // F_SETFL sets only the status flags, and this open set none but
+  // O_NONBLOCK: 0 clears it.
+  if (::fcntl(fd, F_SETFL, 0) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return ErrnoStatus(host, err);
+  }
+  *file = std::make_unique<PosixFile>(fd, host, times_, &st);
   return Status::Ok();
 }
 
@@ -398,7 +549,7 @@ Status PosixEnv::OpenExclusive(std::string_view path, std::unique_ptr<File>* fil
     ::close(fd);
     return s;
   }
-  *file = std::make_unique<PosixFile>(fd, host);
+  *file = std::make_unique<PosixFile>(fd, host, times_);
   return Status::Ok();
 }
 
@@ -412,7 +563,7 @@ Status PosixEnv::CreateFile(std::string_view path, bool exclusive, std::unique_p
   const int fd = ::open(host.c_str(), flags, 0666);
   if (fd < 0) return ErrnoStatus(host, errno);
   if (!exists) paths_.Forget(ParentOf(host));
-  *file = std::make_unique<PosixFile>(fd, host);
+  *file = std::make_unique<PosixFile>(fd, host, times_);
   return Status::Ok();
 }
 
@@ -439,19 +590,32 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
     std::string found;
     const auto describe = [&](int dir_fd, const std::string& name) {
       entry.name = name.substr(name.rfind('/') + 1);
-      return Describe(dir_fd, name.c_str(), mask, &entry);
+      return Describe(times_, dir_fd, name.c_str(), mask, &entry);
     };
     s = ActOnEntry(dir, last, describe, &found);
     if (!s.ok()) return s;
     *listing = std::make_unique<SingleListing>(std::move(entry));
     return Status::Ok();
   }
+  // A directory listed once is read as it is listed; one listed again (the
+  // wildcard words of many subjects in one directory) is read once into
+  // the cache, and its names answer every later pattern.
+  const bool listed_before = paths_.NoteListed(dir);
+  if (listed_before || paths_.IsCached(dir)) {
+    std::shared_ptr<const DirNames> names;
+    s = paths_.Names(dir, &names);
+    if (!s.ok()) return s;
+    auto cached = std::make_unique<CachedListing>(times_, std::move(names), DirFd(dir), dir, last, mask);
+    s = cached->Start();
+    if (s.ok()) *listing = std::move(cached);
+    return s;
+  }
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) {
     s = ErrnoStatus(dir, errno);
     return s.code == Code::kFileNotFound ? Status::Error(Code::kPathNotFound, s.message) : s;
   }
-  auto dir_listing = std::make_unique<DirListing>(d, dir, last, mask);
+  auto dir_listing = std::make_unique<DirListing>(times_, d, dir, last, mask);
   s = dir_listing->Start();
   if (s.ok()) *listing = std::move(dir_listing);
   return s;

@@ -1,9 +1,12 @@
 #include "platform/env.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -21,6 +24,14 @@ using testing_support::WriteHostFile;
 struct ListResult {
   std::vector<std::string> names;
   Code last = Code::kOk;
+};
+
+// A pattern and mask to list, and the entries and outcome expected.
+struct ListCase {
+  const char* pattern;
+  std::uint8_t mask;
+  std::vector<std::string> names;
+  Code last;
 };
 
 // The entries of `pattern` as "name:size", sorted, and the listing's outcome.
@@ -45,12 +56,7 @@ TEST(PosixEnvTest, ListingOutcomesAreKeptApart) {
   const std::unique_ptr<Env> host = NewHostEnv(dir.path());
   TestEnv test_env(dir.path());
 
-  const struct {
-    const char* pattern;
-    std::uint8_t mask;
-    std::vector<std::string> names;
-    Code last;
-  } cases[] = {
+  const ListCase cases[] = {
       {"NET\\*.msg", 0, {"1.msg:3", "2.MSG:2"}, Code::kOk},
       {"net\\*.msg", kAttrHidden, {".3.msg:1", "1.msg:3", "2.MSG:2"}, Code::kOk},
       {"net\\*.msg", kAttrDirectory, {"1.msg:3", "2.MSG:2", "dir.msg:0"}, Code::kOk},
@@ -192,6 +198,115 @@ TEST(PosixEnvTest, FailuresSayTheHostPathAndTheReason) {
     EXPECT_EQ(Code::kError, s.code) << path;
     EXPECT_EQ(dir.Path("out/loop") + ": Too many levels of symbolic links", s.message) << path;
   }
+}
+
+// A listing for a caller that opens each file itself may leave sizes and
+// times unknown, and says so; directories stay out.
+TEST(PosixEnvTest, ListingOfNamesOnly) {
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("net/1.msg"), "abc");
+  WriteHostFile(dir.Path("net/.2.msg"), "de");
+  MakeHostDir(dir.Path("net/dir.msg"));
+  TestEnv env(dir.path());
+  std::vector<std::string> names;
+  ASSERT_TRUE(ForEachEntry(env, "NET\\*.MSG", kListNamesOnly, [&names](const DirEntry& e) {
+                names.push_back(e.name + (e.described ? ":" + std::to_string(e.size) : ""));
+                return true;
+              }).ok());
+  EXPECT_EQ(std::vector<std::string>{"1.msg"}, names);
+}
+
+// A directory listed by patterns again and again (the wildcard words of
+// many subjects) answers from its cached names: the same entries in the
+// same order, and what tally itself creates there shows at once.
+TEST(PosixEnvTest, PatternsListedAgainGiveTheSameEntries) {
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("out/0000fffe.mo1"), "abc");
+  WriteHostFile(dir.Path("out/0000FFFE.TU0"), "de");
+  WriteHostFile(dir.Path("out/news"), "f");
+  WriteHostFile(dir.Path("out/.hidden.mo2"), "gh");
+  MakeHostDir(dir.Path("out/sub.mo3"));
+  TestEnv env(dir.path());
+  const ListCase cases[] = {
+      {"OUT\\0000FFFE.*", 0, {"0000FFFE.TU0:2", "0000fffe.mo1:3"}, Code::kOk},
+      {"OUT\\*.MO?", 0, {"0000fffe.mo1:3"}, Code::kOk},
+      {"OUT\\*.MO?", kAttrHidden | kAttrDirectory, {".hidden.mo2:2", "0000fffe.mo1:3", "sub.mo3:0"}, Code::kOk},
+      {"OUT\\NEWS.*", 0, {"news:1"}, Code::kOk},
+      {"OUT\\X*", 0, {}, Code::kNoMatch},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& c : cases) {
+      const ListResult r = List(env, c.pattern, c.mask);
+      EXPECT_EQ(c.names, r.names) << c.pattern << " round " << round;
+      EXPECT_EQ(c.last, r.last) << c.pattern << " round " << round;
+    }
+  }
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(env.CreateExclusive("OUT\\0000FFFE.MO9", &f).ok());
+  ASSERT_TRUE(f->Close().ok());
+  EXPECT_EQ((std::vector<std::string>{"0000FFFE.MO9:0", "0000fffe.mo1:3"}), List(env, "OUT\\*.MO?", 0).names);
+  ASSERT_TRUE(env.Remove("out\\0000fffe.mo1").ok());
+  EXPECT_EQ((std::vector<std::string>{"0000FFFE.MO9:0"}), List(env, "OUT\\*.MO?", 0).names);
+}
+
+// File times in local time, through zones with summer time and offsets of
+// half an hour, around the changes of offset and far from 1970: the same
+// as the C library says.
+TEST(PosixEnvTest, FileTimesAreTheLibrarysLocalTimes) {
+  const char* old_tz = std::getenv("TZ");
+  const std::string saved = old_tz ? old_tz : "";
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("f"), "x");
+  const long long kChanges[] = {1616893200, 1635642000, 1636264800, 0, -1, 951782400, 4107542400, -315619200};
+  for (const char* tz : {"UTC", "Europe/Berlin", "America/St_Johns", "Australia/Lord_Howe", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+    TestEnv env(dir.path());
+    for (const long long change : kChanges) {
+      for (const long long delta : {-86400LL, -3601LL, -1LL, 0LL, 1LL, 1800LL, 3600LL, 43200LL}) {
+        const long long t = change + delta;
+        const timespec times[2] = {{static_cast<std::time_t>(t), 0}, {static_cast<std::time_t>(t), 0}};
+        ASSERT_EQ(0, ::utimensat(AT_FDCWD, dir.Path("f").c_str(), times, 0));
+        DirEntry entry;
+        ASSERT_TRUE(FindFirstFile(env, "F", &entry).ok());
+        const std::time_t tt = static_cast<std::time_t>(t);
+        std::tm tm{};
+        ASSERT_NE(nullptr, ::localtime_r(&tt, &tm));
+        const LocalTime& w = entry.written;
+        EXPECT_EQ((std::array<int, 7>{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min,
+                                      tm.tm_sec}),
+                  (std::array<int, 7>{w.year, w.month, w.day, w.weekday, w.hour, w.minute, w.second}))
+            << tz << " " << t;
+      }
+    }
+  }
+  if (old_tz) {
+    ::setenv("TZ", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
+
+// Text and message files are read only when they are regular files: a
+// FIFO or a device must neither block the open nor be read.
+TEST(PosixEnvTest, OnlyRegularFilesAreOpenedForReading) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkfifo(dir.Path("fifo").c_str(), 0644));
+  std::filesystem::create_symlink("/dev/zero", dir.Path("device"));
+  MakeHostDir(dir.Path("dir"));
+  WriteHostFile(dir.Path("file"), "text");
+  TestEnv env(dir.path());
+  for (const char* name : {"fifo", "FIFO", "device", "dir"}) {
+    std::unique_ptr<File> f;
+    const Status s = env.OpenRead(name, &f);
+    EXPECT_EQ(Code::kError, s.code) << name;
+    EXPECT_TRUE(s.message.ends_with(": not a regular file")) << name << ": " << s.message;
+    EXPECT_EQ(nullptr, f) << name;
+  }
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(env, "FILE", &text).ok());
+  EXPECT_EQ("text", text);
 }
 
 }  // namespace

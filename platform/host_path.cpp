@@ -1,5 +1,6 @@
 #include "platform/host_path.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/text.h"
@@ -7,21 +8,12 @@
 namespace platform {
 
 struct HostPaths::DirCache {
-  struct Names {
-    std::string first;     // the first entry with this lower-cased name
-    bool several = false;  // other entries differ from it only in case
-  };
-  std::unordered_map<std::string, Names> by_lower;
-  Status failure;  // why the directory could not be read; no names then
+  std::shared_ptr<const DirNames> names;
+  Status failure;        // why the directory could not be read; no names then
+  bool trusted = false;  // has matched a name that was not there as written, or served a listing
 };
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = common::LowerAsciiChar(c);
-  return out;
-}
 
 bool IsNotFound(Code code) { return code == Code::kFileNotFound || code == Code::kPathNotFound; }
 
@@ -32,7 +24,106 @@ std::string Join(const std::string& dir, std::string_view name) {
   return out;
 }
 
+// Compares `a` and `b` without regard to ASCII letter case, `a` cut to
+// `limit` characters.
+int CompareLower(std::string_view a, std::string_view b, std::size_t limit = std::string_view::npos) {
+  if (a.size() > limit) a = a.substr(0, limit);
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(common::LowerAsciiChar(a[i]));
+    const auto y = static_cast<unsigned char>(common::LowerAsciiChar(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+// FNV-1a over the lower-cased name.
+std::uint32_t LowerHash(std::string_view s) {
+  std::uint32_t h = 2166136261u;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(common::LowerAsciiChar(c))) * 16777619u;
+  return h;
+}
+
 }  // namespace
+
+DirNames::DirNames(const std::vector<std::string>& names) {
+  std::size_t bytes = 0;
+  for (const std::string& name : names) bytes += name.size() + 1;
+  blob_.reserve(bytes);
+  at_.reserve(names.size());
+  for (const std::string& name : names) {
+    at_.push_back(static_cast<std::uint32_t>(blob_.size()));
+    blob_.append(name);
+    blob_.push_back('\0');
+  }
+}
+
+void DirNames::Sort() const {
+  if (sorted_.size() == at_.size()) return;
+  sorted_.resize(at_.size());
+  for (std::size_t i = 0; i < sorted_.size(); ++i) sorted_[i] = static_cast<std::uint32_t>(i);
+  std::sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) {
+    const int c = CompareLower(Name(a), Name(b));
+    return c != 0 ? c < 0 : a < b;
+  });
+}
+
+std::pair<std::size_t, std::size_t> DirNames::Range(std::string_view key, bool prefix) const {
+  Sort();
+  const std::size_t limit = prefix ? key.size() : std::string_view::npos;
+  const auto first = std::partition_point(sorted_.begin(), sorted_.end(), [&](std::uint32_t i) {
+    return CompareLower(Name(i), key, limit) < 0;
+  });
+  const auto last = std::partition_point(first, sorted_.end(), [&](std::uint32_t i) {
+    return CompareLower(Name(i), key, limit) == 0;
+  });
+  return {static_cast<std::size_t>(first - sorted_.begin()), static_cast<std::size_t>(last - sorted_.begin())};
+}
+
+void DirNames::Hash() const {
+  if (!table_.empty() || at_.empty()) return;
+  std::size_t slots = 16;
+  while (slots < at_.size() * 2) slots *= 2;
+  table_.assign(slots, 0);
+  // Names go in in the host's order, so along a probe sequence the names
+  // equal without regard to case stand in that order too.
+  for (std::size_t i = 0; i < at_.size(); ++i) {
+    std::size_t slot = LowerHash(Name(i)) & (slots - 1);
+    while (table_[slot] != 0) slot = (slot + 1) & (slots - 1);
+    table_[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+std::int64_t DirNames::Find(std::string_view name) const {
+  Hash();
+  if (table_.empty()) return -1;
+  std::int64_t first = -1;
+  for (std::size_t slot = LowerHash(name) & (table_.size() - 1); table_[slot] != 0;
+       slot = (slot + 1) & (table_.size() - 1)) {
+    const std::uint32_t i = table_[slot] - 1;
+    const std::string_view candidate = Name(i);
+    if (CompareLower(candidate, name) != 0) continue;
+    if (candidate == name) return i;
+    if (first < 0) first = i;  // the first in the host's order
+  }
+  return first;
+}
+
+void DirNames::Candidates(std::string_view pattern, std::vector<std::uint32_t>* out) const {
+  out->clear();
+  std::string_view prefix = pattern.substr(0, std::min(pattern.find_first_of("*?"), pattern.size()));
+  // "NAME.*" also matches "NAME": its dot is not needed.
+  if (pattern.ends_with(".*") && prefix.size() == pattern.size() - 1) prefix.remove_suffix(1);
+  if (prefix.empty()) {
+    out->resize(at_.size());
+    for (std::size_t i = 0; i < out->size(); ++i) (*out)[i] = static_cast<std::uint32_t>(i);
+    return;
+  }
+  const auto [first, last] = Range(prefix, true);
+  out->assign(sorted_.begin() + static_cast<std::ptrdiff_t>(first),
+              sorted_.begin() + static_cast<std::ptrdiff_t>(last));
+  std::sort(out->begin(), out->end());
+}
 
 HostPaths::HostPaths(std::string base_dir, Notice notice, HostFs& fs)
     : base_dir_(base_dir.empty() ? "." : std::move(base_dir)), notice_(std::move(notice)), fs_(fs) {}
@@ -64,49 +155,59 @@ HostPaths::DirCache& HostPaths::CacheFor(const std::string& dir) {
   const Status s = fs_.ListNames(dir, &names);
   // A directory that is gone holds no names; one that cannot be read is
   // not taken for empty.
-  if (!s.ok() && !IsNotFound(s.code)) cache->failure = Status::Error(Code::kError, s.message);
-  for (std::string& name : names) {
-    std::string lower = Lower(name);
-    auto [it, added] = cache->by_lower.try_emplace(std::move(lower), DirCache::Names{std::move(name), false});
-    if (!added) it->second.several = true;
+  if (!s.ok() && !IsNotFound(s.code)) {
+    cache->failure = Status::Error(Code::kError, s.message);
+    names.clear();
   }
+  cache->names = std::make_shared<const DirNames>(names);
   return *entries_.emplace(dir, std::move(cache)).first->second;
+}
+
+Status HostPaths::Names(const std::string& host_dir, std::shared_ptr<const DirNames>* names) {
+  DirCache& cache = CacheFor(host_dir);
+  if (!cache.failure.ok()) return cache.failure;
+  cache.trusted = true;
+  *names = cache.names;
+  return Status::Ok();
+}
+
+bool HostPaths::IsTrusted(const std::string& host_dir) const {
+  auto it = entries_.find(host_dir);
+  return it != entries_.end() && it->second->trusted;
 }
 
 void HostPaths::Forget(const std::string& host_dir) { entries_.erase(host_dir); }
 
-Status HostPaths::FindEntry(const std::string& dir, std::string_view name, std::string* found) {
+Status HostPaths::FindEntry(const std::string& dir, std::string_view name, std::string* found,
+                            bool absent_as_written) {
   if (name.empty()) return NotFoundStatus(Code::kFileNotFound, Join(dir, name));
   if (name == "." || name == "..") {
     *found = std::string(name);
     return Status::Ok();
   }
-  const std::string lower = Lower(name);
   auto cached = entries_.find(dir);
   DirCache* cache = cached == entries_.end() ? nullptr : cached->second.get();
-  if (cache != nullptr) {
-    // A directory read before: its listing answers without a system call.
-    // Only a name that the listing does not hold, or that it holds in
-    // several letter cases, is asked of the file system as written, so
-    // that a file made since the listing was read is still found.
-    auto it = cache->by_lower.find(lower);
-    if (it != cache->by_lower.end() && (it->second.first == name || !it->second.several)) {
-      *found = it->second.first;
-      return Status::Ok();
+  if ((cache == nullptr || !cache->trusted) && !absent_as_written) {
+    // The name as written is asked of the host first, which spares reading
+    // the directory when it is there; in a directory whose names match
+    // what the paths write, that one question is all a lookup costs.
+    Status s = Exists(Join(dir, name));
+    if (s.ok()) {
+      *found = std::string(name);
+      return s;
     }
+    if (s.code != Code::kFileNotFound) return s;
   }
-  const std::string as_written = Join(dir, name);
-  Status s = Exists(as_written);
-  if (s.ok()) {
-    *found = std::string(name);
-    return s;
-  }
-  if (s.code != Code::kFileNotFound) return s;
+  // The directory's listing answers; within a run, a name that it lacks is
+  // absent (tally's own changes drop the listing).
   if (cache == nullptr) cache = &CacheFor(dir);
   if (!cache->failure.ok()) return cache->failure;
-  auto it = cache->by_lower.find(lower);
-  if (it == cache->by_lower.end()) return s;
-  *found = it->second.first;
+  const std::int64_t i = cache->names->Find(name);
+  if (i < 0) return NotFoundStatus(Code::kFileNotFound, Join(dir, name));
+  *found = std::string(cache->names->Name(static_cast<std::size_t>(i)));
+  // Names here differ from what the paths write: the listing is the answer
+  // from now on, absent names included.
+  if (*found != name) cache->trusted = true;
   return Status::Ok();
 }
 

@@ -77,12 +77,21 @@ TEST_F(HostPathTest, CacheSeesFilesMadeLaterAndForgets) {
   paths_.MapDrive('C', dir_.Path("drive_c"));
   std::string host;
   bool exists = false;
-  ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\1.MSG", &host, &exists).ok());  // reads the cache
+  ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\2.msg", &host, &exists).ok());  // reads the cache
+  EXPECT_FALSE(exists);
   WriteHostFile(dir_.Path("drive_c/fido/mail/later.msg"), "x");
+  // Names that match what is stored are still asked of the host as written.
   ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\later.msg", &host, &exists).ok());
-  EXPECT_TRUE(exists);  // written exactly as stored: found without the cache
-  ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\LATER.MSG", &host, &exists).ok());
-  EXPECT_FALSE(exists);  // the cached listing predates it
+  EXPECT_TRUE(exists);
+  // The cached names have matched a name in another case: from now on they
+  // answer alone, and they predate the new file.
+  ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\1.MSG", &host, &exists).ok());
+  EXPECT_TRUE(exists);
+  WriteHostFile(dir_.Path("drive_c/fido/mail/later2.msg"), "x");
+  for (const char* path : {"C:\\FIDO\\MAIL\\LATER.MSG", "C:\\FIDO\\MAIL\\later2.msg"}) {
+    ASSERT_TRUE(paths_.ResolveFile(path, &host, &exists).ok());
+    EXPECT_FALSE(exists) << path;
+  }
   paths_.Forget(dir_.Path("drive_c/fido/mail"));
   ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\LATER.MSG", &host, &exists).ok());
   EXPECT_TRUE(exists);
@@ -160,6 +169,32 @@ TEST(HostPathFailureTest, OnlyAbsentNamesAreNotFound) {
     const Status s = paths.ResolveFile(c.dos, &host, &exists);
     EXPECT_EQ(c.code, s.code) << c.dos;
     EXPECT_EQ(dir.path() + c.message, s.message) << c.dos;
+  }
+}
+
+TEST(DirNamesTest, FindsNamesAndPatternCandidatesInAnyCase) {
+  const DirNames names({"b.MO1", "A.zip", "a.ZIP", "0000FFFE.mo0", "0000fffe.TU1", "readme", "README.TXT"});
+  const struct {
+    const char* name;
+    std::int64_t index;
+  } finds[] = {
+      {"a.ZIP", 2},  // as written
+      {"A.ZIP", 1},  // else the first in the host's order
+      {"B.mo1", 0},  {"0000FFFE.MO0", 3}, {"README", 5}, {"readme.txt", 6}, {"c.zip", -1}, {"a.zi", -1},
+  };
+  for (const auto& c : finds) EXPECT_EQ(c.index, names.Find(c.name)) << c.name;
+
+  const struct {
+    const char* pattern;
+    std::vector<std::uint32_t> candidates;  // in the host's order
+  } patterns[] = {
+      {"0000FFFE.*", {3, 4}}, {"0000fffe.T?1", {4}}, {"A.*", {1, 2}}, {"README.*", {5, 6}},
+      {"*.ZIP", {0, 1, 2, 3, 4, 5, 6}}, {"X*", {}},
+  };
+  for (const auto& c : patterns) {
+    std::vector<std::uint32_t> out;
+    names.Candidates(c.pattern, &out);
+    EXPECT_EQ(c.candidates, out) << c.pattern;
   }
 }
 
