@@ -96,6 +96,7 @@ TEST(ParseMailerCtlTest, MissingNetMailDirectoryIsFatal) {
 TEST(ReadMailerCtlTest, OpenAndReadFailuresAreFatal) {
   testing_support::ScopedTempDir dir;
   testing_support::WriteHostFile(dir.Path("t-mail.ctl"), "MAIL_OUT C:\\M\r\n");
+  testing_support::WriteHostFile(dir.Path("empty.ctl"), "; nothing\r\n");
   platform::TestEnv env(dir.path());
   EXPECT_EQ("C:\\M\\", ReadMailerCtl(env, kT, "T-MAIL.CTL").NetMailDir);
   for (unsigned op : {platform::kOpOpen, platform::kOpRead}) {
@@ -115,7 +116,6 @@ TEST(ReadMailerCtlTest, OpenAndReadFailuresAreFatal) {
     EXPECT_EQ("none.ctl -> " + dir.path() + "/none.ctl: No such file or directory", f.detail);
   }
   // The detail of a file that names no NetMail directory names the file.
-  testing_support::WriteHostFile(dir.Path("empty.ctl"), "; nothing\r\n");
   try {
     ReadMailerCtl(env, kT, "empty.ctl");
     ADD_FAILURE();

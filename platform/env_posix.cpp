@@ -681,7 +681,7 @@ Status PosixEnv::OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>
     struct stat held, named;
     if (s.ok() && ::fstat(fd, &held) == 0 && ::lstat(host.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino) {
-      *file = std::make_unique<PosixFile>(fd, host);
+      *file = std::make_unique<PosixFile>(fd, host, times_);
       return Status::Ok();
     }
     ::close(fd);

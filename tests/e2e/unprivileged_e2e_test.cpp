@@ -40,6 +40,7 @@ struct Outcome {
   bool exited = false;  // false: killed, for example by the alarm of a hung run
   int code = -1;
   std::string console;
+  std::string errors;  // standard error
 };
 
 // The account that the program runs as: "nobody" when the suite runs as
@@ -69,10 +70,12 @@ RunAs UnprivilegedAccount() {
 // the parent's. A run that takes more than 20 seconds is killed: it hangs.
 Outcome RunProgram(const std::string& dir, const RunAs& as) {
   const std::string console_path = dir + ".console";
+  const std::string errors_path = dir + ".errors";
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int out = ::open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(125);
+    const int err = ::open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(125);
     if (as.drop && (::setgroups(0, nullptr) != 0 || ::setgid(as.gid) != 0 || ::setuid(as.uid) != 0)) ::_exit(126);
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
     ::alarm(20);
@@ -85,7 +88,9 @@ Outcome RunProgram(const std::string& dir, const RunAs& as) {
   outcome.exited = WIFEXITED(status);
   outcome.code = outcome.exited ? WEXITSTATUS(status) : -1;
   outcome.console = ReadHostFile(console_path);
+  outcome.errors = ReadHostFile(errors_path);
   fs::remove(console_path);
+  fs::remove(errors_path);
   return outcome;
 }
 
@@ -175,6 +180,7 @@ TEST(UnprivilegedRunTest, FailuresOfTheHostEndTheRun) {
     EXPECT_EQ(1, run.code) << c.name << "\n" << run.console;
     EXPECT_NE(std::string::npos, run.console.find(c.console_end)) << c.name << "\n" << run.console;
     EXPECT_TRUE(run.console.ends_with(".\a\n")) << c.name << "\n" << run.console;
+    EXPECT_TRUE(run.errors.starts_with("tally: ")) << c.name << "\n" << run.errors;
     if (c.unchanged) {
       EXPECT_EQ(before, DescribeHostDir(dir.Path(c.unchanged))) << c.name;
     }
