@@ -220,9 +220,10 @@ HANDLE FindFirst(const std::string& host_path, WIN32_FIND_DATAW* data) {
   return ::FindFirstFileExW(Wide(host_path).c_str(), FindExInfoBasic, data, FindExSearchNameMatch, nullptr, 0);
 }
 
-// The entries of one directory that a DOS pattern matches. The system
-// lists every name and the pattern is matched here, so that the DOS rules
-// hold (the system's own matching also looks at short 8.3 names).
+// The entries of one directory that a DOS pattern matches. For wildcards
+// the system lists every name and the pattern is matched here, so that the
+// DOS rules hold (the system's own matching also looks at short 8.3
+// names); a name without wildcards is the system's one match.
 class FindListing : public Listing {
  public:
   FindListing(HANDLE find, const WIN32_FIND_DATAW& first, std::string host_pattern, std::size_t last_at,
@@ -265,7 +266,7 @@ class FindListing : public Listing {
       pending_ = false;
       const std::wstring_view wide = data_.cFileName;
       if (wide == L"." || wide == L"..") continue;
-      if (!MatchesWildcard(pattern_, Narrow(wide))) continue;
+      if (HasWildcards(pattern_) && !MatchesWildcard(pattern_, Narrow(wide))) continue;
       if (Describe(data_, mask_, entry)) return Status::Ok();
     }
   }
@@ -279,22 +280,6 @@ class FindListing : public Listing {
   std::uint8_t mask_;
   DirEntry first_;
   bool have_first_ = false;
-};
-
-// The listing of a name without wildcards: the one entry found.
-class SingleListing : public Listing {
- public:
-  explicit SingleListing(DirEntry entry) : entry_(std::move(entry)) {}
-  Status Next(DirEntry* entry) override {
-    if (used_) return Status::Error(Code::kEnd, "");
-    used_ = true;
-    *entry = entry_;
-    return Status::Ok();
-  }
-
- private:
-  DirEntry entry_;
-  bool used_ = false;
 };
 
 class WindowsEnv : public Env {
@@ -433,23 +418,15 @@ Status WindowsEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std:
   if (host.empty()) return WinStatus(host, ERROR_FILE_NOT_FOUND);
   const std::size_t last_at = LastComponentAt(host);
   const std::string last = host.substr(last_at);
+  // A name without wildcards is looked up as it is; for wildcards the
+  // whole directory is read.
+  const bool exact = !HasWildcards(last);
+  if (exact && last.empty()) return WinStatus(host, ERROR_FILE_NOT_FOUND);
   WIN32_FIND_DATAW data;
-  if (!HasWildcards(last)) {
-    if (last.empty()) return WinStatus(host, ERROR_FILE_NOT_FOUND);
-    const HANDLE find = FindFirst(host, &data);
-    if (find == INVALID_HANDLE_VALUE) return LastError(host);
-    ::FindClose(find);
-    DirEntry entry;
-    // A directory, or an entry the mask leaves out, is not there for a
-    // listing of files.
-    if (!Describe(data, mask, &entry)) return WinStatus(host, ERROR_FILE_NOT_FOUND);
-    *listing = std::make_unique<SingleListing>(std::move(entry));
-    return Status::Ok();
-  }
-  const std::string search = host.substr(0, last_at) + "*";
-  const HANDLE find = FindFirst(search, &data);
+  const HANDLE find = FindFirst(exact ? host : host.substr(0, last_at) + "*", &data);
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD err = ::GetLastError();
+    if (exact) return WinStatus(host, err);
     // Only a drive's root lacks "." and "..": nothing there is no match.
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_NO_MORE_FILES) return NoMatch(host);
     const Status s = WinStatus(host.substr(0, last_at), err);
@@ -457,6 +434,9 @@ Status WindowsEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std:
   }
   auto found = std::make_unique<FindListing>(find, data, host, last_at, mask);
   Status s = found->Start();
+  // A directory, or an entry the mask leaves out, is not there for a
+  // listing of files.
+  if (exact && s.code == Code::kNoMatch) return WinStatus(host, ERROR_FILE_NOT_FOUND);
   if (s.ok()) *listing = std::move(found);
   return s;
 }
