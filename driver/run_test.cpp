@@ -83,6 +83,9 @@ TEST_F(RunTest, DosPathsResolveThroughDriveKeyAndLetterCase) {
 }
 
 TEST_F(RunTest, UnmappedDriveIsNamedOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows an unmapped drive is the real drive";
+#endif
   WriteHostFile(dir_.Path("t-mail.ctl"), "MAIL_OUT C:\\FIDO\\MAIL\r\n");
   Ctl("Mailer T-Mail\r\nMailerCtl t-mail.ctl\r\nAddress 2:5020/1.0\r\nOrigin o\r\n");
   EXPECT_EQ(1, Run());

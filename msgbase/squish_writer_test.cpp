@@ -1,8 +1,10 @@
 #include "msgbase/squish_writer.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -177,6 +179,7 @@ TEST_F(SquishWriterTest, SerialAdvancesWhenThePostingFails) {
   EXPECT_EQ("", DescribeHostDir(dir_.path()));
 }
 
+#ifndef _WIN32  // fork and fcntl locks: POSIX only
 // A child process holds the lock that the Unix Squish tools take (a write
 // lock on byte 0 of the data file) until the parent lets it go.
 TEST_F(SquishWriterTest, BaseLockedByAnotherProcessFailsUnchanged) {
@@ -226,6 +229,7 @@ TEST_F(SquishWriterTest, BaseLockedByAnotherProcessFailsUnchanged) {
   // With the lock free again the same base takes the message.
   EXPECT_TRUE(Post());
 }
+#endif
 
 }  // namespace
 }  // namespace msgbase

@@ -229,6 +229,9 @@ TEST_F(FileBoxesTest, FailedListingInASubstitutionBoxEndsTheRun) {
 }
 
 TEST_F(FileBoxesTest, SubstitutionBoxThatCannotBeLookedUpEndsTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic link loops are a POSIX matter";
+#endif
   // A box that is missing adds nothing; one that is there but cannot be
   // looked up (a link that leads round in a loop) is no missing one.
   MakeHostDir(Host("subst"));

@@ -1,7 +1,9 @@
 #include "outbound/netmail_scan.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <cstdio>
@@ -223,7 +225,9 @@ TEST_F(NetMailScanTest, MissingAttachedFilesAddNothing) {
     EXPECT_EQ(0, link.Files) << n;
     EXPECT_EQ(PackDate(1997, 10, 3), link.OldestDate) << n;
   }
+#ifndef _WIN32  // on Windows an unmapped drive is the real drive
   EXPECT_NE(std::string::npos, env_.console().find("Drive D: is not mapped"));
+#endif
 }
 
 TEST_F(NetMailScanTest, WildcardWordCountsItsFirstMatch) {
@@ -233,6 +237,7 @@ TEST_F(NetMailScanTest, WildcardWordCountsItsFirstMatch) {
   EXPECT_EQ(64, Link({2, 5020, 1, 0}).ArcMail);
 }
 
+#ifndef _WIN32  // a sparse file through the POSIX calls
 TEST_F(NetMailScanTest, FileOfThreeGibibytesCountsInFull) {
   MakeHostDir(Host("out"));
   const std::string path = Host("out/0000fffe.fr0");
@@ -246,6 +251,7 @@ TEST_F(NetMailScanTest, FileOfThreeGibibytesCountsInFull) {
   Scan();
   EXPECT_EQ(3221225472LL * 2, Link({2, 5020, 1, 0}).ArcMail);
 }
+#endif
 
 TEST_F(NetMailScanTest, UpperCaseSubjectsFindLowerCaseFiles) {
   constexpr int kLinks = 50, kPerLink = 20;
@@ -313,6 +319,9 @@ TEST_F(NetMailScanTest, FailedLookupOfAnAttachedFileEndsTheRun) {
 }
 
 TEST_F(NetMailScanTest, AttachedFileThatCannotBeLookedUpEndsTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic link loops are a POSIX matter";
+#endif
   // A link that leads round in a loop is there, yet cannot be looked up:
   // that is no missing file that adds 0.
   MakeHostDir(Host("out"));

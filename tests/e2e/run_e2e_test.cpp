@@ -2,8 +2,9 @@
 // directory, the run through RunTally with a fixed clock, and the files it
 // leaves behind compared byte for byte.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -142,6 +144,23 @@ std::string WithoutClock(const std::string& name, std::string bytes) {
   return bytes;
 }
 
+// Runs the built program in directory `dir`, its console going to
+// console.txt there, through the host's command interpreter. Its exit
+// code, or -1 when it did not exit.
+int RunBinaryIn(const std::string& dir) {
+#ifdef _WIN32
+  // cmd.exe; the program's path is made absolute first, on the drive that
+  // the tests start from.
+  const std::string binary = std::filesystem::absolute(TALLY_BINARY).make_preferred().string();
+  const std::string command = "cd /d \"" + dir + "\" && \"" + binary + "\" > console.txt 2>&1";
+  return std::system(command.c_str());
+#else
+  const std::string command = "cd '" + dir + "' && '" TALLY_BINARY "' > console.txt 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
 class EndToEndTest : public ::testing::Test {
  protected:
   EndToEndTest() : env_(dir_.path()) {
@@ -255,6 +274,30 @@ TEST_F(EndToEndTest, FailedPostingEndsTheRunAndKeepsEarlierOutputs) {
   EXPECT_FALSE(testing_support::HostFileExists(dir_.Path("ten.txt")));
 }
 
+#ifdef _WIN32  // share modes exist only on Windows
+// A Squish base that another program holds open, with all access denied
+// to others, fails the posting after the lock wait and stays as it was.
+TEST_F(EndToEndTest, SquishBaseHeldOpenElsewhereFailsThePosting) {
+  Ctl("SQReportSummary C:\\FIDO\\REPORTS\\TALLY\r\n");
+  ASSERT_EQ(0, driver::RunTally(env_)) << env_.console();
+  const std::string sqd = dir_.Path("drive_c/fido/reports/TALLY.sqd");
+  const std::string sqi = dir_.Path("drive_c/fido/reports/TALLY.sqi");
+  const std::string data = ReadHostFile(sqd), index = ReadHostFile(sqi);
+  ASSERT_FALSE(data.empty());
+
+  const std::unique_ptr<platform::Env> other = platform::NewHostEnv(dir_.path());
+  std::unique_ptr<platform::File> held;
+  ASSERT_TRUE(other->OpenExclusive(sqd, &held).ok());
+  platform::TestEnv again(dir_.path());
+  EXPECT_EQ(1, driver::RunTally(again));
+  EXPECT_TRUE(again.console().ends_with("Reporting to SQUISH base...\n\nUnable to report to SQUISH base.\a\n"))
+      << again.console();
+  ASSERT_TRUE(held->Close().ok());
+  EXPECT_EQ(data, ReadHostFile(sqd));
+  EXPECT_EQ(index, ReadHostFile(sqi));
+}
+#endif
+
 // The example node bundled with the project runs from start to end.
 TEST(ExampleNodeTest, RunsToDone) {
   ScopedTempDir dir;
@@ -265,6 +308,7 @@ TEST(ExampleNodeTest, RunsToDone) {
   EXPECT_FALSE(ReadHostFile(dir.Path("topten.txt")).empty());
 }
 
+#ifndef _WIN32  // runs the program through a POSIX shell
 // What a run of the built program printed.
 struct Printed {
   int status = -1;
@@ -321,6 +365,8 @@ TEST(BinaryTest, RunsInTheCurrentDirectory) {
   EXPECT_EQ("tally: tally.ctl -> ./tally.ctl: No such file or directory\n", failed.err);
 }
 
+#endif
+
 // The built program leaves the console and the files of an in-process run
 // on a copy of the same node whose clock shows the time in the title of
 // the program's reports. Apart from that title, what the program takes
@@ -331,12 +377,10 @@ TEST(BinaryTest, WritesWhatTheInProcessRunWrites) {
   for (const ScopedTempDir* node : {&dir, &twin}) {
     std::filesystem::copy(TALLY_SOURCE_DIR "/examples", node->path(), std::filesystem::copy_options::recursive);
   }
-  const std::string command = "cd '" + dir.path() + "' && '" TALLY_BINARY "' > console.txt 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
+  const int status = RunBinaryIn(dir.path());
   const std::string console = ReadHostFile(dir.Path("console.txt"));
   std::filesystem::remove(dir.Path("console.txt"));
-  ASSERT_EQ(0, WEXITSTATUS(status)) << console;
+  ASSERT_EQ(0, status) << console;
 
   platform::TestEnv env(twin.path());
   env.SetNow(TitleTime(ReadHostFile(dir.Path("summary.txt"))));
@@ -350,6 +394,7 @@ TEST(BinaryTest, WritesWhatTheInProcessRunWrites) {
   }
 }
 
+#ifndef _WIN32  // runs the program through a POSIX shell
 // Help, version and command lines that are not understood: the exit
 // status and the lines printed, and nothing under the node read or written.
 TEST(CommandLineTest, InformationAndUsageErrorsLeaveTheNodeAlone) {
@@ -486,5 +531,7 @@ TEST(CommandLineTest, QuietPrintsOnlyOnError) {
   EXPECT_EQ("tally: C:\\T-MAIL\\T-MAIL.CTL: drive C: is not mapped\n", quiet.err);
   EXPECT_EQ(loud.err, quiet.err);
 }
+
+#endif
 
 }  // namespace

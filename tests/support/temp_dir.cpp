@@ -1,24 +1,38 @@
 #include "tests/support/temp_dir.h"
 
-#include <sys/stat.h>
-#include <sys/time.h>
-
-#include <cstdlib>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
-#include <algorithm>
 
 namespace testing_support {
 
 namespace fs = std::filesystem;
 
 ScopedTempDir::ScopedTempDir() {
-  std::string tmpl = (fs::temp_directory_path() / "tally-test-XXXXXX").string();
-  if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
+  // A random name, taken only when this call creates the directory (as
+  // mkdtemp does, but on every host).
+  static std::mt19937_64 random(std::random_device{}() ^
+                                static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const fs::path tmp = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = "tally-test-";
+    for (int i = 0; i < 8; ++i) name.push_back(kChars[random() % (sizeof kChars - 1)]);
+    std::error_code ec;
+    if (fs::create_directory(tmp / name, ec)) {
+      path_ = (tmp / name).string();
+      return;
+    }
+    if (ec) throw std::runtime_error("cannot make a directory in " + tmp.string() + ": " + ec.message());
+  }
+  throw std::runtime_error("cannot make a fresh directory in " + tmp.string());
 }
 
 ScopedTempDir::~ScopedTempDir() {
@@ -56,8 +70,10 @@ void SetHostMtime(const std::string& path, int year, int month, int day, int hou
   tm.tm_sec = second;
   tm.tm_isdst = -1;
   const std::time_t t = std::mktime(&tm);
-  struct timeval times[2] = {{t, 0}, {t, 0}};
-  if (::utimes(path.c_str(), times) != 0) throw std::runtime_error("utimes failed for " + path);
+  const auto when = std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(t));
+  std::error_code ec;
+  fs::last_write_time(path, when, ec);
+  if (ec) throw std::runtime_error("cannot set the time of " + path + ": " + ec.message());
 }
 
 std::string DescribeHostDir(const std::string& dir) {
