@@ -19,14 +19,7 @@ bool FindNamedFile(platform::Env& env, const std::string& path, platform::DirEnt
   common::FatalError("Error checking " + path + ".");
 }
 
-void AccountFlowFile(platform::Env& env, const std::string& path, LinkTotals& link) {
-  std::string text;
-  const platform::Status s = platform::ReadWholeFile(env, path, &text);
-  if (!s.ok()) {
-    // Sent and removed by the mailer since the listing: nothing waits.
-    if (NothingThere(s.code)) return;
-    common::FatalError("Error reading " + path + ".");
-  }
+void AccountFlowFile(platform::Env& env, const std::string& text, LinkTotals& link) {
   for (const std::string& named : FlowFilePaths(text)) {
     platform::DirEntry entry;
     if (!FindNamedFile(env, named, &entry)) continue;
@@ -60,7 +53,10 @@ std::string WithSeparator(std::string_view dir) {
   return result;
 }
 
-void ScanError(std::string_view path) { common::FatalError("Error scanning " + std::string(path) + "."); }
+void ScanError(std::string_view path) {
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);
+  common::FatalError("Error scanning " + std::string(path) + ".");
+}
 
 std::vector<std::string> FlowFilePaths(std::string_view text) {
   std::vector<std::string> paths;
@@ -79,6 +75,15 @@ std::vector<std::string> FlowFilePaths(std::string_view text) {
 void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& entry,
                     OutFileKind kind, const fido::FidoAddress& address, LinkTable& table) {
   if (kind == OutFileKind::kOther) return;
+  std::string flow_text;
+  if (kind == OutFileKind::kFlow) {
+    const platform::Status s = platform::ReadWholeFile(env, path, &flow_text);
+    if (!s.ok()) {
+      // Sent and removed by the mailer since the listing: nothing waits.
+      if (NothingThere(s.code)) return;
+      common::FatalError("Error reading " + path + ".");
+    }
+  }
   LinkTotals& link = table.FindOrAddLink(address);
   switch (kind) {
     case OutFileKind::kNetMail:
@@ -87,7 +92,7 @@ void AccountOutFile(platform::Env& env, const std::string& path, const platform:
       break;
     case OutFileKind::kFlow:
       LowerOldestDate(link, EntryDate(entry));
-      AccountFlowFile(env, path, link);
+      AccountFlowFile(env, flow_text, link);
       break;
     case OutFileKind::kRequest:
       link.Files += static_cast<std::int64_t>(entry.size);
