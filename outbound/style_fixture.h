@@ -19,6 +19,16 @@
 
 namespace outbound {
 
+// The message with which `fn` ends the run; empty when it returns.
+inline std::string FatalMessageOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const common::Fatal& fatal) {
+    return fatal.message;
+  }
+  return "";
+}
+
 class StyleFixture : public ::testing::Test {
  protected:
   StyleFixture() : env_(dir_.path()) {
@@ -56,15 +66,7 @@ class StyleFixture : public ::testing::Test {
     return text;
   }
 
-  // The message with which `scan` ends the run; empty when it returns.
-  static std::string FatalOf(const std::function<void()>& scan) {
-    try {
-      scan();
-    } catch (const common::Fatal& fatal) {
-      return fatal.message;
-    }
-    return "";
-  }
+  static std::string FatalOf(const std::function<void()>& scan) { return FatalMessageOf(scan); }
 
   testing_support::ScopedTempDir dir_;
   platform::TestEnv env_;
