@@ -8,12 +8,13 @@
 namespace outbound {
 
 namespace {
-
 constexpr char kListName[] = "TOBESENT.$$$";
+}  // namespace
 
-void AddListedFiles(platform::Env& env, const std::string& path, BoxSums& sums) {
+void ForEachListedFile(platform::Env& env, const std::string& list_path,
+                       const std::function<void(std::string_view name, std::uint64_t size)>& add) {
   std::string text;
-  if (!platform::ReadWholeFile(env, path, &text).ok()) {
+  if (!platform::ReadWholeFile(env, list_path, &text).ok()) {
     // Keep only the lines that were read whole.
     const std::size_t end = text.find_last_of("\r\n");
     text.resize(end == std::string::npos ? 0 : end + 1);
@@ -24,11 +25,9 @@ void AddListedFiles(platform::Env& env, const std::string& path, BoxSums& sums) 
     if (!line.empty() && (line[0] == '#' || line[0] == '^')) line.erase(0, 1);
     if (line.empty()) continue;
     platform::DirEntry entry;
-    if (platform::FindFirstFile(env, line, &entry).ok()) sums.Add(entry.name, entry.size);
+    if (platform::FindFirstFile(env, line, &entry).ok()) add(entry.name, entry.size);
   }
 }
-
-}  // namespace
 
 void BoxSums::Add(std::string_view name, std::uint64_t size) {
   (IsArcMailNameAnyCase(name) ? arc_mail : files) += static_cast<std::int64_t>(size);
@@ -38,7 +37,8 @@ BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir) {
   BoxSums sums;
   const platform::Status s = platform::ForEachEntry(env, box_dir + "*.*", kOutFileMask, [&](const platform::DirEntry& entry) {
     if (common::EqualsIgnoreCase(entry.name, kListName)) {
-      AddListedFiles(env, box_dir + entry.name, sums);
+      ForEachListedFile(env, box_dir + entry.name,
+                        [&sums](std::string_view name, std::uint64_t size) { sums.Add(name, size); });
     } else {
       sums.Add(entry.name, entry.size);
     }

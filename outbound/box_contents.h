@@ -5,6 +5,7 @@
 #define TALLY_OUTBOUND_BOX_CONTENTS_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,13 @@ struct BoxSums {
   // Adds a file of `size` bytes by its `name` (letter case ignored).
   void Add(std::string_view name, std::uint64_t size);
 };
+
+// Calls `add` with the name and size of each file that the list file
+// `list_path` names, one path per line, a first "#" or "^" dropped; paths
+// not found are passed over. A list that cannot be opened names nothing;
+// one whose reading fails names what its lines read whole name.
+void ForEachListedFile(platform::Env& env, const std::string& list_path,
+                       const std::function<void(std::string_view name, std::uint64_t size)>& add);
 
 // Sums the files of box directory `box_dir` (ends with a separator) and of
 // the "TOBESENT.$$$" list in it (one path per line, a first "#" or "^"
