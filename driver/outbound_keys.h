@@ -1,0 +1,49 @@
+// The tally.ctl keys of the outbounds beyond the T-Mail and SF-Mail ones:
+// "Mailer BSO" and "Mailer binkd", and the keys that may stand on as many
+// lines as needed, "Outbound PATH [ZONE]", "AmigaOutbound PATH" and
+// "LongBoxes PATH".
+#ifndef TALLY_DRIVER_OUTBOUND_KEYS_H_
+#define TALLY_DRIVER_OUTBOUND_KEYS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fido/binkd_config.h"
+#include "outbound/other_styles.h"
+
+namespace driver {
+
+// The mailers without a NetMail directory of their own.
+enum class OutboundMailer {
+  kBso,    // "BSO": only the outbounds that tally.ctl names
+  kBinkd,  // "binkd": and those of binkd's configuration (MailerCtl)
+};
+
+// The mailer named by `text` ("BSO" or "binkd", ASCII letter case
+// ignored); false for any other text.
+bool ParseOutboundMailer(std::string_view text, OutboundMailer* mailer);
+
+// The values of every line of `lines` that carries `key` (letter case
+// ignored), in order: the words after the key and at least one space, each
+// ended by a space or ";", up to the first ";".
+std::vector<std::vector<std::string>> AllCtlValues(const std::vector<std::string>& lines, std::string_view key);
+
+// The outbounds that the Outbound, AmigaOutbound and LongBoxes lines of
+// `lines` (the significant lines of tally.ctl) name. An Outbound line
+// without a zone gives default_zone 0 (the zone of the node's own
+// address). Ends the run with "Error in Outbound variable." when the zone
+// is not a number 1..65535.
+outbound::OutboundStyles TakeOutboundKeys(const std::vector<std::string>& lines);
+
+// Adds binkd's domains (as BinkleyTerm-style roots) and its file and brake
+// boxes (as long box directories) to `styles`.
+void AddBinkdStyles(const fido::BinkdConfig& config, outbound::OutboundStyles& styles);
+
+// Ends the run with "Outbound variable not specified." when `styles` names
+// no outbound.
+void CheckOutboundGiven(const outbound::OutboundStyles& styles);
+
+}  // namespace driver
+
+#endif  // TALLY_DRIVER_OUTBOUND_KEYS_H_

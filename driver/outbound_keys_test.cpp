@@ -1,0 +1,95 @@
+#include "driver/outbound_keys.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/control_file.h"
+#include "outbound/style_fixture.h"
+
+namespace driver {
+namespace {
+
+std::vector<std::string> CtlLines(std::string_view text) {
+  ControlFile ctl;
+  ctl.Parse(text);
+  return ctl.CtlLines();
+}
+
+using outbound::FatalMessageOf;
+
+TEST(OutboundKeysTest, MailerNames) {
+  OutboundMailer mailer;
+  EXPECT_TRUE(ParseOutboundMailer("bso", &mailer));
+  EXPECT_EQ(OutboundMailer::kBso, mailer);
+  EXPECT_TRUE(ParseOutboundMailer("BinkD", &mailer));
+  EXPECT_EQ(OutboundMailer::kBinkd, mailer);
+  for (const char* other : {"T-Mail", "SF-Mail", "binkley", "", "BSO "}) {
+    EXPECT_FALSE(ParseOutboundMailer(other, &mailer)) << other;
+  }
+}
+
+TEST(OutboundKeysTest, EveryLineOfAKeyCounts) {
+  const auto lines = CtlLines(
+      "Mailer BSO\r\n"
+      "Outbound /var/outb\r\n"
+      "outbound   C:\\OUT.FTN   3 ; a comment\r\n"
+      "OUTBOUND /z;comment\r\n"
+      "OutboundX /not\r\n"
+      " Outbound /not\r\n"
+      "Outbound\r\n"
+      "; Outbound /not\r\n"
+      "AmigaOutbound /var/aso\r\n"
+      "amigaoutbound /var/aso2\r\n"
+      "LongBoxes /var/boxes\r\n"
+      "Outbound /last $10\r\n");
+  const outbound::OutboundStyles styles = TakeOutboundKeys(lines);
+  ASSERT_EQ(4u, styles.bso_roots.size());
+  EXPECT_EQ("/var/outb", styles.bso_roots[0].path);
+  EXPECT_EQ(0, styles.bso_roots[0].default_zone);
+  EXPECT_EQ("C:\\OUT.FTN", styles.bso_roots[1].path);
+  EXPECT_EQ(3, styles.bso_roots[1].default_zone);
+  EXPECT_EQ("/z", styles.bso_roots[2].path);
+  EXPECT_EQ(16, styles.bso_roots[3].default_zone);
+  EXPECT_EQ((std::vector<std::string>{"/var/aso", "/var/aso2"}), styles.aso_dirs);
+  EXPECT_EQ((std::vector<std::string>{"/var/boxes"}), styles.long_box_dirs);
+}
+
+TEST(OutboundKeysTest, Errors) {
+  for (const char* text : {"Outbound /o 0\r\n", "Outbound /o x\r\n", "Outbound /o 65536\r\n"}) {
+    EXPECT_EQ("Error in Outbound variable.", FatalMessageOf([&] { TakeOutboundKeys(CtlLines(text)); })) << text;
+  }
+  EXPECT_EQ("Outbound variable not specified.",
+            FatalMessageOf([] { CheckOutboundGiven(TakeOutboundKeys(CtlLines("Mailer BSO\r\nOutbound\r\n"))); }));
+  EXPECT_EQ("", FatalMessageOf([] { CheckOutboundGiven(TakeOutboundKeys(CtlLines("LongBoxes /b\r\n"))); }));
+}
+
+// binkd's configuration with two domains, an include and a file box, read
+// and its outbound tallied together with an Outbound line of tally.ctl.
+class BinkdStylesTest : public outbound::StyleFixture {};
+
+TEST_F(BinkdStylesTest, BinkdOutboundTallied) {
+  Text("etc/binkd.cfg",
+       "domain fidonet " + Host("spool/outb") + " 2\n"
+       "domain fido alias-for fidonet\n"
+       "include binkd.inc\n"
+       "filebox \"" + Host("spool/file boxes") + "\"\n");
+  Text("etc/binkd.inc", "domain othernet spool/other 99\n");
+  File("spool/outb/139c0001.out", 100, 2026, 12, 1);
+  File("spool/outb.003/00640001.hut", 10, 2026, 12, 2);
+  File("spool/other/00010002.cut", 20, 2026, 12, 3);
+  File("spool/file boxes/fidonet.2.5020.1.0.h/0000fe01.we1", 30);
+  File("extra/139c0002.req", 5);
+
+  outbound::OutboundStyles styles = TakeOutboundKeys(CtlLines("Mailer binkd\r\nOutbound extra\r\n"));
+  AddBinkdStyles(fido::ReadBinkdConfig(env_, "etc/binkd.cfg"), styles);
+  CheckOutboundGiven(styles);
+  outbound::ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_);
+  EXPECT_EQ(
+      "2:5020/1.0 100 30 0 2026-12-01\n"
+      "2:5020/2.0 0 0 5 2026-12-16\n"
+      "3:100/1.0 10 0 0 2026-12-02\n"
+      "99:1/2.0 20 0 0 2026-12-03\n",
+      Rows());
+}
+
+}  // namespace
+}  // namespace driver

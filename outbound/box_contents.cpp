@@ -1,0 +1,51 @@
+#include "outbound/box_contents.h"
+
+#include "common/line_reader.h"
+#include "common/text.h"
+#include "outbound/out_files.h"
+#include "outbound/style_names.h"
+
+namespace outbound {
+
+namespace {
+constexpr char kListName[] = "TOBESENT.$$$";
+}  // namespace
+
+void ForEachListedFile(platform::Env& env, const std::string& list_path,
+                       const std::function<void(std::string_view name, std::uint64_t size)>& add) {
+  std::string text;
+  if (!platform::ReadWholeFile(env, list_path, &text).ok()) {
+    // Keep only the lines that were read whole.
+    const std::size_t end = text.find_last_of("\r\n");
+    text.resize(end == std::string::npos ? 0 : end + 1);
+  }
+  common::LineReader lines(text);
+  std::string line;
+  while (lines.Next(&line)) {
+    if (!line.empty() && (line[0] == '#' || line[0] == '^')) line.erase(0, 1);
+    if (line.empty()) continue;
+    platform::DirEntry entry;
+    if (platform::FindFirstFile(env, line, &entry).ok()) add(entry.name, entry.size);
+  }
+}
+
+void BoxSums::Add(std::string_view name, std::uint64_t size) {
+  (IsArcMailNameAnyCase(name) ? arc_mail : files) += static_cast<std::int64_t>(size);
+}
+
+BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir) {
+  BoxSums sums;
+  const platform::Status s = platform::ForEachEntry(env, box_dir + "*.*", kOutFileMask, [&](const platform::DirEntry& entry) {
+    if (common::EqualsIgnoreCase(entry.name, kListName)) {
+      ForEachListedFile(env, box_dir + entry.name,
+                        [&sums](std::string_view name, std::uint64_t size) { sums.Add(name, size); });
+    } else {
+      sums.Add(entry.name, entry.size);
+    }
+    return true;
+  });
+  if (!s.ok() && s.code != platform::Code::kNoMatch) ScanError(box_dir);
+  return sums;
+}
+
+}  // namespace outbound

@@ -1,0 +1,39 @@
+// What waits in one file box directory: each file's bytes as ArcMail when
+// its name is a bundle's, else as other files; a "TOBESENT.$$$" file is a
+// list of further files to send, not a file to send itself.
+#ifndef TALLY_OUTBOUND_BOX_CONTENTS_H_
+#define TALLY_OUTBOUND_BOX_CONTENTS_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace outbound {
+
+struct BoxSums {
+  std::int64_t arc_mail = 0;
+  std::int64_t files = 0;
+
+  // Adds a file of `size` bytes by its `name` (letter case ignored).
+  void Add(std::string_view name, std::uint64_t size);
+};
+
+// Calls `add` with the name and size of each file that the list file
+// `list_path` names, one path per line, a first "#" or "^" dropped; paths
+// not found are passed over. A list that cannot be opened names nothing;
+// one whose reading fails names what its lines read whole name.
+void ForEachListedFile(platform::Env& env, const std::string& list_path,
+                       const std::function<void(std::string_view name, std::uint64_t size)>& add);
+
+// Sums the files of box directory `box_dir` (ends with a separator) and of
+// the "TOBESENT.$$$" list in it (one path per line, a first "#" or "^"
+// dropped, paths not found ignored). An empty box holds nothing. Ends the
+// run with "Error scanning <box_dir>." when the box cannot be listed.
+BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir);
+
+}  // namespace outbound
+
+#endif  // TALLY_OUTBOUND_BOX_CONTENTS_H_

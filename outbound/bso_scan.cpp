@@ -1,0 +1,104 @@
+#include "outbound/bso_scan.h"
+
+#include <utility>
+#include <vector>
+
+#include "common/text.h"
+#include "outbound/out_files.h"
+#include "outbound/style_names.h"
+
+namespace outbound {
+
+namespace {
+
+constexpr std::uint8_t kDirMask = kOutFileMask | platform::kAttrDirectory;
+
+bool IsDir(const platform::DirEntry& entry) { return (entry.attributes & platform::kAttrDirectory) != 0; }
+
+// Splits "NNNNnnnn.EXT" into its eight hex digits and its extension.
+bool SplitHexName(std::string_view name, std::uint32_t* number, std::string_view* ext) {
+  if (name.size() != 12 || name[8] != '.') return false;
+  if (!ParseHexName(name.substr(0, 8), number)) return false;
+  *ext = name.substr(9);
+  return true;
+}
+
+// The files of the points of `node` in point directory `dir` (ends with a
+// separator). A point directory that went away since the listing holds
+// nothing.
+void ScanPointDir(platform::Env& env, const std::string& dir, fido::FidoAddress node, LinkTable& table) {
+  const platform::Status s = platform::ForEachEntry(env, dir + "*.*", kOutFileMask, [&](const platform::DirEntry& entry) {
+    std::uint32_t point;
+    std::string_view ext;
+    if (!SplitHexName(entry.name, &point, &ext) || point > 0xFFFF) return true;
+    fido::FidoAddress address = node;
+    address.Point = static_cast<std::uint16_t>(point);
+    AccountOutFile(env, dir + entry.name, entry, ClassifyOutExt(ext), address, table);
+    return true;
+  });
+  if (!s.ok() && !NothingThere(s.code)) ScanError(dir);
+}
+
+// The files of zone `zone` in directory `dir` (ends with a separator).
+// `must_exist`: the root itself, whose absence is an error.
+void ScanZoneDir(platform::Env& env, const std::string& dir, std::uint16_t zone, bool must_exist,
+                 LinkTable& table) {
+  const platform::Status s = platform::ForEachEntry(env, dir + "*.*", kDirMask, [&](const platform::DirEntry& entry) {
+    std::uint32_t net_node;
+    std::string_view ext;
+    if (!SplitHexName(entry.name, &net_node, &ext)) return true;
+    const fido::FidoAddress address = {zone, static_cast<std::uint16_t>(net_node >> 16),
+                                       static_cast<std::uint16_t>(net_node & 0xFFFF), 0};
+    if (IsDir(entry)) {
+      if (common::EqualsIgnoreCase(ext, "PNT")) ScanPointDir(env, dir + entry.name + "\\", address, table);
+    } else {
+      AccountOutFile(env, dir + entry.name, entry, ClassifyOutExt(ext), address, table);
+    }
+    return true;
+  });
+  if (s.ok() || s.code == platform::Code::kNoMatch) return;
+  if (must_exist || !NothingThere(s.code)) ScanError(dir);
+}
+
+}  // namespace
+
+std::string DirKey(std::string_view dir) {
+  std::string key = common::UpperCopy(dir);
+  for (char& c : key) {
+    if (c == '/') c = '\\';
+  }
+  return key;
+}
+
+void ScanBsoRoot(platform::Env& env, std::string_view root, std::uint16_t default_zone, LinkTable& table,
+                 ScannedDirs& scanned) {
+  // The root without its trailing separators, split into its parent
+  // (with separator, maybe empty) and its last component.
+  std::string base(root);
+  while (base.size() > 1 && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+  const std::size_t sep = base.find_last_of("\\/:");
+  const std::string parent = sep == std::string::npos ? "" : base.substr(0, sep + 1);
+  const std::string last = base.substr(parent.size());
+
+  // Each zone directory once, the root first.
+  std::vector<std::pair<std::string, std::uint16_t>> zones = {{base + "\\", default_zone}};
+  const platform::Status s =
+      platform::ForEachEntry(env, parent + last + ".*", kDirMask, [&](const platform::DirEntry& entry) {
+        const std::string_view name = entry.name;
+        std::uint32_t zone;
+        if (!IsDir(entry) || name.size() != last.size() + 4 || name[last.size()] != '.' ||
+            !common::EqualsIgnoreCase(name.substr(0, last.size()), last) ||
+            !ParseHexName(name.substr(last.size() + 1), &zone) || zone == 0) {
+          return true;
+        }
+        zones.emplace_back(parent + entry.name + "\\", static_cast<std::uint16_t>(zone));
+        return true;
+      });
+  if (!s.ok() && !NothingThere(s.code)) ScanError(base);
+  for (const auto& [dir, zone] : zones) {
+    if (!scanned.insert(DirKey(dir)).second) continue;
+    ScanZoneDir(env, dir, zone, &dir == &zones.front().first, table);
+  }
+}
+
+}  // namespace outbound

@@ -1,0 +1,63 @@
+#include "outbound/long_boxes.h"
+
+#include <array>
+#include <string>
+
+#include "common/text.h"
+#include "outbound/box_contents.h"
+#include "outbound/file_boxes.h"
+#include "outbound/out_files.h"
+#include "outbound/style_names.h"
+
+namespace outbound {
+
+namespace {
+
+constexpr std::array<std::string_view, 11> kFlavours = {"H",    "C",     "D",      "I",         "N",     "F",
+                                                       "Hold", "Crash", "Direct", "Immediate", "Normal"};
+
+bool IsFlavour(std::string_view word) {
+  for (std::string_view flavour : kFlavours) {
+    if (common::EqualsIgnoreCase(word, flavour)) return true;
+  }
+  return false;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address) {
+  // A leading domain begins with something other than a digit.
+  if (!name.empty() && !IsDigit(name.front())) {
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return false;
+    name.remove_prefix(dot + 1);
+  }
+  // Four numbers, then maybe a flavour.
+  std::size_t end = std::string_view::npos;
+  for (std::size_t i = 0, from = 0; i < 4; ++i, from = end + 1) {
+    end = name.find('.', from);
+    if (end == std::string_view::npos) break;
+  }
+  if (end != std::string_view::npos) {
+    if (!IsFlavour(name.substr(end + 1))) return false;
+    name = name.substr(0, end);
+  }
+  return ParseDottedAddress(name, address);
+}
+
+void ScanLongBoxes(platform::Env& env, std::string_view dir, LinkTable& table) {
+  const std::string prefix = WithSeparator(dir);
+  constexpr std::uint8_t kMask = kOutFileMask | platform::kAttrDirectory;
+  const platform::Status s = platform::ForEachEntry(env, prefix + "*.*", kMask, [&](const platform::DirEntry& entry) {
+    fido::FidoAddress address;
+    if (!(entry.attributes & platform::kAttrDirectory) || !ParseLongBoxName(entry.name, &address)) return true;
+    const BoxSums sums = SumBoxContents(env, prefix + entry.name + "\\");
+    AddBoxTotals(table, address, sums.arc_mail, sums.files);
+    return true;
+  });
+  if (!s.ok() && s.code != platform::Code::kNoMatch) ScanError(dir);
+}
+
+}  // namespace outbound

@@ -1,0 +1,27 @@
+// Long-named file boxes: subdirectories named by address in decimal,
+// "Z.N.F.P", maybe with a leading domain ("fidonet.2.5020.1.0") and a
+// trailing flavour (".H", ".C", ".D", ".I", ".N", ".F", or ".Hold",
+// ".Crash", ".Direct", ".Immediate", ".Normal"), in any letter case.
+#ifndef TALLY_OUTBOUND_LONG_BOXES_H_
+#define TALLY_OUTBOUND_LONG_BOXES_H_
+
+#include <string_view>
+
+#include "fido/address.h"
+#include "outbound/link_table.h"
+#include "platform/env.h"
+
+namespace outbound {
+
+// Reads a long box name. False for any other name.
+bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address);
+
+// Adds what waits in each long box under `dir` to the box's link, as file
+// boxes count (SumBoxContents); the link's OldestDate stays. Even an empty
+// box gives its link an entry. Ends the run with "Error scanning <dir>."
+// when `dir` or a box cannot be listed (`dir` not there included).
+void ScanLongBoxes(platform::Env& env, std::string_view dir, LinkTable& table);
+
+}  // namespace outbound
+
+#endif  // TALLY_OUTBOUND_LONG_BOXES_H_

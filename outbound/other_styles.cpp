@@ -1,0 +1,19 @@
+#include "outbound/other_styles.h"
+
+#include "outbound/aso_scan.h"
+#include "outbound/bso_scan.h"
+#include "outbound/long_boxes.h"
+
+namespace outbound {
+
+void ScanOtherStyles(platform::Env& env, const OutboundStyles& styles, const fido::FidoAddress& own,
+                     LinkTable& table) {
+  ScannedDirs scanned;
+  for (const BsoRoot& root : styles.bso_roots) {
+    ScanBsoRoot(env, root.path, root.default_zone != 0 ? root.default_zone : own.Zone, table, scanned);
+  }
+  for (const std::string& dir : styles.aso_dirs) ScanAsoDir(env, dir, table);
+  for (const std::string& dir : styles.long_box_dirs) ScanLongBoxes(env, dir, table);
+}
+
+}  // namespace outbound

@@ -1,0 +1,39 @@
+// The outbounds of other styles than the mailer's own NetMail directory
+// and file boxes: BinkleyTerm-style roots, Amiga-style directories and
+// directories of long-named file boxes, all adding into one link table.
+#ifndef TALLY_OUTBOUND_OTHER_STYLES_H_
+#define TALLY_OUTBOUND_OTHER_STYLES_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fido/address.h"
+#include "outbound/link_table.h"
+#include "platform/env.h"
+
+namespace outbound {
+
+struct BsoRoot {
+  std::string path;
+  std::uint16_t default_zone = 0;  // 0: the zone of the node's own address
+};
+
+struct OutboundStyles {
+  std::vector<BsoRoot> bso_roots;
+  std::vector<std::string> aso_dirs;
+  std::vector<std::string> long_box_dirs;
+
+  bool empty() const { return bso_roots.empty() && aso_dirs.empty() && long_box_dirs.empty(); }
+};
+
+// Scans every outbound that `styles` names into `table`, in the order
+// BinkleyTerm-style roots, Amiga-style directories, long boxes. A zone
+// directory that two roots lead to is scanned once. Ends the run as the
+// scans do.
+void ScanOtherStyles(platform::Env& env, const OutboundStyles& styles, const fido::FidoAddress& own,
+                     LinkTable& table);
+
+}  // namespace outbound
+
+#endif  // TALLY_OUTBOUND_OTHER_STYLES_H_

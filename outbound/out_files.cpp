@@ -1,0 +1,105 @@
+#include "outbound/out_files.h"
+
+#include <algorithm>
+
+#include "common/fatal_error.h"
+
+namespace outbound {
+
+namespace {
+
+void LowerOldestDate(LinkTotals& link, std::int32_t date) { link.OldestDate = std::min(link.OldestDate, date); }
+
+// Looks up a file that a flow file names. True and `entry` set when it is
+// there; false when it (or its directory) is not.
+bool FindNamedFile(platform::Env& env, const std::string& path, platform::DirEntry* entry) {
+  const platform::Status s = platform::FindFirstFile(env, path, entry);
+  if (s.ok()) return true;
+  if (NothingThere(s.code)) return false;
+  common::FatalError("Error checking " + path + ".");
+}
+
+void AccountFlowFile(platform::Env& env, const std::string& text, LinkTotals& link) {
+  for (const std::string& named : FlowFilePaths(text)) {
+    platform::DirEntry entry;
+    if (!FindNamedFile(env, named, &entry)) continue;
+    const auto size = static_cast<std::int64_t>(entry.size);
+    if (IsArcMailNameAnyCase(entry.name)) {
+      link.ArcMail += size;
+      LowerOldestDate(link, EntryDate(entry));
+    } else {
+      link.Files += size;
+    }
+  }
+}
+
+}  // namespace
+
+std::int32_t EntryDate(const platform::DirEntry& entry) {
+  const platform::LocalTime& t = entry.written;
+  if (t.year < 1980) return PackDate(1980, 1, 1);
+  if (t.year > 2107) return PackDate(2107, 12, 31);
+  return PackDate(t.year, t.month, t.day);
+}
+
+bool NothingThere(platform::Code code) {
+  return code == platform::Code::kNoMatch || code == platform::Code::kFileNotFound ||
+         code == platform::Code::kPathNotFound;
+}
+
+std::string WithSeparator(std::string_view dir) {
+  std::string result(dir);
+  if (result.empty() || (result.back() != '\\' && result.back() != '/')) result.push_back('\\');
+  return result;
+}
+
+void ScanError(std::string_view path) {
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);
+  common::FatalError("Error scanning " + std::string(path) + ".");
+}
+
+std::vector<std::string> FlowFilePaths(std::string_view text) {
+  std::vector<std::string> paths;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || std::string_view("~!;").find(line.front()) != std::string_view::npos) continue;
+    if (std::string_view("^-#@").find(line.front()) != std::string_view::npos) line.remove_prefix(1);
+    if (!line.empty()) paths.emplace_back(line);
+  }
+  return paths;
+}
+
+void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& entry,
+                    OutFileKind kind, const fido::FidoAddress& address, LinkTable& table) {
+  if (kind == OutFileKind::kOther) return;
+  std::string flow_text;
+  if (kind == OutFileKind::kFlow) {
+    const platform::Status s = platform::ReadWholeFile(env, path, &flow_text);
+    if (!s.ok()) {
+      // Sent and removed by the mailer since the listing: nothing waits.
+      if (NothingThere(s.code)) return;
+      common::FatalError("Error reading " + path + ".");
+    }
+  }
+  LinkTotals& link = table.FindOrAddLink(address);
+  switch (kind) {
+    case OutFileKind::kNetMail:
+      link.NetMail += static_cast<std::int64_t>(entry.size);
+      LowerOldestDate(link, EntryDate(entry));
+      break;
+    case OutFileKind::kFlow:
+      LowerOldestDate(link, EntryDate(entry));
+      AccountFlowFile(env, flow_text, link);
+      break;
+    case OutFileKind::kRequest:
+      link.Files += static_cast<std::int64_t>(entry.size);
+      break;
+    case OutFileKind::kOther:
+      break;
+  }
+}
+
+}  // namespace outbound

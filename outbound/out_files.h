@@ -1,0 +1,56 @@
+// The files of BinkleyTerm-style and Amiga-style outbounds, once their
+// names have told whose they are: NetMail packets, flow files with the
+// files they name, and file requests, added to a link's totals.
+#ifndef TALLY_OUTBOUND_OUT_FILES_H_
+#define TALLY_OUTBOUND_OUT_FILES_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fido/address.h"
+#include "outbound/link_table.h"
+#include "outbound/style_names.h"
+#include "platform/env.h"
+
+namespace outbound {
+
+// The attributes of the files that the outbound scans list.
+inline constexpr std::uint8_t kOutFileMask =
+    platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
+
+// The DOS packed date of the entry's last write; years before 1980 or
+// after 2107 give the first or last date that the packed form holds.
+std::int32_t EntryDate(const platform::DirEntry& entry);
+
+// True for the outcomes of a listing or lookup that found nothing because
+// nothing is there: no match, no such file, no such directory.
+bool NothingThere(platform::Code code);
+
+// `dir` with a "\" added unless it already ends in "\" or "/".
+std::string WithSeparator(std::string_view dir);
+
+// Ends the run with "Error scanning <path>.".
+[[noreturn]] void ScanError(std::string_view path);
+
+// The paths that the text of a flow file names, in order. A line ends with
+// LF (a CR before it is dropped). Empty lines and lines starting with "~"
+// (sent already), "!" or ";" name nothing; one leading "^", "-", "#" or
+// "@" (what to do with the file after sending) is dropped.
+std::vector<std::string> FlowFilePaths(std::string_view text);
+
+// Adds the file `path`, listed as `entry`, of `kind` to the link of
+// `address`: a packet's size to NetMail, a request's to Files; a packet's
+// or flow file's date lowers the link's OldestDate. Each file that a flow
+// file names is looked up as an attached file is: its size goes to ArcMail
+// when its name is a bundle's (whose date then also lowers OldestDate),
+// else to Files; a missing file adds nothing. Ends the run with "Error
+// checking <path>." when a named file cannot be looked up and "Error
+// reading <path>." when the flow file cannot be read. kOther adds nothing.
+void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& entry,
+                    OutFileKind kind, const fido::FidoAddress& address, LinkTable& table);
+
+}  // namespace outbound
+
+#endif  // TALLY_OUTBOUND_OUT_FILES_H_

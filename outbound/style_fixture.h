@@ -1,0 +1,78 @@
+// Test fixture for the outbound scans: a temporary host directory that
+// relative paths start from (drive C mapped to its "c" subdirectory), a
+// link table dated 2026-12-16, and the table's rows as sorted text.
+#ifndef TALLY_OUTBOUND_STYLE_FIXTURE_H_
+#define TALLY_OUTBOUND_STYLE_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/fatal_error.h"
+#include "outbound/link_table.h"
+#include "platform/test_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace outbound {
+
+// The message with which `fn` ends the run; empty when it returns.
+inline std::string FatalMessageOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const common::Fatal& fatal) {
+    return fatal.message;
+  }
+  return "";
+}
+
+class StyleFixture : public ::testing::Test {
+ protected:
+  StyleFixture() : env_(dir_.path()) {
+    env_.MapDrive('C', dir_.Path("c"));
+    table_.SetToday(PackDate(2026, 12, 16));
+  }
+
+  // Writes `contents` to `relative`, last written on the given day.
+  void Text(const std::string& relative, const std::string& contents, int year = 2026, int month = 12,
+            int day = 15) {
+    testing_support::WriteHostFile(dir_.Path(relative), contents);
+    testing_support::SetHostMtime(dir_.Path(relative), year, month, day);
+  }
+  // A file of `size` bytes.
+  void File(const std::string& relative, std::size_t size, int year = 2026, int month = 12, int day = 15) {
+    Text(relative, std::string(size, 'x'), year, month, day);
+  }
+  void Dir(const std::string& relative) { testing_support::MakeHostDir(dir_.Path(relative)); }
+  std::string Host(const std::string& relative) const { return dir_.Path(relative); }
+
+  // One line per link, sorted: "address NetMail ArcMail Files oldest",
+  // the oldest date as YYYY-MM-DD.
+  std::string Rows() const {
+    std::vector<std::string> rows;
+    for (const LinkTotals& link : table_.Links()) {
+      const int date = link.OldestDate;
+      char day[16];
+      std::snprintf(day, sizeof day, "%04d-%02d-%02d", (date >> 9) + 1980, (date >> 5) & 15, date & 31);
+      rows.push_back(fido::AddressText(link.Address) + " " + std::to_string(link.NetMail) + " " +
+                     std::to_string(link.ArcMail) + " " + std::to_string(link.Files) + " " + day + "\n");
+    }
+    std::sort(rows.begin(), rows.end());
+    std::string text;
+    for (const std::string& row : rows) text += row;
+    return text;
+  }
+
+  static std::string FatalOf(const std::function<void()>& scan) { return FatalMessageOf(scan); }
+
+  testing_support::ScopedTempDir dir_;
+  platform::TestEnv env_;
+  LinkTable table_;
+};
+
+}  // namespace outbound
+
+#endif  // TALLY_OUTBOUND_STYLE_FIXTURE_H_
