@@ -265,6 +265,28 @@ TEST_F(EndToEndTest, PostingsCarryConsecutiveSerials) {
   EXPECT_EQ(24u, ReadHostFile(reports + "TALLY.sqi").size());
 }
 
+// Runs in a row under one clock reading (cron starting tally twice, or a
+// clock that was set back) never post the same MSGID twice: each run goes on
+// from the serials that the last one used.
+TEST_F(EndToEndTest, RunsInARowPostDistinctSerials) {
+  Ctl("MSGReportSummary C:\\FIDO\\REPORTS\r\nMSGReportTen C:\\FIDO\\REPORTS\r\n"
+      "SQReportSummary C:\\FIDO\\REPORTS\\TALLY\r\n");
+  for (int run = 0; run < 3; ++run) ASSERT_EQ(0, driver::RunTally(env_)) << env_.console();
+  std::vector<std::string> ids;
+  const auto collect = [&ids](const std::string& bytes) {
+    constexpr std::string_view kMsgId = "\x01MSGID: ";
+    for (std::size_t at = bytes.find(kMsgId); at != std::string::npos; at = bytes.find(kMsgId, at + 1)) {
+      ids.push_back(bytes.substr(at, bytes.find_first_of(std::string("\r\0", 2), at) - at));
+    }
+  };
+  const std::string reports = dir_.Path("drive_c/fido/reports/");
+  for (int n = 1; n <= 6; ++n) collect(ReadHostFile(reports + std::to_string(n) + ".msg"));
+  collect(ReadHostFile(reports + "TALLY.sqd"));
+  ASSERT_EQ(9u, ids.size());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids.end(), std::adjacent_find(ids.begin(), ids.end())) << *std::adjacent_find(ids.begin(), ids.end());
+}
+
 TEST_F(EndToEndTest, FailedPostingEndsTheRunAndKeepsEarlierOutputs) {
   Ctl("ReportSummary sum.txt\r\nMSGReportSummary C:\\FIDO\\NO_SUCH_DIR\r\nReportTen ten.txt\r\n");
   EXPECT_EQ(1, driver::RunTally(env_));
