@@ -123,6 +123,9 @@ TEST_F(SquishCrashTest, DeathAfterAnyWriteKeepsEveryMessageAndTheBasePostable) {
       ASSERT_EQ("", later.error);
       expected.push_back(message);
       EXPECT_EQ(expected, later.messages);
+      // ... and leaves the forward chain whole, mending one left short.
+      EXPECT_EQ(static_cast<int>(later.messages.size()), ChainLength(ReadHostFile(dir.Path("reports.sqd")), 104))
+          << state;
     }
     std::cout << c.name << ":\n";
     for (const auto& [state, n] : outcomes) std::cout << "  " << n << " x " << state << "\n";

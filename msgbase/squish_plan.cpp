@@ -45,6 +45,7 @@ class Planner {
     SquishPlan& p = *plan;
     p = SquishPlan();
     p.base = base_;
+    if (platform::Status s = MendChain(&p); !s.ok()) return s;
     FreeFrame free;
     if (platform::Status s = FindFreeFrame(&free); !s.ok()) return s;
     std::uint32_t at = free.at;
@@ -124,6 +125,27 @@ class Planner {
     if (base_.EndOfData < end) {
       return Damaged("last-frame-end", "EndOfData " + At(base_.EndOfData) + " inside the last frame, at " +
                                            At(base_.LastFrame) + " to " + At(end));
+    }
+    return platform::Status::Ok();
+  }
+
+  // A posting killed between its base header and its last write leaves the
+  // message before LastFrame with NextFrame 0: readers that walk the chain
+  // stop one short of the last message. This posting links it again. A
+  // frame before LastFrame that is no message frame is left alone.
+  platform::Status MendChain(SquishPlan* p) {
+    if (base_.LastFrame == 0 || last_.PrevFrame == 0 || last_.PrevFrame == base_.LastFrame) {
+      return platform::Status::Ok();
+    }
+    const std::uint32_t at = last_.PrevFrame;
+    if (at < kSquishBaseHeaderSize || at + std::uint64_t{kSquishFrameHeaderSize} > base_.EndOfData) {
+      return platform::Status::Ok();
+    }
+    SquishFrameHeader before;
+    if (platform::Status s = ReadFrameHeader(files_.data, at, &before); !s.ok()) return s;
+    if (before.FrameId == kSquishFrameId && before.FrameType == kFrameTypeMessage && before.NextFrame == 0 &&
+        ClaimedEnd(at, before) <= base_.LastFrame) {
+      p->mend_chain = SquishLinkWrite{at + std::uint64_t{kNextFrameField}, base_.LastFrame};
     }
     return platform::Status::Ok();
   }

@@ -37,6 +37,10 @@ struct SquishPlan {
   std::optional<SquishBaseHeader> free_ends;
   // The old last message frame's NextFrame, which then names P.
   std::optional<SquishLinkWrite> link_last;
+  // The NextFrame of the message frame before LastFrame, when it is still 0:
+  // a posting that was killed after its base header and before its last
+  // write left the forward chain one short of its message. Set to LastFrame.
+  std::optional<SquishLinkWrite> mend_chain;
   std::uint64_t index_offset = 0;  // 12 x the old MessageCount
   SquishIndexRecord record;
 };

@@ -217,8 +217,11 @@ class SquishPosting {
   //  4. the base header: the message counts from here on, through the
   //     index and LastFrame;
   //  5. the old last frame's NextFrame, which completes the forward chain.
+  // Before all of them, a forward chain that a killed posting left one
+  // short is linked again; it names a message that already counts.
   std::vector<WriteStep> WriteSteps(const SquishPlan& plan) {
     std::vector<WriteStep> steps;
+    if (plan.mend_chain) steps.push_back(LinkStep(*plan.mend_chain));
     steps.push_back({&index_, "write the index record", plan.index_offset, EncodeIndexRecord(plan.record)});
     for (const SquishLinkWrite& link : plan.unlink) steps.push_back(LinkStep(link));
     if (plan.free_ends) {
