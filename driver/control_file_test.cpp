@@ -93,6 +93,9 @@ TEST(ControlFileTest, ControlCharacterInValue) {
 }
 
 TEST(ControlFileTest, LoadFailures) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX host only: the expected texts are POSIX host paths and reasons";
+#endif
   testing_support::ScopedTempDir dir;
   platform::TestEnv env(dir.path());
   std::string detail;

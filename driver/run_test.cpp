@@ -136,6 +136,9 @@ TEST_F(RunTest, ClockReadingsInTheirOrder) {
 // After the console's error line, standard error says in host terms what
 // failed: the path as configured, the host path and the system's reason.
 TEST_F(RunTest, EachFatalErrorIsExplainedOnStandardError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX host only: the expected texts are POSIX host paths and reasons";
+#endif
   const std::string d = dir_.path();
   MakeHostDir(dir_.Path("c/mail"));
   MakeHostDir(dir_.Path("c/empty"));
@@ -276,6 +279,9 @@ TEST_F(RunOptionsTest, DryRunCharacterSet) {
 // -v adds the places on the host to standard error; the console stays as
 // it is.
 TEST_F(RunOptionsTest, VerboseNamesTheHostPaths) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX host only: the expected texts are POSIX host paths";
+#endif
   platform::TestEnv quiet_twin(dir_.path());
   ASSERT_EQ(0, RunTally(quiet_twin));
   RunOptions options;

@@ -94,6 +94,9 @@ TEST(ParseMailerCtlTest, MissingNetMailDirectoryIsFatal) {
 }
 
 TEST(ReadMailerCtlTest, OpenAndReadFailuresAreFatal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX host only: the expected texts are POSIX host paths and reasons";
+#endif
   testing_support::ScopedTempDir dir;
   testing_support::WriteHostFile(dir.Path("t-mail.ctl"), "MAIL_OUT C:\\M\r\n");
   testing_support::WriteHostFile(dir.Path("empty.ctl"), "; nothing\r\n");

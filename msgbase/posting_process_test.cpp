@@ -2,6 +2,7 @@
 // fork). Runs that post at the same moment into a base that does not
 // exist yet must all succeed into one whole base; a run told to terminate
 // in the middle of a posting ends only once the posting is done or undone.
+#ifndef _WIN32  // fork, signals and POSIX permissions: POSIX hosts only
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,3 +188,5 @@ TEST_F(PostingProcessTest, TerminationDuringAPostingWaitsForItsEndOrUndo) {
 
 }  // namespace
 }  // namespace msgbase
+
+#endif  // _WIN32

@@ -143,6 +143,9 @@ TEST_F(SquishWriterTest, TwoPostingsOfOneRunAddTwoFramesWithConsecutiveIds) {
 // takes its place; when it is a symbolic link, the link goes and what it
 // points to is left untouched.
 TEST_F(SquishWriterTest, NewBaseReplacesAnIndexLeftWithoutItsDataFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX host only: symbolic links made by the test are a POSIX host's";
+#endif
   const std::string target = dir_.Path("elsewhere/precious.txt");
   const struct {
     const char* name;

@@ -84,6 +84,9 @@ constexpr char kOutboundRows[] =
     "3:100/1.0 70 0 0 2026-12-02\n";
 
 TEST_F(BsoScanTest, EveryKindOfFileByHand) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX host only: the fixture's tree differs on a case-blind Windows file system";
+#endif
   BuildOutbound();
   Scan("out");
   EXPECT_EQ(kOutboundRows, Rows());
@@ -91,6 +94,9 @@ TEST_F(BsoScanTest, EveryKindOfFileByHand) {
 }
 
 TEST_F(BsoScanTest, RootWrittenAnyWayIsScannedOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX host only: the fixture's tree differs on a case-blind Windows file system";
+#endif
   BuildOutbound();
   Scan("out\\");
   Scan("OUT");        // found in any letter case, but already scanned
@@ -99,6 +105,9 @@ TEST_F(BsoScanTest, RootWrittenAnyWayIsScannedOnce) {
 }
 
 TEST_F(BsoScanTest, RootOfAnotherDefaultZone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX host only: the fixture's tree differs on a case-blind Windows file system";
+#endif
   File("fido/outb/00640001.out", 70, 2026, 12, 2);
   File("fido/outb.001/00010002.clo", 0, 2026, 12, 2);
   Scan(Host("fido/outb"), 3);

@@ -127,6 +127,9 @@ TEST_F(FileBoxesTest, BoxesByName) {
 }
 
 TEST_F(FileBoxesTest, ToBeSentListNamesMoreFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX host only: the expected texts are POSIX host paths";
+#endif
   File("out/0000fffe.tu1", 300);
   File("files/news.zip", 70);
   File("files/0000FFFE.SA0", 9);

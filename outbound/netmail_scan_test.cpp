@@ -151,6 +151,9 @@ TEST_F(NetMailScanTest, EmptyShortAndUnreadableFilesArePassedOver) {
 
 // What the scan passes over is not counted, but it is noted.
 TEST_F(NetMailScanTest, HealthNotesWhatIsPassedOver) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX host only: the expected texts are POSIX host paths";
+#endif
   File("out/0000fffe.tu0", 40);
   MsgSpec shorter = To(1);
   shorter.pad_to = 100;

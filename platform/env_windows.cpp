@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -304,13 +305,39 @@ class WindowsEnv : public Env {
   }
   // A new message or a new base file: nobody else may touch it while it is
   // written.
+  // The writers rename a new file into place while they still hold it, so
+  // renaming and removing stay allowed.
   Status CreateExclusive(std::string_view path, std::unique_ptr<File>* file) override {
-    return CreateFile(path, CREATE_NEW, 0, file);
+    return CreateFile(path, CREATE_NEW, FILE_SHARE_DELETE, file);
   }
   Status Remove(std::string_view path) override;
   Status OpenListing(std::string_view pattern, std::uint8_t mask, std::unique_ptr<Listing>* listing) override;
 
+  void WriteError(std::string_view line) override { WriteHandleLine(STD_ERROR_HANDLE, line); }
+  bool IsOutputTerminal() override {
+    DWORD mode = 0;
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    return out != nullptr && out != INVALID_HANDLE_VALUE && ::GetConsoleMode(out, &mode);
+  }
+  std::string GetEnvVar(std::string_view name) override;
+  std::string HostPathText(std::string_view path) override {
+    const std::string host = paths_.Map(path);
+    return host.empty() ? std::string(path) : host;
+  }
+
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) override;
+  Status Stat(std::string_view path, EntryInfo* info) override;
+  void HoldTermination() override;
+  void ReleaseTermination() override;
+
  private:
+  static void WriteHandleLine(DWORD which, std::string_view line);
+  // Opens `path` with `disposition` for reading and writing, other
+  // programs allowed only `share`, and locks byte 0, waiting out another
+  // program's hold as OpenExclusive does.
+  Status OpenLocked(std::string_view path, DWORD disposition, DWORD share, std::unique_ptr<File>* file);
+
   Status CreateFile(std::string_view path, DWORD disposition, DWORD share, std::unique_ptr<File>* file);
 
   WindowsPaths paths_;
@@ -330,12 +357,14 @@ void WindowsEnv::ClearConsole() {
   ::SetConsoleCursorPosition(out, home);
 }
 
-void WindowsEnv::WriteLine(std::string_view line) {
+void WindowsEnv::WriteLine(std::string_view line) { WriteHandleLine(STD_OUTPUT_HANDLE, line); }
+
+void WindowsEnv::WriteHandleLine(DWORD which, std::string_view line) {
   // The bytes as they are, each line ended by LF as on every host: a
   // console shows them in its (OEM) code page, a redirected output gets
   // them unchanged. No C runtime stream is involved, so no text mode adds
   // CRs.
-  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE out = ::GetStdHandle(which);
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
   std::string text(line);
   text.push_back('\n');
@@ -358,14 +387,18 @@ Status WindowsEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) 
 }
 
 Status WindowsEnv::OpenExclusive(std::string_view path, std::unique_ptr<File>* file) {
+  return OpenLocked(path, OPEN_EXISTING, 0, file);
+}
+
+// Other programs are denied access (apart from `share`), and byte 0 is
+// locked as well: the byte that the Unix Squish tools lock, so that under
+// Wine, where the lock is a real fcntl lock, they keep out of each other's
+// way too. Another program's hold is waited out for some seconds, as those
+// tools wait.
+Status WindowsEnv::OpenLocked(std::string_view path, DWORD disposition, DWORD share, std::unique_ptr<File>* file) {
   const std::string host = paths_.Map(path);
   if (host.empty()) return WinStatus(host, ERROR_FILE_NOT_FOUND);
   const std::wstring wide = Wide(host);
-  // Other programs are denied all access (share mode 0), and byte 0 is
-  // locked as well: the byte that the Unix Squish tools lock, so that under
-  // Wine, where the lock is a real fcntl lock, they keep out of each
-  // other's way too. Another program's hold is waited out for some
-  // seconds, as those tools wait.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lock_wait_ms_);
   const auto wait_or_fail = [&](DWORD err) {
     if ((err != ERROR_SHARING_VIOLATION && err != ERROR_LOCK_VIOLATION) || std::chrono::steady_clock::now() >= deadline) {
@@ -375,13 +408,20 @@ Status WindowsEnv::OpenExclusive(std::string_view path, std::unique_ptr<File>* f
     return true;
   };
   for (;;) {
-    const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A reparse point (a symbolic link) is opened as itself, not followed,
+    // so that it can be refused.
+    const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, disposition,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD err = ::GetLastError();
       if (wait_or_fail(err)) continue;
       if (err == ERROR_SHARING_VIOLATION) return Status::Error(Code::kLocked, host + ": locked by another program");
       return WinStatus(host, err);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      ::CloseHandle(h);
+      return Status::Error(Code::kError, host + ": is a symbolic link");
     }
     OVERLAPPED at{};
     if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
@@ -394,6 +434,84 @@ Status WindowsEnv::OpenExclusive(std::string_view path, std::unique_ptr<File>* f
     if (err == ERROR_LOCK_VIOLATION) return Status::Error(Code::kLocked, host + ": locked by another program");
     return WinStatus(host, err);
   }
+}
+
+// The writers rename or remove the file while they hold it, so that much
+// is shared; every other open is kept out by the share mode, and the
+// name's file is the one locked.
+Status WindowsEnv::OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) {
+  return OpenLocked(path, OPEN_ALWAYS, FILE_SHARE_DELETE, file);
+}
+
+std::string WindowsEnv::GetEnvVar(std::string_view name) {
+  const std::wstring wide = Wide(name);
+  std::wstring value(256, L'\0');
+  for (;;) {
+    const DWORD n = ::GetEnvironmentVariableW(wide.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) return {};
+    if (n < value.size()) {
+      value.resize(n);
+      return Narrow(value);
+    }
+    value.resize(n);
+  }
+}
+
+Status WindowsEnv::Rename(std::string_view from, std::string_view to) {
+  const std::string host_from = paths_.Map(from);
+  const std::string host_to = paths_.Map(to);
+  if (host_from.empty()) return WinStatus(host_from, ERROR_FILE_NOT_FOUND);
+  if (host_to.empty()) return WinStatus(host_to, ERROR_PATH_NOT_FOUND);
+  // Without MOVEFILE_REPLACE_EXISTING a taken name (in any letter case)
+  // fails; a symbolic link is moved as itself.
+  if (::MoveFileExW(Wide(host_from).c_str(), Wide(host_to).c_str(), 0)) return Status::Ok();
+  const DWORD err = ::GetLastError();
+  return WinStatus(err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS ? host_to : host_from, err);
+}
+
+Status WindowsEnv::Stat(std::string_view path, EntryInfo* info) {
+  const std::string host = paths_.Map(path);
+  if (host.empty()) return WinStatus(host, ERROR_FILE_NOT_FOUND);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(Wide(host).c_str(), GetFileExInfoStandard, &data)) return LastError(host);
+  const DWORD a = data.dwFileAttributes;
+  info->kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::kLink
+               : (a & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::kDirectory
+               : (a & FILE_ATTRIBUTE_DEVICE)      ? EntryKind::kOther
+                                                  : EntryKind::kFile;
+  info->size = info->kind == EntryKind::kFile
+                   ? (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow
+                   : 0;
+  return Status::Ok();
+}
+
+// Termination held: Ctrl-C and Ctrl-Break (and the console's close, log-off
+// and shut-down events) are noted by the handler while a hold lasts and
+// acted on when the last hold ends. The handler runs on a thread of its
+// own, hence the atomics.
+std::atomic<int> g_hold_depth{0};
+std::atomic<bool> g_held_event{false};
+
+BOOL WINAPI HoldingCtrlHandler(DWORD event) {
+  if (g_hold_depth.load() == 0) return FALSE;  // the usual ending
+  g_held_event.store(true);
+  (void)event;
+  return TRUE;
+}
+
+void WindowsEnv::HoldTermination() {
+  if (g_hold_depth.fetch_add(1) > 0) return;
+  ::SetConsoleCtrlHandler(HoldingCtrlHandler, TRUE);
+}
+
+void WindowsEnv::ReleaseTermination() {
+  int depth = g_hold_depth.load();
+  while (depth > 0 && !g_hold_depth.compare_exchange_weak(depth, depth - 1)) {
+  }
+  if (depth != 1) return;
+  ::SetConsoleCtrlHandler(HoldingCtrlHandler, FALSE);
+  // An event that came while held ends the run as it would have then.
+  if (g_held_event.exchange(false)) ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
 Status WindowsEnv::CreateFile(std::string_view path, DWORD disposition, DWORD share, std::unique_ptr<File>* file) {

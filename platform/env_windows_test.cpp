@@ -187,6 +187,40 @@ TEST(WindowsEnvTest, OpenExclusiveWaitsForAnotherHolder) {
   EXPECT_EQ("base", contents);
 }
 
+// A locked file made under a temporary name is renamed or removed by the
+// run that still holds it; renames never replace, in any letter case.
+TEST(WindowsEnvTest, LockedCreationRenameAndFreshLookups) {
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("1.MSG"), "taken");
+  TestEnv env(dir.path());
+  const std::unique_ptr<Env> other = NewHostEnv(dir.path());
+  std::unique_ptr<File> held;
+  ASSERT_TRUE(other->OpenOrCreateLocked("temp.tmp", &held).ok());
+  ASSERT_TRUE(held->Write(std::vector<std::uint8_t>{'m', 's', 'g'}).ok());
+  std::unique_ptr<File> f;
+  EXPECT_EQ(Code::kLocked, env.OpenOrCreateLocked("TEMP.TMP", &f).code);
+
+  EntryInfo info;
+  ASSERT_TRUE(env.Stat("temp.tmp", &info).ok());
+  EXPECT_EQ(EntryKind::kFile, info.kind);
+  EXPECT_EQ(Code::kExists, other->Rename("temp.tmp", "1.msg").code);
+  ASSERT_TRUE(other->Rename("temp.tmp", "2.msg").ok());
+  EXPECT_EQ(Code::kFileNotFound, env.Stat("temp.tmp", &info).code);
+  ASSERT_TRUE(env.Stat("2.MSG", &info).ok());
+  EXPECT_EQ(3u, info.size);
+  EXPECT_EQ(Code::kFileNotFound, env.Rename("temp.tmp", "3.msg").code);
+  EXPECT_EQ(Code::kPathNotFound, env.Stat("nodir\\x", &info).code);
+  ASSERT_TRUE(env.Stat(".", &info).ok());
+  EXPECT_EQ(EntryKind::kDirectory, info.kind);
+
+  // The name is free again while the renamed file is still held.
+  ASSERT_TRUE(env.OpenOrCreateLocked("temp.tmp", &f).ok());
+  ASSERT_TRUE(env.Remove("temp.tmp").ok());
+  ASSERT_TRUE(held->Close().ok());
+  EXPECT_EQ("taken", ReadHostFile(dir.Path("1.MSG")));
+  EXPECT_EQ("msg", ReadHostFile(dir.Path("2.msg")));
+}
+
 TEST(WindowsEnvTest, SizesBeyondFourGibibytesAreKept) {
   ScopedTempDir dir;
   WriteHostFile(dir.Path("big.mo0"), "");

@@ -7,6 +7,7 @@
 // program then runs as the unprivileged account "nobody" (privileges are
 // dropped in the child before the program starts). Run by anyone else, the
 // suite is unprivileged already and the program runs as that user.
+#ifndef _WIN32  // fork, signals and POSIX permissions: POSIX hosts only
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -249,3 +250,5 @@ TEST(HostFilesTest, LowerCaseNamesOnDiskGiveTheSameReports) {
 }
 
 }  // namespace
+
+#endif  // _WIN32
