@@ -6,14 +6,17 @@
 #include "common/text.h"
 #include "common/version.h"
 #include "driver/control_file.h"
+#include "driver/outbound_keys.h"
 #include "driver/settings.h"
 #include "driver/verbose.h"
+#include "fido/binkd_config.h"
 #include "fido/mailer_ctl.h"
 #include "msgbase/msg_writer.h"
 #include "msgbase/posting_header.h"
 #include "msgbase/serial_file.h"
 #include "msgbase/squish_writer.h"
 #include "outbound/link_table.h"
+#include "outbound/other_styles.h"
 #include "outbound/scan_outbound.h"
 #include "report/cp437.h"
 #include "report/layout.h"
@@ -56,6 +59,13 @@ RunSettings ReadSettings(platform::Env& env, const RunOptions& options, Verbose&
   env.WriteLine("Parsing CTL file...");
   RunSettings s = TakeSettings(ctl);
   MapDrives(env, ctl, verbose);
+  if (s.other_mailer == OutboundMailer::kBso) return s;
+  if (s.other_mailer == OutboundMailer::kBinkd) {
+    env.WriteLine("Reading binkd control file " + s.MailerCtlName + "...");
+    AddBinkdStyles(fido::ReadBinkdConfig(env, s.MailerCtlName), s.styles);
+    verbose.Place("mailer control file", s.MailerCtlName);
+    return s;
+  }
   env.WriteLine("Reading " + s.MailerType + " control file " + s.MailerCtlName + "...");
   s.Mailer = fido::ReadMailerCtl(env, s.mailer_kind, s.MailerCtlName);
   verbose.Place("mailer control file", s.MailerCtlName);
@@ -150,7 +160,14 @@ void Run(platform::Env& env, const RunOptions& options) {
 
   outbound::LinkTable table;
   table.ComputeToday(env.Now());
-  outbound::ScanOutbound(env, s.Mailer, s.OwnAddress, table);
+  if (s.other_mailer) {
+    // These mailers keep no NetMail directory: tally.ctl (or binkd's
+    // configuration) must name at least one outbound.
+    CheckOutboundGiven(s.styles);
+  } else {
+    outbound::ScanOutbound(env, s.Mailer, s.OwnAddress, table);
+  }
+  if (!s.styles.empty()) outbound::ScanOtherStyles(env, s.styles, s.OwnAddress, table);
   // -v shows the directories scanned (ReadSettings); what a scan passes
   // over (unreadable messages, attached files not found, Poll and Sent
   // messages) joins it here once the scans keep a record of it.

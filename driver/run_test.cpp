@@ -43,7 +43,7 @@ TEST_F(RunTest, SettingErrorsInTheirOrder) {
   } cases[] = {
       {"", "Mailer type not specified."},
       {"MailerCtl x\r\nAddress 1:2/3.0\r\n", "Mailer type not specified."},
-      {"Mailer BinkD\r\n", "Unsupported mailer type"},
+      {"Mailer FrontDoor\r\n", "Unsupported mailer type"},
       {"Mailer t-mail\r\nAddress 1:2/3.0\r\n", "Mailer control file not specified."},
       {"Mailer SF-Mail\r\nMailerCtl x\r\nOrigin o\r\n", "Address variable not specified."},
       {"Mailer SF-Mail\r\nMailerCtl x\r\nAddress 2:5020/1\r\nOrigin o\r\n", "Error in Address variable."},
@@ -154,8 +154,8 @@ TEST_F(RunTest, EachFatalErrorIsExplainedOnStandardError) {
     std::string detail;
   } cases[] = {
       {"", "Mailer type not specified.", "tally.ctl -> " + d + "/tally.ctl: no Mailer line with a value"},
-      {"Mailer BinkD\r\n", "Unsupported mailer type",
-       "tally.ctl -> " + d + "/tally.ctl: Mailer BinkD is neither T-Mail nor SF-Mail"},
+      {"Mailer FrontDoor\r\n", "Unsupported mailer type",
+       "tally.ctl -> " + d + "/tally.ctl: Mailer FrontDoor is none of T-Mail, SF-Mail, BSO and binkd"},
       {"Mailer T-Mail\r\nMailerCtl x\r\nAddress 2:5020/1\r\n", "Error in Address variable.",
        "tally.ctl -> " + d + "/tally.ctl: Address 2:5020/1 is not zone:net/node.point with numbers 0 to 65535"},
       {"ReportSummary a\x01\r\nMailerCtl x\r\n" + node,

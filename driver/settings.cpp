@@ -21,11 +21,17 @@ RunSettings TakeSettings(const ControlFile& ctl) {
   s.MailerType = ctl.GetCtlVar("Mailer");
   if (s.MailerType.empty()) SettingError(ctl, "Mailer type not specified.", "no Mailer line with a value");
   if (!fido::ParseMailerKind(s.MailerType, &s.mailer_kind)) {
-    SettingError(ctl, "Unsupported mailer type", "Mailer " + s.MailerType + " is neither T-Mail nor SF-Mail");
+    OutboundMailer other;
+    if (!ParseOutboundMailer(s.MailerType, &other)) {
+      SettingError(ctl, "Unsupported mailer type",
+                   "Mailer " + s.MailerType + " is none of T-Mail, SF-Mail, BSO and binkd");
+    }
+    s.other_mailer = other;
   }
 
-  s.MailerCtlName = ctl.GetCtlVar("MailerCtl");
-  if (s.MailerCtlName.empty()) {
+  // BSO has no control file of its own: its outbounds are all in tally.ctl.
+  if (s.other_mailer != OutboundMailer::kBso) s.MailerCtlName = ctl.GetCtlVar("MailerCtl");
+  if (s.MailerCtlName.empty() && s.other_mailer != OutboundMailer::kBso) {
     SettingError(ctl, "Mailer control file not specified.", "no MailerCtl line with a value");
   }
 
@@ -42,6 +48,8 @@ RunSettings TakeSettings(const ControlFile& ctl) {
   s.OriginText = ctl.GetCtlVar("Origin");
   if (s.OriginText.empty()) SettingError(ctl, "Origin variable not specified.", "no Origin line with a value");
   std::replace(s.OriginText.begin(), s.OriginText.end(), '_', ' ');
+
+  s.styles = TakeOutboundKeys(ctl.CtlLines());
   return s;
 }
 

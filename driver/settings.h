@@ -3,9 +3,11 @@
 #ifndef TALLY_DRIVER_SETTINGS_H_
 #define TALLY_DRIVER_SETTINGS_H_
 
+#include <optional>
 #include <string>
 
 #include "driver/control_file.h"
+#include "driver/outbound_keys.h"
 #include "fido/address.h"
 #include "fido/mailer_ctl.h"
 
@@ -20,14 +22,16 @@ struct ReportOutputs {
 
 struct RunSettings {
   std::string MailerType;  // as written
-  fido::MailerKind mailer_kind = fido::MailerKind::kTMail;
-  std::string MailerCtlName;
+  fido::MailerKind mailer_kind = fido::MailerKind::kTMail;  // when other_mailer is empty
+  std::optional<OutboundMailer> other_mailer;                // BSO or binkd
+  std::string MailerCtlName;                                 // empty only for BSO
   ReportOutputs summary;      // ReportSummary, MSGReportSummary, SQReportSummary
   ReportOutputs top_low_ten;  // ReportTen, MSGReportTen, SQReportTen
   std::string OwnAddressText;
   fido::FidoAddress OwnAddress;
   std::string OriginText;  // "_" replaced by spaces
-  fido::MailerPaths Mailer;
+  fido::MailerPaths Mailer;             // T-Mail and SF-Mail only
+  outbound::OutboundStyles styles;      // Outbound, AmigaOutbound, LongBoxes (and binkd's)
 };
 
 // Takes the settings from `ctl` in their fixed order, ending the run with
