@@ -59,6 +59,40 @@ TEST_F(RunTest, SettingErrorsInTheirOrder) {
   }
 }
 
+// The other outbound styles through tally.ctl: a BinkleyTerm-style node
+// needs no mailer control file and no NetMail directory, and a T-Mail node
+// adds an Outbound root into the same link rows.
+TEST_F(RunTest, OutboundKeysAddTheOtherStyles) {
+  MakeHostDir(dir_.Path("outb"));
+  WriteHostFile(dir_.Path("outb/139c0002.out"), std::string(1200, 'p'));  // 2:5020/2, NetMail
+  const struct {
+    const char* ctl;
+    int code;
+    const char* ends;
+  } cases[] = {
+      {"Mailer BSO\r\nAddress 2:5020/1.0\r\nOrigin o\r\nOutbound outb\r\nReportSummary sum.txt\r\n", 0,
+       "\nDone.\n"},
+      {"Mailer bso\r\nAddress 2:5020/1.0\r\nOrigin o\r\nReportSummary sum.txt\r\n", 1,
+       "\nOutbound variable not specified.\a\n"},
+      {"Mailer binkd\r\nAddress 2:5020/1.0\r\nOrigin o\r\n", 1, "\nMailer control file not specified.\a\n"},
+  };
+  for (const auto& c : cases) {
+    Ctl(c.ctl);
+    std::remove(dir_.Path("sum.txt").c_str());
+    platform::TestEnv env(dir_.path());
+    EXPECT_EQ(c.code, RunTally(env)) << c.ctl << env.console();
+    EXPECT_TRUE(env.console().ends_with(c.ends)) << c.ctl << "\n" << env.console();
+    EXPECT_EQ(std::string::npos, env.console().find("Scanning NetMail directory")) << c.ctl;
+  }
+  // The BinkleyTerm-style run: one row for 2:5020/2 with its packet as NetMail.
+  Ctl(cases[0].ctl);
+  platform::TestEnv env(dir_.path());
+  ASSERT_EQ(0, RunTally(env)) << env.console();
+  const std::string summary = testing_support::ReadHostFile(dir_.Path("sum.txt"));
+  EXPECT_NE(std::string::npos, summary.find(" 2:5020/2.0      \xB3   1 200  \xB3       0  \xB3       0  \xB3   1 200  \xB3"))
+      << summary;
+}
+
 TEST_F(RunTest, MailerTypeIsShownAsWritten) {
   Ctl("Mailer t-mail\r\nMailerCtl T-MAIL.CTL\r\nAddress 2:5020/1.0\r\nOrigin o\r\n");
   WriteHostFile(dir_.Path("t-mail.ctl"), "; nothing here\r\n");
