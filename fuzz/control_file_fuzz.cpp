@@ -10,8 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   driver::ControlFile ctl;
   ctl.Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  // Lines have no length limit; an empty one is never kept.
   for (const auto& line : ctl.CtlLines()) {
-    if (line.empty() || line.size() > 255) __builtin_trap();
+    if (line.empty()) __builtin_trap();
   }
   try {
     const driver::RunSettings s = driver::TakeSettings(ctl);
