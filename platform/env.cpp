@@ -46,4 +46,10 @@ Status FindFirstFile(Env& env, std::string_view path, DirEntry* entry) {
   });
 }
 
+std::unique_ptr<Env> NewHostEnv(std::string base_dir) {
+  HostEnvOptions options;
+  options.base_dir = std::move(base_dir);
+  return NewHostEnv(std::move(options));
+}
+
 }  // namespace platform

@@ -730,10 +730,4 @@ void PosixEnv::ReleaseTermination() {
 
 std::unique_ptr<Env> NewHostEnv(HostEnvOptions options) { return std::make_unique<PosixEnv>(std::move(options)); }
 
-std::unique_ptr<Env> NewHostEnv(std::string base_dir) {
-  HostEnvOptions options;
-  options.base_dir = std::move(base_dir);
-  return NewHostEnv(std::move(options));
-}
-
 }  // namespace platform

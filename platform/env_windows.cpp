@@ -563,10 +563,4 @@ Status WindowsEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std:
 
 std::unique_ptr<Env> NewHostEnv(HostEnvOptions options) { return std::make_unique<WindowsEnv>(std::move(options)); }
 
-std::unique_ptr<Env> NewHostEnv(std::string base_dir) {
-  HostEnvOptions options;
-  options.base_dir = std::move(base_dir);
-  return NewHostEnv(std::move(options));
-}
-
 }  // namespace platform
