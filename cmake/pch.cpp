@@ -1,0 +1,1 @@
+// Source of the precompiled-header targets: the headers are the point.
