@@ -6,10 +6,12 @@
 # checking.
 #
 # GCC 12 loses the diagnostic pragmas of a precompiled header: libstdc++
-# silences its own false -Warray-bounds reports inside std::string's
-# operator+, and those reports come back in units that use the header.
-# With GCC the precompiled targets therefore build without that one
-# warning; the presets that do not precompile (sanitize, windows) keep it.
+# silences its own false -Warray-bounds, -Wstringop-overflow and
+# -Wstringop-overread reports inside std::string (char_traits.h), and those
+# reports come back in units that use the header. With GCC the precompiled
+# targets therefore build without these three warnings; the windows preset,
+# which does not precompile, builds the same sources with GCC at -O2 and
+# keeps them.
 
 # tally_use_precompiled_headers(<dir>...) gives each library and executable
 # defined in the directories the matching precompiled header: the test one
@@ -27,7 +29,7 @@ function(tally_use_precompiled_headers)
   endif()
   set(extra_options)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    set(extra_options -Wno-array-bounds)
+    set(extra_options -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
   target_compile_options(tally_pch PRIVATE ${extra_options})
   if(TALLY_BUILD_TESTS)
