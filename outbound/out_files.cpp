@@ -8,7 +8,10 @@ namespace outbound {
 
 namespace {
 
-void LowerOldestDate(LinkTotals& link, std::int32_t date) { link.OldestDate = std::min(link.OldestDate, date); }
+void LowerOldestDate(LinkTotals& link, std::int32_t date) {
+  link.OldestDate = std::min(link.OldestDate, date);
+  link.Dated = true;
+}
 
 // Looks up a file that a flow file names. True and `entry` set when it is
 // there; false when it (or its directory) is not.
