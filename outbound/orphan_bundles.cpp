@@ -51,14 +51,18 @@ void FindOrphanBundles(platform::Env& env, Health& health) {
                                  platform::kAttrArchive | platform::kListNamesOnly;
   for (const auto& [host, dir] : by_host) {
     if (!dir.counted) continue;
+    // One pattern per day code: the host then looks closer only at the
+    // names of bundles, not at every file of a large outbound.
     std::vector<std::string> unnamed;
-    platform::ForEachEntry(env, dir.dir + "*.*", kMask, [&](const platform::DirEntry& entry) {
-      if (!(entry.attributes & platform::kAttrDirectory) && IsArcMailName(entry.name) &&
-          dir.names.count(common::UpperCopy(entry.name)) == 0) {
-        unnamed.push_back(entry.name);
-      }
-      return true;
-    });
+    for (const std::string_view day : kArcMailDayCodes) {
+      platform::ForEachEntry(env, dir.dir + "*." + std::string(day) + "*", kMask, [&](const platform::DirEntry& entry) {
+        if (!(entry.attributes & platform::kAttrDirectory) && IsArcMailName(entry.name) &&
+            dir.names.count(common::UpperCopy(entry.name)) == 0) {
+          unnamed.push_back(entry.name);
+        }
+        return true;
+      });
+    }
     // Size and date only for the few files that matter.
     for (const std::string& name : unnamed) {
       platform::DirEntry entry;

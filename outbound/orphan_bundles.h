@@ -17,8 +17,8 @@ namespace outbound {
 // link's totals, which makes its directory one to search.
 void NoteNamedFile(Health& health, std::string_view path, std::string_view found_name, bool counted);
 
-// Lists every directory that a counted file came from once (names only; a
-// directory that two spellings lead to counts once) and adds its
+// Lists the bundles of every directory that a counted file came from
+// (names only; a directory that two spellings lead to counts once) and adds its
 // ArcMail-named files that nothing named to health.orphan_bundles, sorted
 // by path. A directory that cannot be listed any more is passed over: the
 // search only advises.

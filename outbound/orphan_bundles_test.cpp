@@ -18,8 +18,8 @@ using testing_support::SetHostMtime;
 using testing_support::WriteHostFile;
 using testing_support::WriteMsg;
 
-// An ArcMail-attach outbound on drive C: messages in C:\FIDO\NETMAIL\
-// whose subjects name bundles in C:\OUT\, and file boxes.
+// An ArcMail-attach outbound on drive C: messages in the NetMail
+// directory whose subjects name bundles in C:\OUT, and file boxes.
 class OrphanBundlesTest : public ::testing::Test {
  protected:
   OrphanBundlesTest() : env_(dir_.path()) {
