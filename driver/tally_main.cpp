@@ -66,6 +66,11 @@ int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) 
   run.verbose = options.verbose;
   run.check = options.check;
   run.json = options.json;
+  // A file named on the command line is where the shell is, not where -c
+  // makes relative paths of tally.ctl start.
+  if (options.config && options.json && *options.json != "-") {
+    run.json = std::filesystem::absolute(*options.json).string();
+  }
   int days;
   if (options.alert_days && ParseAlertDays(*options.alert_days, &days)) run.alert_days = days;
   if (options.config) {
