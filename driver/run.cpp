@@ -207,7 +207,8 @@ void Run(platform::Env& env, const RunOptions& options, std::string* check_line,
   const RunSettings s = ReadSettings(env, options, verbose);
   const int alert_days = options.alert_days.value_or(s.alert_days);
   const std::string json_target = JsonTarget(options, s);
-  // What the scans pass over is gathered only when something shows it.
+  // What the scans pass over is gathered only when something shows it
+  // (long boxes report nothing).
   const bool want_health = options.verbose || options.check || !json_target.empty();
 
   outbound::LinkTable table;
@@ -222,7 +223,9 @@ void Run(platform::Env& env, const RunOptions& options, std::string* check_line,
   } else {
     outbound::ScanOutbound(env, s.Mailer, s.OwnAddress, table);
   }
-  if (!s.styles.empty()) outbound::ScanOtherStyles(env, s.styles, s.OwnAddress, table);
+  if (!s.styles.empty()) {
+    outbound::ScanOtherStyles(env, s.styles, s.OwnAddress, table, want_health ? &health : nullptr);
+  }
   if (want_health) {
     outbound::FindOrphanBundles(env, health);
     verbose.Health(health, report::StaleLinks(table, alert_days), alert_days);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fido/stored_msg.h"
+#include "outbound/other_styles.h"
 #include "outbound/scan_outbound.h"
 #include "platform/test_env.h"
 #include "tests/support/msg_fixture.h"
@@ -112,6 +113,25 @@ TEST_F(OrphanBundlesTest, OnlyDirectoriesThatCountedFilesComeFrom) {
   File("out/0000fffe.mo0", 100);
   Attach("1.msg", "C:\\OUT\\GONE.MO1");
   EXPECT_TRUE(Scan().orphan_bundles.empty());
+}
+
+// In a BinkleyTerm-style outbound the flow files name the bundles: a
+// bundle beside them that no flow file names is an orphan, and a named
+// file that is not there a missing attachment of the flow file's link.
+TEST_F(OrphanBundlesTest, FlowFilesNameBundles) {
+  File("out/0000fffe.mo0", 100);
+  File("out/0000fffe.tu0", 100);
+  WriteHostFile(dir_.Path("outb/139c0002.flo"), "^C:\\OUT\\0000FFFE.MO0\r\nC:\\OUT\\GONE.MO1\r\n");
+  OutboundStyles styles;
+  styles.bso_roots.push_back({"outb", 2});
+  Health health;
+  ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, &health);
+  FindOrphanBundles(env_, health);
+  EXPECT_EQ(std::vector<std::string>{"C:\\OUT\\0000fffe.tu0"}, OrphanPaths(health));
+  ASSERT_EQ(1u, health.missing_attachments.size());
+  EXPECT_EQ("C:\\OUT\\GONE.MO1", health.missing_attachments[0].word);
+  EXPECT_EQ((fido::FidoAddress{2, 5020, 2, 0}), health.missing_attachments[0].link);
+  EXPECT_TRUE(health.missing_attachments[0].named_in.ends_with("139c0002.flo")) << health.missing_attachments[0].named_in;
 }
 
 }  // namespace
