@@ -6,27 +6,32 @@ namespace driver {
 
 namespace {
 
-// An option sets its flag, or, without one, takes a value: the file of -c.
+// An option sets its flag, or, without one, takes a value. Options with
+// no short form have the short name 0.
 struct OptionSpec {
   std::string_view long_name;
   char short_name;
   bool Options::*flag;
+  std::optional<std::string> Options::*value;
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"config", 'c', nullptr},
-    {"dry-run", 'n', &Options::dry_run},
-    {"verbose", 'v', &Options::verbose},
-    {"quiet", 'q', &Options::quiet},
-    {"help", 'h', &Options::help},
-    {"version", 'V', &Options::version},
+    {"config", 'c', nullptr, &Options::config},
+    {"dry-run", 'n', &Options::dry_run, nullptr},
+    {"verbose", 'v', &Options::verbose, nullptr},
+    {"quiet", 'q', &Options::quiet, nullptr},
+    {"help", 'h', &Options::help, nullptr},
+    {"version", 'V', &Options::version, nullptr},
+    {"json", 0, nullptr, &Options::json},
+    {"alert-days", 0, nullptr, &Options::alert_days},
+    {"check", 0, &Options::check, nullptr},
 };
 
 bool TakesValue(const OptionSpec& spec) { return spec.flag == nullptr; }
 
 void Set(const OptionSpec& spec, std::string value, Options* options) {
   if (TakesValue(spec)) {
-    options->config = std::move(value);
+    options->*spec.value = std::move(value);
   } else {
     options->*spec.flag = true;
   }
@@ -55,7 +60,7 @@ const OptionSpec* FindLong(std::string_view name, std::string* error) {
 
 const OptionSpec* FindShort(char c) {
   for (const OptionSpec& spec : kOptions) {
-    if (spec.short_name == c) return &spec;
+    if (spec.short_name != 0 && spec.short_name == c) return &spec;
   }
   return nullptr;
 }
@@ -122,11 +127,29 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       break;
     }
   }
+  int days;
+  if (options->alert_days && !ParseAlertDays(*options->alert_days, &days)) {
+    *error = "invalid number of days '" + *options->alert_days + "' for '--alert-days' (1 to 9999)";
+    return false;
+  }
+  return true;
+}
+
+bool ParseAlertDays(std::string_view text, int* days) {
+  if (text.empty() || text.size() > 4) return false;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1) return false;
+  *days = value;
   return true;
 }
 
 std::string Usage() {
-  return "Usage: tally [-n] [-v] [-q] [-c FILE]\n"
+  return "Usage: tally [-n] [-v] [-q] [-c FILE] [--json FILE] [--alert-days N]\n"
+         "       tally --check [-c FILE] [--alert-days N]\n"
          "       tally -h | -V\n"
          "Sums what waits in a FidoNet outbound, per link, and writes the "
          "reports that\n"
@@ -140,6 +163,12 @@ std::string Usage() {
          "  -v, --verbose      diagnostics on standard error: host paths, "
          "drive mappings\n"
          "  -q, --quiet        print nothing when the run succeeds\n"
+         "      --json FILE    also write the results as JSON to FILE ('-': standard\n"
+         "                     output, the console held back as with -q)\n"
+         "      --alert-days N a link whose oldest item is N days old is stale\n"
+         "                     (default: AlertDays of tally.ctl, else 14)\n"
+         "      --check        write and post nothing; print one line for monitoring\n"
+         "                     and exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
          "  -h, --help         show this help and exit\n"
          "  -V, --version      show the version and exit\n"
          "\n"

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace driver {
@@ -16,7 +17,13 @@ struct Options {
   bool quiet = false;                 // -q: no console output on success
   bool help = false;                  // -h
   bool version = false;               // -V
+  std::optional<std::string> json;    // --json FILE: the JSON report ("-": standard output)
+  std::optional<std::string> alert_days;  // --alert-days N: days after which a link is stale
+  bool check = false;                 // --check: one line for monitoring, exit 0..3
 };
+
+// Reads a number of days for AlertDays: a whole number from 1 to 9999.
+bool ParseAlertDays(std::string_view text, int* days);
 
 // Parses `args`, the arguments after the program's name: short options
 // (alone or grouped, "-nv", with the argument attached, "-cFILE", or as the

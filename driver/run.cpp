@@ -1,10 +1,13 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "common/fatal_error.h"
 #include "common/text.h"
 #include "common/version.h"
+#include "driver/check.h"
 #include "driver/control_file.h"
 #include "driver/outbound_keys.h"
 #include "driver/settings.h"
@@ -16,10 +19,14 @@
 #include "msgbase/serial_file.h"
 #include "msgbase/squish_writer.h"
 #include "outbound/link_table.h"
+#include "outbound/orphan_bundles.h"
 #include "outbound/other_styles.h"
 #include "outbound/scan_outbound.h"
+#include "platform/utc_offset.h"
 #include "report/cp437.h"
+#include "report/json_report.h"
 #include "report/layout.h"
+#include "report/link_age.h"
 #include "report/report_file.h"
 #include "report/report_lines.h"
 #include "report/sorting.h"
@@ -124,7 +131,12 @@ class Delivery {
   Delivery(platform::Env& env, const RunOptions& options, const RunSettings& s) : env_(env), options_(options), s_(s) {}
 
   void Send(int report_number, const ReportOutputs& outputs, const report::ReportLines& lines) {
-    if (options_.dry_run) return Show(lines);
+    if (options_.check) return;
+    if (options_.dry_run) {
+      // The console carries the JSON alone when it goes there.
+      if (options_.json != "-") Show(lines);
+      return;
+    }
     if (!outputs.file.empty()) report::WriteReportFile(env_, outputs.file, lines);
     // The MSGID serial is taken from the clock once, between the summary's
     // file and its first posting, whether or not anything is posted; the
@@ -153,24 +165,71 @@ class Delivery {
   msgbase::MsgId msg_id_;
 };
 
-void Run(platform::Env& env, const RunOptions& options) {
+// Where the JSON report goes: --json, else (except in a dry run) the
+// JSONReport key; empty for nowhere. A check writes nothing.
+std::string JsonTarget(const RunOptions& options, const RunSettings& s) {
+  if (options.check) return {};
+  if (options.json) return *options.json;
+  return options.dry_run ? std::string() : s.json_report;
+}
+
+// Writes the JSON report to its file, or past the held console for "-".
+void DeliverJson(platform::Env& env, const RunOptions& options, const std::string& target, const std::string& text) {
+  if (target != "-") return report::WriteJsonFile(env, target, text);
+  platform::Env& out = options.held != nullptr ? options.held->inner() : env;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    out.WriteLine(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+}
+
+CheckFigures Figures(const outbound::LinkTable& table, std::int64_t grand_total, const outbound::Health& health,
+                     int alert_days) {
+  CheckFigures figures;
+  figures.stale = report::StaleLinks(table, alert_days);
+  figures.orphan_bundles = health.orphan_bundles.size();
+  figures.missing_attachments = health.missing_attachments.size();
+  figures.total = grand_total;
+  figures.links = table.Count();
+  for (const outbound::LinkTotals& link : table.Links()) {
+    figures.oldest_days = std::max(figures.oldest_days, report::OldestAgeDays(link, table.Today()).value_or(0));
+  }
+  figures.alert_days = alert_days;
+  return figures;
+}
+
+// The run; with --check, the check's line and status in *check.
+void Run(platform::Env& env, const RunOptions& options, std::string* check_line, int* check_status) {
   ShowBanner(env);
   Verbose verbose(env, options.verbose);
   const RunSettings s = ReadSettings(env, options, verbose);
+  const int alert_days = options.alert_days.value_or(s.alert_days);
+  const std::string json_target = JsonTarget(options, s);
+  // What the scans pass over is gathered only when something shows it
+  // (long boxes report nothing).
+  const bool want_health = options.verbose || options.check || !json_target.empty();
 
   outbound::LinkTable table;
+  outbound::Health health;
   table.ComputeToday(env.Now());
   if (s.other_mailer) {
     // These mailers keep no NetMail directory: tally.ctl (or binkd's
     // configuration) must name at least one outbound.
     CheckOutboundGiven(s.styles);
+  } else if (want_health) {
+    outbound::ScanOutbound(env, s.Mailer, s.OwnAddress, table, health);
   } else {
     outbound::ScanOutbound(env, s.Mailer, s.OwnAddress, table);
   }
-  if (!s.styles.empty()) outbound::ScanOtherStyles(env, s.styles, s.OwnAddress, table);
-  // -v shows the directories scanned (ReadSettings); what a scan passes
-  // over (unreadable messages, attached files not found, Poll and Sent
-  // messages) joins it here once the scans keep a record of it.
+  if (!s.styles.empty()) {
+    outbound::ScanOtherStyles(env, s.styles, s.OwnAddress, table, want_health ? &health : nullptr);
+  }
+  if (want_health) {
+    outbound::FindOrphanBundles(env, health);
+    verbose.Health(health, report::StaleLinks(table, alert_days), alert_days);
+  }
 
   Delivery delivery(env, options, s);
   env.WriteLine("Sorting data by address...");
@@ -178,7 +237,27 @@ void Run(platform::Env& env, const RunOptions& options) {
   const std::int64_t grand_total = report::ComputeGrandTotal(table);
   env.WriteLine("Creating summary report...");
   report::ReportLines lines;
-  report::BuildSummary(table, grand_total, env.Now(), s.OriginText, lines);
+  const platform::LocalTime now = env.Now();
+  report::BuildSummary(table, grand_total, now, s.OriginText, lines);
+  std::string json;
+  if (!json_target.empty()) {
+    report::JsonReportInput input;
+    input.table = &table;
+    input.grand_total = grand_total;
+    input.health = &health;
+    input.generated = now;
+    input.utc_offset_minutes = platform::UtcOffsetMinutes(now);
+    input.node = s.OwnAddressText;
+    input.origin = s.OriginText;
+    input.alert_days = alert_days;
+    input.code_page = s.code_page;
+    json = report::BuildJsonReport(input);
+  }
+  if (options.check) {
+    const CheckFigures figures = Figures(table, grand_total, health, alert_days);
+    *check_line = CheckLine(figures);
+    *check_status = CheckStatus(figures);
+  }
   delivery.Send(1, s.summary, lines);
 
   env.WriteLine("Sorting data by size...");
@@ -186,6 +265,7 @@ void Run(platform::Env& env, const RunOptions& options) {
   env.WriteLine("Creating top ten & low ten report...");
   report::BuildTopLowTen(table, grand_total, s.OriginText, lines);
   delivery.Send(2, s.top_low_ten, lines);
+  if (!json_target.empty()) DeliverJson(env, options, json_target, json);
 
   env.WriteLine("");
   env.WriteLine("Done.");
@@ -194,10 +274,22 @@ void Run(platform::Env& env, const RunOptions& options) {
 }  // namespace
 
 int RunTally(platform::Env& env, const RunOptions& options) {
+  // The check's line goes past a held console; a check whose console is
+  // not held (a test's) prints it there.
+  platform::Env& check_out = options.held != nullptr ? options.held->inner() : env;
   try {
-    Run(env, options);
-    return 0;
+    std::string check_line;
+    int check_status = kCheckOk;
+    Run(env, options, &check_line, &check_status);
+    if (!options.check) return 0;
+    check_out.WriteLine(check_line);
+    return check_status;
   } catch (const common::Fatal& fatal) {
+    if (options.check) {
+      check_out.WriteLine(UnknownLine(fatal.message));
+      env.WriteError("tally: " + (fatal.detail.empty() ? fatal.message : fatal.detail));
+      return kCheckUnknown;
+    }
     if (options.held != nullptr) options.held->Release();
     env.WriteLine("");
     env.WriteLine(fatal.message + "\a");

@@ -2,6 +2,7 @@
 #ifndef TALLY_DRIVER_RUN_H_
 #define TALLY_DRIVER_RUN_H_
 
+#include <optional>
 #include <string>
 
 #include "driver/quiet_env.h"
@@ -21,12 +22,20 @@ struct RunOptions {
   // QuietEnv): an error releases it before the error's lines, and a dry
   // run prints its reports past it.
   QuietEnv* held = nullptr;
+  // --json FILE: the JSON report's file, in place of tally.ctl's
+  // JSONReport; "-" for the console (which should then be held back).
+  std::optional<std::string> json;
+  // --alert-days N, in place of tally.ctl's AlertDays.
+  std::optional<int> alert_days;
+  // --check: a dry run that prints one line for monitoring past the held
+  // console and returns 0 to 3 (3 after a fatal error).
+  bool check = false;
 };
 
 // Runs the whole job through `env`. Returns the exit status: 0 after
 // "Done.", 1 after a fatal error (its message written after an empty line
 // and followed by BEL, then one line on standard error that says what
-// failed in host terms).
+// failed in host terms). With `check` the status and line of the check.
 int RunTally(platform::Env& env, const RunOptions& options = {});
 
 }  // namespace driver

@@ -6,6 +6,7 @@
 
 #include "msgbase/posting_header.h"
 #include "platform/test_env.h"
+#include "tests/support/msg_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace driver {
@@ -326,8 +327,55 @@ TEST_F(RunOptionsTest, VerboseNamesTheHostPaths) {
   EXPECT_EQ("tally: control file tally.ctl -> " + d + "/tally.ctl\n" + "tally: drive C: -> " + d + "/c/\n" +
                 "tally: mailer control file t-mail.ctl -> " + d + "/t-mail.ctl\n" +
                 "tally: NetMail directory C:\\MAIL\\ -> " + d + "/c/mail/\n" +
-                "tally: file box directory C:\\BOXES\\ -> " + d + "/c/boxes/\n",
+                "tally: file box directory C:\\BOXES\\ -> " + d + "/c/boxes/\n" +
+                "tally: messages passed over: 0 Poll, 0 Sent\n",
             env_.errors());
+}
+
+// -v also names what the scans passed over or found stuck, one line each,
+// on standard error; the console stays as it is.
+TEST_F(RunOptionsTest, VerboseNamesWhatIsStuck) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX host only: the expected texts are POSIX host paths";
+#endif
+  testing_support::MsgSpec attach;
+  attach.subject = "C:\\OUT\\GONE.ZIP C:\\OUT\\0000FFFE.MO0";
+  attach.attribute = 0x0010;
+  attach.kludges = {"INTL 2:5020/2 2:5020/1"};
+  attach.year = 1997, attach.month = 6, attach.day = 7;
+  testing_support::WriteMsg(dir_.Path("c/mail/2.msg"), attach);
+  testing_support::MsgSpec poll = attach;
+  poll.subject = "Poll";
+  testing_support::WriteMsg(dir_.Path("c/mail/3.msg"), poll);
+  WriteHostFile(dir_.Path("c/out/0000fffe.mo0"), "bundle");
+  WriteHostFile(dir_.Path("c/out/0000fffe.tu0"), "lost bundle");
+  testing_support::SetHostMtime(dir_.Path("c/out/0000fffe.tu0"), 1997, 9, 1, 10, 20, 30);
+  const platform::LocalTime now = {1997, 10, 5, 0, 9, 5, 3, 0};
+  platform::TestEnv quiet_twin(dir_.path());
+  quiet_twin.SetNow(now);
+  ASSERT_EQ(0, RunTally(quiet_twin));
+  env_.SetNow(now);
+  RunOptions options;
+  options.verbose = true;
+  ASSERT_EQ(0, RunTally(env_, options));
+  EXPECT_EQ(quiet_twin.console(), env_.console());
+  const std::string d = dir_.path();
+  const std::string errors = env_.errors();
+  for (const std::string& line : {
+           "tally: attached file not found: C:\\OUT\\GONE.ZIP -> " + d +
+               "/c/out/GONE.ZIP (named in C:\\MAIL\\2.msg for 2:5020/2.0)\n",
+           std::string("tally: messages passed over: 1 Poll, 0 Sent\n"),
+           std::string("tally: orphan bundle (named by nothing waiting): C:\\OUT\\0000fffe.tu0, 11 bytes, "
+                       "1997-09-01T10:20:30\n"),
+           std::string("tally: stale link 2:5020/2.0: oldest item of 1997-06-07, 120 days (AlertDays 14)\n"),
+       }) {
+    EXPECT_NE(std::string::npos, errors.find(line)) << line << "\n" << errors;
+  }
+  options.alert_days = 121;
+  platform::TestEnv patient(dir_.path());
+  patient.SetNow(now);
+  ASSERT_EQ(0, RunTally(patient, options));
+  EXPECT_EQ(std::string::npos, patient.errors().find("stale link")) << patient.errors();
 }
 
 // With the console held back, a run that succeeds prints nothing, and one

@@ -4,6 +4,7 @@
 
 #include "common/fatal_error.h"
 #include "common/text.h"
+#include "driver/options.h"
 
 namespace driver {
 
@@ -50,6 +51,16 @@ RunSettings TakeSettings(const ControlFile& ctl) {
   std::replace(s.OriginText.begin(), s.OriginText.end(), '_', ' ');
 
   s.styles = TakeOutboundKeys(ctl.CtlLines());
+
+  s.json_report = ctl.GetCtlVar("JSONReport");
+  const std::string alert_days = ctl.GetCtlVar("AlertDays");
+  if (!alert_days.empty() && !ParseAlertDays(alert_days, &s.alert_days)) {
+    SettingError(ctl, "Error in AlertDays variable.", "AlertDays " + alert_days + " is not a number of days 1 to 9999");
+  }
+  const std::string code_page = ctl.GetCtlVar("CodePage");
+  if (!code_page.empty() && !report::ParseCodePage(code_page, &s.code_page)) {
+    SettingError(ctl, "Error in CodePage variable.", "CodePage " + code_page + " is neither 437 nor 866");
+  }
   return s;
 }
 

@@ -10,6 +10,7 @@
 #include "driver/outbound_keys.h"
 #include "fido/address.h"
 #include "fido/mailer_ctl.h"
+#include "report/cp866.h"
 
 namespace driver {
 
@@ -32,6 +33,9 @@ struct RunSettings {
   std::string OriginText;  // "_" replaced by spaces
   fido::MailerPaths Mailer;             // T-Mail and SF-Mail only
   outbound::OutboundStyles styles;      // Outbound, AmigaOutbound, LongBoxes (and binkd's)
+  std::string json_report;              // JSONReport: the JSON report's file; empty: none
+  int alert_days = 14;                  // AlertDays: a link this many days old is stale
+  report::CodePage code_page = report::CodePage::k437;  // CodePage: of the node's text
 };
 
 // Takes the settings from `ctl` in their fixed order, ending the run with

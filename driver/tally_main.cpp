@@ -1,9 +1,11 @@
 #include "driver/tally_main.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 
 #include "common/version.h"
+#include "driver/check.h"
 #include "driver/options.h"
 #include "driver/quiet_env.h"
 #include "driver/run.h"
@@ -30,10 +32,20 @@ void WriteLines(platform::Env& env, std::string_view text) {
 int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) {
   Options options;
   std::string error;
-  if (!ParseOptions(args, &options, &error)) {
+  if (ParseOptions(args, &options, &error) && options.check && options.json) {
+    error = "option '--check' writes nothing and does not go with '--json'";
+  }
+  if (!error.empty()) {
     const std::unique_ptr<platform::Env> env = make_env({});
     env->WriteError("tally: " + error);
     env->WriteError(kUsageHint);
+    // A monitoring system reads 2 as CRITICAL: a check that cannot run is
+    // UNKNOWN.
+    const auto options_end = std::find(args.begin(), args.end(), "--");
+    if (std::find(args.begin(), options_end, "--check") != options_end) {
+      env->WriteLine(UnknownLine(error));
+      return kCheckUnknown;
+    }
     return 2;
   }
   if (options.help || options.version) {
@@ -50,8 +62,17 @@ int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) 
 
   platform::HostEnvOptions host;
   RunOptions run;
-  run.dry_run = options.dry_run;
+  run.dry_run = options.dry_run || options.check;
   run.verbose = options.verbose;
+  run.check = options.check;
+  run.json = options.json;
+  // A file named on the command line is where the shell is, not where -c
+  // makes relative paths of tally.ctl start.
+  if (options.config && options.json && *options.json != "-") {
+    run.json = std::filesystem::absolute(*options.json).string();
+  }
+  int days;
+  if (options.alert_days && ParseAlertDays(*options.alert_days, &days)) run.alert_days = days;
   if (options.config) {
     // Relative paths start where the control file is, as if tally had been
     // started there.
@@ -66,7 +87,9 @@ int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) 
   const std::unique_ptr<platform::Env> env = make_env(std::move(host));
   QuietEnv quiet(*env);
   console = env.get();
-  if (options.quiet) {
+  // The console is held back for -q, and when standard output carries
+  // something else: the JSON report or the check's line.
+  if (options.quiet || options.check || options.json == "-") {
     console = &quiet;
     run.held = &quiet;
   }

@@ -2,6 +2,8 @@
 
 #include "common/fatal_error.h"
 #include "common/text.h"
+#include "fido/address.h"
+#include "report/json_report.h"
 
 namespace driver {
 
@@ -24,6 +26,28 @@ void Verbose::Place(std::string_view what, std::string_view path) {
     return;
   }
   Say(std::string(what) + " " + common::PathDetail(path, env_.HostPathText(path)));
+}
+
+void Verbose::Health(const outbound::Health& health, const std::vector<report::StaleLink>& stale, int alert_days) {
+  if (!on_) return;
+  for (const outbound::MissingAttachment& m : health.missing_attachments) {
+    const std::string where = m.host_path.empty() ? m.word : m.word + " -> " + m.host_path;
+    Say("attached file not found: " + where + " (named in " + m.named_in + " for " + fido::AddressText(m.link) +
+        ")");
+  }
+  for (const outbound::UnreadableMessage& u : health.unreadable_messages) {
+    Say("message passed over, unreadable: " + u.file + ": " + u.reason);
+  }
+  Say("messages passed over: " + std::to_string(health.passed_over_poll) + " Poll, " +
+      std::to_string(health.passed_over_sent) + " Sent");
+  for (const outbound::OrphanBundle& o : health.orphan_bundles) {
+    Say("orphan bundle (named by nothing waiting): " + o.path + ", " + std::to_string(o.size) + " bytes, " +
+        report::IsoDateTime(o.written));
+  }
+  for (const report::StaleLink& l : stale) {
+    Say("stale link " + l.address + ": oldest item of " + report::IsoDate(l.oldest) + ", " +
+        std::to_string(l.age_days) + " days (AlertDays " + std::to_string(alert_days) + ")");
+  }
 }
 
 }  // namespace driver

@@ -7,7 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "outbound/health.h"
 #include "platform/env.h"
+#include "report/link_age.h"
 
 namespace driver {
 
@@ -25,6 +29,13 @@ class Verbose {
   // is not mapped is named as such without asking the Env, which would
   // write its console notice about the drive earlier than the run does.
   void Place(std::string_view what, std::string_view path);
+
+  // What the scans passed over or found stuck: each attached file not
+  // found, each unreadable message, the Poll and Sent counts, each orphan
+  // bundle and each link at least `alert_days` old.
+  void Health(const outbound::Health& health, const std::vector<report::StaleLink>& stale, int alert_days);
+
+  bool on() const { return on_; }
 
  private:
   platform::Env& env_;

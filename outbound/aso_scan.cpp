@@ -5,14 +5,14 @@
 
 namespace outbound {
 
-void ScanAsoDir(platform::Env& env, std::string_view dir, LinkTable& table) {
+void ScanAsoDir(platform::Env& env, std::string_view dir, LinkTable& table, Health* health) {
   const std::string prefix = WithSeparator(dir);
   const platform::Status s = platform::ForEachEntry(env, prefix + "*.*", kOutFileMask, [&](const platform::DirEntry& entry) {
     const std::string_view name = entry.name;
     const std::size_t dot = name.rfind('.');
     fido::FidoAddress address;
     if (dot == std::string_view::npos || !ParseDottedAddress(name.substr(0, dot), &address)) return true;
-    AccountOutFile(env, prefix + entry.name, entry, ClassifyOutExt(name.substr(dot + 1)), address, table);
+    AccountOutFile(env, prefix + entry.name, entry, ClassifyOutExt(name.substr(dot + 1)), address, table, health);
     return true;
   });
   if (!s.ok() && s.code != platform::Code::kNoMatch) ScanError(dir);

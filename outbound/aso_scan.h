@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "outbound/health.h"
 #include "outbound/link_table.h"
 #include "platform/env.h"
 
@@ -14,7 +15,8 @@ namespace outbound {
 // directory `dir` to `table`. Names are matched without regard to letter
 // case. Ends the run with "Error scanning <dir>." when the directory cannot
 // be listed (one that is not there included) and as AccountOutFile does.
-void ScanAsoDir(platform::Env& env, std::string_view dir, LinkTable& table);
+// With `health`, as AccountOutFile.
+void ScanAsoDir(platform::Env& env, std::string_view dir, LinkTable& table, Health* health = nullptr);
 
 }  // namespace outbound
 

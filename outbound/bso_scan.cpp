@@ -26,14 +26,15 @@ bool SplitHexName(std::string_view name, std::uint32_t* number, std::string_view
 // The files of the points of `node` in point directory `dir` (ends with a
 // separator). A point directory that went away since the listing holds
 // nothing.
-void ScanPointDir(platform::Env& env, const std::string& dir, fido::FidoAddress node, LinkTable& table) {
+void ScanPointDir(platform::Env& env, const std::string& dir, fido::FidoAddress node, LinkTable& table,
+                  Health* health) {
   const platform::Status s = platform::ForEachEntry(env, dir + "*.*", kOutFileMask, [&](const platform::DirEntry& entry) {
     std::uint32_t point;
     std::string_view ext;
     if (!SplitHexName(entry.name, &point, &ext) || point > 0xFFFF) return true;
     fido::FidoAddress address = node;
     address.Point = static_cast<std::uint16_t>(point);
-    AccountOutFile(env, dir + entry.name, entry, ClassifyOutExt(ext), address, table);
+    AccountOutFile(env, dir + entry.name, entry, ClassifyOutExt(ext), address, table, health);
     return true;
   });
   if (!s.ok() && !NothingThere(s.code)) ScanError(dir);
@@ -42,7 +43,7 @@ void ScanPointDir(platform::Env& env, const std::string& dir, fido::FidoAddress 
 // The files of zone `zone` in directory `dir` (ends with a separator).
 // `must_exist`: the root itself, whose absence is an error.
 void ScanZoneDir(platform::Env& env, const std::string& dir, std::uint16_t zone, bool must_exist,
-                 LinkTable& table) {
+                 LinkTable& table, Health* health) {
   const platform::Status s = platform::ForEachEntry(env, dir + "*.*", kDirMask, [&](const platform::DirEntry& entry) {
     std::uint32_t net_node;
     std::string_view ext;
@@ -50,9 +51,9 @@ void ScanZoneDir(platform::Env& env, const std::string& dir, std::uint16_t zone,
     const fido::FidoAddress address = {zone, static_cast<std::uint16_t>(net_node >> 16),
                                        static_cast<std::uint16_t>(net_node & 0xFFFF), 0};
     if (IsDir(entry)) {
-      if (common::EqualsIgnoreCase(ext, "PNT")) ScanPointDir(env, dir + entry.name + "\\", address, table);
+      if (common::EqualsIgnoreCase(ext, "PNT")) ScanPointDir(env, dir + entry.name + "\\", address, table, health);
     } else {
-      AccountOutFile(env, dir + entry.name, entry, ClassifyOutExt(ext), address, table);
+      AccountOutFile(env, dir + entry.name, entry, ClassifyOutExt(ext), address, table, health);
     }
     return true;
   });
@@ -71,7 +72,7 @@ std::string DirKey(std::string_view dir) {
 }
 
 void ScanBsoRoot(platform::Env& env, std::string_view root, std::uint16_t default_zone, LinkTable& table,
-                 ScannedDirs& scanned) {
+                 ScannedDirs& scanned, Health* health) {
   // The root without its trailing separators, split into its parent
   // (with separator, maybe empty) and its last component.
   std::string base(root);
@@ -97,7 +98,7 @@ void ScanBsoRoot(platform::Env& env, std::string_view root, std::uint16_t defaul
   if (!s.ok() && !NothingThere(s.code)) ScanError(base);
   for (const auto& [dir, zone] : zones) {
     if (!scanned.insert(DirKey(dir)).second) continue;
-    ScanZoneDir(env, dir, zone, &dir == &zones.front().first, table);
+    ScanZoneDir(env, dir, zone, &dir == &zones.front().first, table, health);
   }
 }
 

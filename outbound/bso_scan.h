@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "outbound/health.h"
 #include "outbound/link_table.h"
 #include "platform/env.h"
 
@@ -26,9 +27,10 @@ std::string DirKey(std::string_view dir);
 // the outbound rooted at `root` to `table`; the root holds zone
 // `default_zone`. Names are matched without regard to letter case. Ends
 // the run with "Error scanning <dir>." when the root cannot be listed
-// (a root that is not there included) and as AccountOutFile does.
+// (a root that is not there included) and as AccountOutFile does, into
+// whose `health` the files that flow files name go.
 void ScanBsoRoot(platform::Env& env, std::string_view root, std::uint16_t default_zone, LinkTable& table,
-                 ScannedDirs& scanned);
+                 ScannedDirs& scanned, Health* health = nullptr);
 
 }  // namespace outbound
 

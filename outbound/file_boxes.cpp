@@ -8,6 +8,7 @@
 #include "common/number.h"
 #include "common/text.h"
 #include "outbound/names.h"
+#include "outbound/orphan_bundles.h"
 
 namespace outbound {
 
@@ -66,8 +67,9 @@ void ReadToBeSent(platform::Env& env, const std::string& path, BoxTotals& totals
     const platform::Status s = platform::FindFirstFile(env, line, &entry);
     if (s.ok()) {
       totals.Add(entry.name, entry.size);
+      if (health != nullptr) NoteNamedFile(*health, line, entry.name, false);
     } else if (health != nullptr && NothingThere(s.code)) {
-      health->missing_attachments.push_back({line, LookupHostPath(s.message), path});
+      health->missing_attachments.push_back({line, LookupHostPath(s.message), path, {}});
     }
   }
 }
@@ -114,7 +116,13 @@ void ScanBoxDirectory(platform::Env& env, const std::string& box_root, LinkTable
         fido::FidoAddress address;
         if (!DecodeBoxDirName(name, &address)) return true;
         BoxTotals totals;
+        const std::size_t missing_before = health ? health->missing_attachments.size() : 0;
         ScanBox(env, box_root + name + "\\", totals, health);
+        if (health) {
+          for (std::size_t i = missing_before; i < health->missing_attachments.size(); ++i) {
+            health->missing_attachments[i].link = address;
+          }
+        }
         // Even an empty box gives its link an entry.
         AddBoxTotals(table, address, totals.arc_mail, totals.files);
         return true;

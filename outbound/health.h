@@ -1,13 +1,19 @@
 // What the outbound scans notice but do not count: attached files that are
 // not there, messages that cannot be read, messages passed over because
-// they are polls or were sent. The reports ignore it; it tells the
-// operator why a total may be smaller than expected.
+// they are polls or were sent, bundles that nothing names. The reports
+// ignore it; it tells the operator why a total may be smaller than
+// expected, and what is stuck.
 #ifndef TALLY_OUTBOUND_HEALTH_H_
 #define TALLY_OUTBOUND_HEALTH_H_
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "fido/address.h"
+#include "platform/env.h"
 
 namespace outbound {
 
@@ -17,6 +23,7 @@ struct MissingAttachment {
   std::string word;       // the path as written in the subject or list line
   std::string host_path;  // where it was looked for on the host; empty when not known
   std::string named_in;   // the message file (or "TOBESENT.$$$" list) that names it
+  fido::FidoAddress link;  // whose item names it
 };
 
 // A message file of the NetMail directory that could not be read.
@@ -25,11 +32,32 @@ struct UnreadableMessage {
   std::string reason;  // why: the system's reason, or what is wrong with its contents
 };
 
+// An ArcMail bundle that lies beside files that are sent but that no
+// waiting message, flow file or "TOBESENT.$$$" line names: it will never
+// leave.
+struct OrphanBundle {
+  std::string path;  // the directory as the naming items wrote it, then the name as the host stores it
+  std::uint64_t size = 0;
+  platform::LocalTime written;
+};
+
+// The files that waiting items name, by directory, gathered while the
+// scans run so that the orphan search lists only the directories that
+// sent files come from.
+struct NamedDir {
+  std::string dir;              // as the first naming item wrote it, with its separator
+  bool counted = false;         // a file named from here was counted
+  std::set<std::string> names;  // upper-cased host names of the files named here
+};
+
 struct Health {
   std::vector<MissingAttachment> missing_attachments;
   std::vector<UnreadableMessage> unreadable_messages;
   std::int64_t passed_over_poll = 0;  // messages whose subject is "Poll"
   std::int64_t passed_over_sent = 0;  // messages marked Sent
+  std::vector<OrphanBundle> orphan_bundles;  // filled by FindOrphanBundles after the scans
+  // Keyed by the directory upper-cased with "\" separators.
+  std::map<std::string, NamedDir> named_dirs;
 };
 
 // The host path at the front of a failed lookup's message ("<host path>:

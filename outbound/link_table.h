@@ -24,6 +24,7 @@ struct LinkTotals {
   std::int64_t ArcMail = 0;
   std::int64_t Files = 0;
   std::int32_t OldestDate = 0;  // DOS packed date
+  bool Dated = false;           // a dated item (message, packet, flow file, bundle) was met
 
   std::int64_t Total() const { return NetMail + ArcMail + Files; }
 };

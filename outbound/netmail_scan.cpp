@@ -3,6 +3,7 @@
 #include "common/fatal_error.h"
 #include "outbound/msg_reader.h"
 #include "outbound/names.h"
+#include "outbound/orphan_bundles.h"
 
 namespace outbound {
 
@@ -10,7 +11,8 @@ namespace {
 
 // The size of the file that an attach subject names, 0 when it (or its
 // directory) does not exist; *missing is then true and *host_path (when
-// given) where it was looked for.
+// given) where it was looked for, else *host_path is the name the host
+// stores.
 std::uint64_t AttachedFileSize(platform::Env& env, const std::string& word, bool* missing, std::string* host_path) {
   *missing = true;
   if (word.empty()) return 0;  // two blanks in a row, or a blank at the start
@@ -19,6 +21,7 @@ std::uint64_t AttachedFileSize(platform::Env& env, const std::string& word, bool
   switch (s.code) {
     case platform::Code::kOk:
       *missing = false;
+      if (host_path != nullptr) *host_path = std::move(entry.name);
       return entry.size;
     case platform::Code::kNoMatch:
     case platform::Code::kFileNotFound:
@@ -75,6 +78,7 @@ void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& tabl
                     const std::string& message_file) {
   LinkTotals& link = table.FindOrAddLink(header.DestAddr);
   if (header.Date < link.OldestDate) link.OldestDate = header.Date;
+  link.Dated = true;
   if (!(header.Attribute & fido::kAttrFileAttached)) {
     link.NetMail += static_cast<std::int64_t>(header.Size);
     return;
@@ -89,7 +93,8 @@ void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& tabl
     std::string host_path;
     const auto size =
         static_cast<std::int64_t>(AttachedFileSize(env, word, &missing, health ? &host_path : nullptr));
-    if (missing && health) health->missing_attachments.push_back({word, std::move(host_path), message_file});
+    if (health && missing) health->missing_attachments.push_back({word, std::move(host_path), message_file, header.DestAddr});
+    if (health && !missing) NoteNamedFile(*health, word, host_path, true);
     if (IsArcMailName(word)) {
       link.ArcMail += size;
     } else {

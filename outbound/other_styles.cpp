@@ -7,12 +7,12 @@
 namespace outbound {
 
 void ScanOtherStyles(platform::Env& env, const OutboundStyles& styles, const fido::FidoAddress& own,
-                     LinkTable& table) {
+                     LinkTable& table, Health* health) {
   ScannedDirs scanned;
   for (const BsoRoot& root : styles.bso_roots) {
-    ScanBsoRoot(env, root.path, root.default_zone != 0 ? root.default_zone : own.Zone, table, scanned);
+    ScanBsoRoot(env, root.path, root.default_zone != 0 ? root.default_zone : own.Zone, table, scanned, health);
   }
-  for (const std::string& dir : styles.aso_dirs) ScanAsoDir(env, dir, table);
+  for (const std::string& dir : styles.aso_dirs) ScanAsoDir(env, dir, table, health);
   for (const std::string& dir : styles.long_box_dirs) ScanLongBoxes(env, dir, table);
 }
 

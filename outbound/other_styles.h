@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fido/address.h"
+#include "outbound/health.h"
 #include "outbound/link_table.h"
 #include "platform/env.h"
 
@@ -30,9 +31,10 @@ struct OutboundStyles {
 // Scans every outbound that `styles` names into `table`, in the order
 // BinkleyTerm-style roots, Amiga-style directories, long boxes. A zone
 // directory that two roots lead to is scanned once. Ends the run as the
-// scans do.
+// scans do. With `health`, what flow files name goes there as
+// AccountOutFile says.
 void ScanOtherStyles(platform::Env& env, const OutboundStyles& styles, const fido::FidoAddress& own,
-                     LinkTable& table);
+                     LinkTable& table, Health* health = nullptr);
 
 }  // namespace outbound
 

@@ -3,26 +3,40 @@
 #include <algorithm>
 
 #include "common/fatal_error.h"
+#include "outbound/orphan_bundles.h"
 
 namespace outbound {
 
 namespace {
 
-void LowerOldestDate(LinkTotals& link, std::int32_t date) { link.OldestDate = std::min(link.OldestDate, date); }
+void LowerOldestDate(LinkTotals& link, std::int32_t date) {
+  link.OldestDate = std::min(link.OldestDate, date);
+  link.Dated = true;
+}
 
 // Looks up a file that a flow file names. True and `entry` set when it is
-// there; false when it (or its directory) is not.
-bool FindNamedFile(platform::Env& env, const std::string& path, platform::DirEntry* entry) {
+// there; false when it (or its directory) is not, with *host_path where it
+// was looked for.
+bool FindNamedFile(platform::Env& env, const std::string& path, platform::DirEntry* entry, std::string* host_path) {
   const platform::Status s = platform::FindFirstFile(env, path, entry);
   if (s.ok()) return true;
-  if (NothingThere(s.code)) return false;
+  if (NothingThere(s.code)) {
+    *host_path = LookupHostPath(s.message);
+    return false;
+  }
   common::FatalError("Error checking " + path + ".");
 }
 
-void AccountFlowFile(platform::Env& env, const std::string& text, LinkTotals& link) {
+void AccountFlowFile(platform::Env& env, const std::string& text, const std::string& flow_path, LinkTotals& link,
+                     Health* health) {
   for (const std::string& named : FlowFilePaths(text)) {
     platform::DirEntry entry;
-    if (!FindNamedFile(env, named, &entry)) continue;
+    std::string host_path;
+    if (!FindNamedFile(env, named, &entry, &host_path)) {
+      if (health) health->missing_attachments.push_back({named, std::move(host_path), flow_path, link.Address});
+      continue;
+    }
+    if (health) NoteNamedFile(*health, named, entry.name, true);
     const auto size = static_cast<std::int64_t>(entry.size);
     if (IsArcMailNameAnyCase(entry.name)) {
       link.ArcMail += size;
@@ -73,7 +87,7 @@ std::vector<std::string> FlowFilePaths(std::string_view text) {
 }
 
 void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& entry,
-                    OutFileKind kind, const fido::FidoAddress& address, LinkTable& table) {
+                    OutFileKind kind, const fido::FidoAddress& address, LinkTable& table, Health* health) {
   if (kind == OutFileKind::kOther) return;
   std::string flow_text;
   if (kind == OutFileKind::kFlow) {
@@ -92,7 +106,7 @@ void AccountOutFile(platform::Env& env, const std::string& path, const platform:
       break;
     case OutFileKind::kFlow:
       LowerOldestDate(link, EntryDate(entry));
-      AccountFlowFile(env, flow_text, link);
+      AccountFlowFile(env, flow_text, path, link, health);
       break;
     case OutFileKind::kRequest:
       link.Files += static_cast<std::int64_t>(entry.size);

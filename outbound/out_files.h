@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fido/address.h"
+#include "outbound/health.h"
 #include "outbound/link_table.h"
 #include "outbound/style_names.h"
 #include "platform/env.h"
@@ -48,8 +49,10 @@ std::vector<std::string> FlowFilePaths(std::string_view text);
 // else to Files; a missing file adds nothing. Ends the run with "Error
 // checking <path>." when a named file cannot be looked up and "Error
 // reading <path>." when the flow file cannot be read. kOther adds nothing.
+// With `health`, a named file that is not there is a missing attachment,
+// and one that is there is noted for the orphan search.
 void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& entry,
-                    OutFileKind kind, const fido::FidoAddress& address, LinkTable& table);
+                    OutFileKind kind, const fido::FidoAddress& address, LinkTable& table, Health* health = nullptr);
 
 }  // namespace outbound
 

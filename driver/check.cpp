@@ -1,0 +1,53 @@
+#include "driver/check.h"
+
+namespace driver {
+
+namespace {
+
+constexpr std::size_t kNamedStaleLinks = 5;
+
+// "1 orphan bundle", "2 orphan bundles".
+std::string Count(std::size_t n, std::string_view thing) {
+  return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
+}
+
+// The address without a point of 0, as operators write a node.
+std::string ShortAddress(std::string address) {
+  if (address.ends_with(".0")) address.resize(address.size() - 2);
+  return address;
+}
+
+}  // namespace
+
+int CheckStatus(const CheckFigures& figures) {
+  if (!figures.stale.empty() && figures.stale.front().age_days >= 2 * figures.alert_days) return kCheckCritical;
+  if (!figures.stale.empty() || figures.orphan_bundles != 0 || figures.missing_attachments != 0) {
+    return kCheckWarning;
+  }
+  return kCheckOk;
+}
+
+std::string CheckLine(const CheckFigures& figures) {
+  static constexpr const char* kWords[] = {"OK", "WARNING", "CRITICAL"};
+  std::string problems;
+  const auto add = [&problems](const std::string& text) { problems += (problems.empty() ? "" : ", ") + text; };
+  if (!figures.stale.empty()) {
+    std::string links;
+    for (std::size_t i = 0; i < figures.stale.size() && i < kNamedStaleLinks; ++i) {
+      const report::StaleLink& s = figures.stale[i];
+      links += (i == 0 ? "" : ", ") + ShortAddress(s.address) + " " + std::to_string(s.age_days) + "d";
+    }
+    if (figures.stale.size() > kNamedStaleLinks) links += ", ...";
+    add(Count(figures.stale.size(), "stale link") + " (" + links + ")");
+  }
+  if (figures.orphan_bundles != 0) add(Count(figures.orphan_bundles, "orphan bundle"));
+  if (figures.missing_attachments != 0) add(Count(figures.missing_attachments, "missing attachment"));
+  if (problems.empty()) problems = Count(figures.links, "link") + ", " + std::to_string(figures.total) + " bytes waiting";
+  return std::string("TALLY ") + kWords[CheckStatus(figures)] + " - " + problems +
+         " | total=" + std::to_string(figures.total) + "B links=" + std::to_string(figures.links) +
+         " oldest=" + std::to_string(figures.oldest_days) + "d";
+}
+
+std::string UnknownLine(std::string_view message) { return "TALLY UNKNOWN - " + std::string(message); }
+
+}  // namespace driver

@@ -1,0 +1,56 @@
+#include "driver/check.h"
+
+#include <gtest/gtest.h>
+
+namespace driver {
+namespace {
+
+report::StaleLink Stale(const char* address, int days) { return {address, 0, days}; }
+
+TEST(CheckTest, StatusAndLine) {
+  const struct {
+    std::vector<report::StaleLink> stale;
+    std::size_t orphans;
+    std::size_t missing;
+    int status;
+    const char* line;
+  } cases[] = {
+      {{}, 0, 0, kCheckOk, "TALLY OK - 6 links, 21426 bytes waiting | total=21426B links=6 oldest=13d"},
+      {{Stale("2:5020/2.0", 27), Stale("1:125/111.0", 21)}, 1, 0, kCheckWarning,
+       "TALLY WARNING - 2 stale links (2:5020/2 27d, 1:125/111 21d), 1 orphan bundle"
+       " | total=21426B links=6 oldest=13d"},
+      {{}, 0, 2, kCheckWarning, "TALLY WARNING - 2 missing attachments | total=21426B links=6 oldest=13d"},
+      {{}, 3, 1, kCheckWarning,
+       "TALLY WARNING - 3 orphan bundles, 1 missing attachment | total=21426B links=6 oldest=13d"},
+      // Twice AlertDays is critical, one day less is not.
+      {{Stale("2:5020/2.5", 28)}, 0, 0, kCheckCritical,
+       "TALLY CRITICAL - 1 stale link (2:5020/2.5 28d) | total=21426B links=6 oldest=13d"},
+      {{Stale("2:5020/2.0", 27)}, 0, 0, kCheckWarning,
+       "TALLY WARNING - 1 stale link (2:5020/2 27d) | total=21426B links=6 oldest=13d"},
+  };
+  for (const auto& c : cases) {
+    CheckFigures figures;
+    figures.stale = c.stale;
+    figures.orphan_bundles = c.orphans;
+    figures.missing_attachments = c.missing;
+    figures.total = 21426;
+    figures.links = 6;
+    figures.oldest_days = 13;
+    figures.alert_days = 14;
+    EXPECT_EQ(c.status, CheckStatus(figures)) << c.line;
+    EXPECT_EQ(c.line, CheckLine(figures));
+  }
+}
+
+TEST(CheckTest, AtMostFiveStaleLinksAreNamed) {
+  CheckFigures figures;
+  for (int i = 1; i <= 7; ++i) figures.stale.push_back(Stale(("2:5020/" + std::to_string(i) + ".0").c_str(), 20));
+  EXPECT_EQ(
+      "TALLY WARNING - 7 stale links (2:5020/1 20d, 2:5020/2 20d, 2:5020/3 20d, 2:5020/4 20d, 2:5020/5 20d, ...)"
+      " | total=0B links=0 oldest=0d",
+      CheckLine(figures));
+  EXPECT_EQ("TALLY UNKNOWN - Configuration file not found!", UnknownLine("Configuration file not found!"));
+}
+
+}  // namespace
+}  // namespace driver

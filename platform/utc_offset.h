@@ -1,0 +1,16 @@
+// The offset of local time from UTC, for time stamps that must say which
+// zone they were taken in (ISO 8601 "+03:00").
+#ifndef TALLY_PLATFORM_UTC_OFFSET_H_
+#define TALLY_PLATFORM_UTC_OFFSET_H_
+
+#include "platform/env.h"
+
+namespace platform {
+
+// Minutes east of UTC that the host's time zone gives the local time
+// `local` (summer time included); 0 when the host cannot tell.
+int UtcOffsetMinutes(const LocalTime& local);
+
+}  // namespace platform
+
+#endif  // TALLY_PLATFORM_UTC_OFFSET_H_

@@ -1,0 +1,207 @@
+#include "report/json_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <span>
+#include <tuple>
+
+#include "common/fatal_error.h"
+#include "common/version.h"
+#include "report/json_writer.h"
+#include "report/layout.h"
+#include "report/link_age.h"
+
+namespace report {
+
+namespace {
+
+// The members of one object of numbers that the links and the totals share.
+void SizeMembers(JsonWriter& json, std::int64_t netmail, std::int64_t arcmail, std::int64_t files) {
+  json.Member("netmail", netmail);
+  json.Member("arcmail", arcmail);
+  json.Member("files", files);
+  json.Member("total", netmail + arcmail + files);
+}
+
+// A share in tenths of a percent as a JSON number with one decimal.
+std::string ShareNumber(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
+
+class Document {
+ public:
+  explicit Document(const JsonReportInput& in) : in_(in) {}
+
+  std::string Build() {
+    json_.BeginObject();
+    json_.Key("tool");
+    json_.BeginObject();
+    json_.Member("name", "tally");
+    json_.Member("version", std::string(common::kVersionText.substr(5)));
+    json_.EndObject();
+    json_.Member("generated", IsoDateTime(in_.generated, in_.utc_offset_minutes));
+    json_.Member("node", Node(in_.node));
+    json_.Member("origin", Node(in_.origin));
+    json_.Member("alert_days", in_.alert_days);
+    Links();
+    Totals();
+    HealthObject();
+    json_.EndObject();
+    return json_.text();
+  }
+
+ private:
+  // Text from the node's files.
+  std::string Node(std::string_view text) const { return ToUtf8(text, in_.code_page); }
+  // A host path: kept when it is UTF-8 already.
+  std::string Host(std::string_view text) const { return IsUtf8(text) ? std::string(text) : Node(text); }
+
+  void Links() {
+    const outbound::LinkTable& table = *in_.table;
+    json_.Key("links");
+    json_.BeginArray();
+    for (const outbound::LinkTotals& link : table.Links()) {
+      const RowValues row = LinkValues(link, table.Today(), in_.grand_total);
+      json_.BeginObject();
+      json_.Member("address", row.address);
+      json_.Member("zone", int{link.Address.Zone});
+      json_.Member("net", int{link.Address.Net});
+      json_.Member("node", int{link.Address.Node});
+      json_.Member("point", int{link.Address.Point});
+      SizeMembers(json_, link.NetMail, link.ArcMail, link.Files);
+      json_.Key("share");
+      json_.Number(ShareNumber(row.share));
+      const std::optional<int> age = OldestAgeDays(link, table.Today());
+      json_.Key("oldest");
+      age ? json_.String(IsoDate(link.OldestDate)) : json_.Null();
+      json_.Key("age_days");
+      age ? json_.Int(*age) : json_.Null();
+      json_.EndObject();
+    }
+    json_.EndArray();
+  }
+
+  void Totals() {
+    const RowValues totals = TotalsValues(*in_.table, in_.grand_total);
+    json_.Key("total");
+    json_.BeginObject();
+    SizeMembers(json_, totals.netmail, totals.arcmail, totals.files);
+    json_.Member("links", static_cast<std::int64_t>(in_.table->Count()));
+    json_.EndObject();
+  }
+
+  void HealthObject() {
+    const outbound::Health& health = *in_.health;
+    json_.Key("health");
+    json_.BeginObject();
+
+    // In a fixed order, whatever order the host listed the files in.
+    std::vector<const outbound::MissingAttachment*> missing;
+    for (const auto& m : health.missing_attachments) missing.push_back(&m);
+    std::sort(missing.begin(), missing.end(), [](const auto* a, const auto* b) {
+      const fido::FidoAddress& x = a->link;
+      const fido::FidoAddress& y = b->link;
+      return std::tie(x.Zone, x.Net, x.Node, x.Point, a->named_in, a->word) <
+             std::tie(y.Zone, y.Net, y.Node, y.Point, b->named_in, b->word);
+    });
+    json_.Key("missing_attachments");
+    json_.BeginArray();
+    for (const outbound::MissingAttachment* m : missing) {
+      json_.BeginObject();
+      json_.Member("link", fido::AddressText(m->link));
+      json_.Member("file", Node(m->word));
+      json_.Key("host_path");
+      m->host_path.empty() ? json_.Null() : json_.String(Host(m->host_path));
+      json_.Member("named_in", Node(m->named_in));
+      json_.EndObject();
+    }
+    json_.EndArray();
+
+    std::vector<const outbound::UnreadableMessage*> unreadable;
+    for (const auto& u : health.unreadable_messages) unreadable.push_back(&u);
+    std::sort(unreadable.begin(), unreadable.end(), [](const auto* a, const auto* b) { return a->file < b->file; });
+    json_.Key("unreadable_messages");
+    json_.BeginArray();
+    for (const outbound::UnreadableMessage* u : unreadable) {
+      json_.BeginObject();
+      json_.Member("file", Node(u->file));
+      json_.Member("reason", Host(u->reason));
+      json_.EndObject();
+    }
+    json_.EndArray();
+
+    json_.Key("orphan_bundles");
+    json_.BeginArray();
+    for (const outbound::OrphanBundle& o : health.orphan_bundles) {
+      json_.BeginObject();
+      json_.Member("name", Node(o.path));
+      json_.Member("size", static_cast<std::int64_t>(o.size));
+      json_.Member("date", IsoDateTime(o.written));
+      json_.EndObject();
+    }
+    json_.EndArray();
+
+    json_.Key("stale_links");
+    json_.BeginArray();
+    for (const StaleLink& s : StaleLinks(*in_.table, in_.alert_days)) {
+      json_.BeginObject();
+      json_.Member("address", s.address);
+      json_.Member("oldest", IsoDate(s.oldest));
+      json_.Member("age_days", s.age_days);
+      json_.EndObject();
+    }
+    json_.EndArray();
+
+    json_.Key("passed_over");
+    json_.BeginObject();
+    json_.Member("poll", health.passed_over_poll);
+    json_.Member("sent", health.passed_over_sent);
+    json_.EndObject();
+    json_.EndObject();
+  }
+
+  const JsonReportInput& in_;
+  JsonWriter json_;
+};
+
+}  // namespace
+
+std::string BuildJsonReport(const JsonReportInput& input) { return Document(input).Build(); }
+
+void WriteJsonFile(platform::Env& env, std::string_view file_name, std::string_view text) {
+  env.WriteLine("Reporting to " + std::string(file_name) + "...");
+  const std::string temp = std::string(file_name) + ".tmp";
+  const auto fail = [&](std::string_view path, const platform::Status& s) {
+    env.Remove(temp);
+    common::FatalError("Error writing report file.", common::PathDetail(path, s.message));
+  };
+  // A temporary file left by a run that was cut short goes first.
+  env.Remove(temp);
+  std::unique_ptr<platform::File> file;
+  platform::Status s = env.CreateExclusive(temp, &file);
+  if (!s.ok()) fail(temp, s);
+  s = file->Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  const platform::Status closed = file->Close();
+  if (!s.ok() || !closed.ok()) fail(temp, s.ok() ? closed : s);
+  s = env.Remove(file_name);
+  if (!s.ok() && s.code != platform::Code::kFileNotFound) fail(file_name, s);
+  s = env.Rename(temp, file_name);
+  if (!s.ok()) fail(file_name, s);
+}
+
+std::string IsoDateTime(const platform::LocalTime& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
+  return text;
+}
+
+std::string IsoDateTime(const platform::LocalTime& t, int offset_minutes) {
+  const int magnitude = std::abs(offset_minutes);
+  char zone[16];
+  std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset_minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+  return IsoDateTime(t) + zone;
+}
+
+}  // namespace report

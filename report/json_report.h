@@ -1,0 +1,48 @@
+// The run's results for scripts, status pages and monitoring: one JSON
+// document with the node, every link's totals in address order, the grand
+// totals and what the scans found stuck (the health record and the links
+// that have waited too long).
+#ifndef TALLY_REPORT_JSON_REPORT_H_
+#define TALLY_REPORT_JSON_REPORT_H_
+
+#include <cstdint>
+#include <string>
+
+#include "outbound/health.h"
+#include "outbound/link_table.h"
+#include "platform/env.h"
+#include "report/cp866.h"
+
+namespace report {
+
+struct JsonReportInput {
+  const outbound::LinkTable* table = nullptr;  // sorted by address
+  std::int64_t grand_total = 0;
+  const outbound::Health* health = nullptr;
+  platform::LocalTime generated;  // when the summary was built
+  int utc_offset_minutes = 0;     // of `generated`
+  std::string node;               // the own address as tally.ctl writes it
+  std::string origin;             // the origin text, "_" already spaces
+  int alert_days = 14;
+  CodePage code_page = CodePage::k437;  // of the node's text
+};
+
+// The document, UTF-8, ending with a line feed. Text from the node's
+// files is converted from the code page; host paths that are UTF-8 stay
+// as they are.
+std::string BuildJsonReport(const JsonReportInput& input);
+
+// Writes "Reporting to <file_name>..." and then `text` into the file whole
+// or not at all: into "<file_name>.tmp" first, which then takes the place
+// of the old file (removed just before). Ends the run through FatalError
+// with "Error writing report file." when a step fails; the temporary file
+// is then removed and an old report stays.
+void WriteJsonFile(platform::Env& env, std::string_view file_name, std::string_view text);
+
+// "YYYY-MM-DDTHH:MM:SS" and, when `offset_minutes` is given, "+HH:MM".
+std::string IsoDateTime(const platform::LocalTime& t);
+std::string IsoDateTime(const platform::LocalTime& t, int offset_minutes);
+
+}  // namespace report
+
+#endif  // TALLY_REPORT_JSON_REPORT_H_

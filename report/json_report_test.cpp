@@ -1,0 +1,134 @@
+#include "report/json_report.h"
+
+#include <gtest/gtest.h>
+
+#include "report/json_writer.h"
+#include "tests/support/json_parser.h"
+
+namespace report {
+namespace {
+
+using testing_support::Json;
+
+class JsonReportTest : public ::testing::Test {
+ protected:
+  JsonReportTest() {
+    table_.SetToday(outbound::PackDate(1997, 10, 5));
+    outbound::LinkTotals& old = table_.FindOrAddLink({2, 5020, 2, 0});
+    old.NetMail = 3'000'000'000LL;  // beyond 32 bits
+    old.ArcMail = 5'000'000'001LL;
+    old.OldestDate = outbound::PackDate(1997, 8, 26);
+    old.Dated = true;
+    outbound::LinkTotals& box = table_.FindOrAddLink({2, 5020, 3, 7});
+    box.Files = 999;  // only box files: no date
+    outbound::LinkTotals& fresh = table_.FindOrAddLink({2, 5020, 4, 0});
+    fresh.NetMail = 1;
+    fresh.OldestDate = table_.Today();
+    fresh.Dated = true;
+    health_.missing_attachments.push_back({"C:\\OUT\\GONE.MO0", "/node/out/GONE.MO0", "C:\\NETMAIL\\2.msg",
+                                           {2, 5020, 2, 0}});
+    health_.unreadable_messages.push_back({"C:\\NETMAIL\\3.msg", "shorter than a message header"});
+    platform::LocalTime written;
+    written.year = 1997, written.month = 9, written.day = 20, written.hour = 8, written.minute = 30;
+    health_.orphan_bundles.push_back({"C:\\OUT\\0000fffe.fr0", 4321, written});
+    health_.passed_over_poll = 2;
+    health_.passed_over_sent = 1;
+    input_.table = &table_;
+    input_.grand_total = 3'000'000'000LL + 5'000'000'001LL + 999 + 1;
+    input_.health = &health_;
+    input_.generated = {1997, 10, 5, 0, 9, 5, 3, 0};
+    input_.utc_offset_minutes = 180;
+    input_.node = "2:5020/1.0@fidonet";
+    input_.origin = "Node \x8C\xAE\xE1\xAA\xA2\xA0";  // "Москва" in code page 866
+    input_.alert_days = 14;
+    input_.code_page = CodePage::k866;
+  }
+
+  Json Document() {
+    Json doc;
+    std::string error;
+    const std::string text = BuildJsonReport(input_);
+    EXPECT_TRUE(testing_support::ParseJson(text, &doc, &error)) << error << "\n" << text;
+    return doc;
+  }
+
+  outbound::LinkTable table_;
+  outbound::Health health_;
+  JsonReportInput input_;
+};
+
+TEST_F(JsonReportTest, HeadAndTotals) {
+  const Json doc = Document();
+  EXPECT_EQ("tally", doc["tool"]["name"].text);
+  EXPECT_EQ("1.80beta/OS2", doc["tool"]["version"].text);
+  EXPECT_EQ("1997-10-05T09:05:03+03:00", doc["generated"].text);
+  EXPECT_EQ("2:5020/1.0@fidonet", doc["node"].text);
+  EXPECT_EQ("Node \xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", doc["origin"].text);
+  EXPECT_EQ(3'000'000'001LL, doc["total"]["netmail"].Int());
+  EXPECT_EQ(5'000'000'001LL, doc["total"]["arcmail"].Int());
+  EXPECT_EQ(999, doc["total"]["files"].Int());
+  EXPECT_EQ(8'000'001'001LL, doc["total"]["total"].Int());
+  EXPECT_EQ(3, doc["total"]["links"].Int());
+}
+
+TEST_F(JsonReportTest, LinksWithExactNumbersAndAges) {
+  const Json links = Document()["links"];
+  ASSERT_EQ(3u, links.items.size());
+  const Json& old = links[0];
+  EXPECT_EQ("2:5020/2.0", old["address"].text);
+  EXPECT_EQ(2, old["zone"].Int());
+  EXPECT_EQ(5020, old["net"].Int());
+  EXPECT_EQ(2, old["node"].Int());
+  EXPECT_EQ(0, old["point"].Int());
+  EXPECT_EQ(3'000'000'000LL, old["netmail"].Int());
+  EXPECT_EQ(8'000'000'001LL, old["total"].Int());
+  EXPECT_EQ("100.0", old["share"].text);
+  EXPECT_EQ("1997-08-26", old["oldest"].text);
+  EXPECT_EQ(40, old["age_days"].Int());
+  // Only box files: no oldest item.
+  EXPECT_EQ("2:5020/3.7", links[1]["address"].text);
+  EXPECT_EQ(7, links[1]["point"].Int());
+  EXPECT_TRUE(links[1].Has("oldest"));
+  EXPECT_TRUE(links[1]["oldest"].is_null());
+  EXPECT_TRUE(links[1]["age_days"].is_null());
+  EXPECT_EQ("0.0", links[1]["share"].text);
+  EXPECT_EQ("1997-10-05", links[2]["oldest"].text);
+  EXPECT_EQ(0, links[2]["age_days"].Int());
+}
+
+TEST_F(JsonReportTest, HealthLists) {
+  const Json health = Document()["health"];
+  ASSERT_EQ(1u, health["missing_attachments"].items.size());
+  const Json& missing = health["missing_attachments"][0];
+  EXPECT_EQ("2:5020/2.0", missing["link"].text);
+  EXPECT_EQ("C:\\OUT\\GONE.MO0", missing["file"].text);
+  EXPECT_EQ("/node/out/GONE.MO0", missing["host_path"].text);
+  EXPECT_EQ("C:\\NETMAIL\\2.msg", missing["named_in"].text);
+  ASSERT_EQ(1u, health["unreadable_messages"].items.size());
+  EXPECT_EQ("C:\\NETMAIL\\3.msg", health["unreadable_messages"][0]["file"].text);
+  ASSERT_EQ(1u, health["orphan_bundles"].items.size());
+  EXPECT_EQ("C:\\OUT\\0000fffe.fr0", health["orphan_bundles"][0]["name"].text);
+  EXPECT_EQ(4321, health["orphan_bundles"][0]["size"].Int());
+  EXPECT_EQ("1997-09-20T08:30:00", health["orphan_bundles"][0]["date"].text);
+  ASSERT_EQ(1u, health["stale_links"].items.size());
+  EXPECT_EQ("2:5020/2.0", health["stale_links"][0]["address"].text);
+  EXPECT_EQ(40, health["stale_links"][0]["age_days"].Int());
+  EXPECT_EQ(2, health["passed_over"]["poll"].Int());
+  EXPECT_EQ(1, health["passed_over"]["sent"].Int());
+
+  // A link is stale from exactly AlertDays days on.
+  input_.alert_days = 40;
+  EXPECT_EQ(1u, Document()["health"]["stale_links"].items.size());
+  input_.alert_days = 41;
+  EXPECT_TRUE(Document()["health"]["stale_links"].items.empty());
+}
+
+TEST_F(JsonReportTest, HostPathsThatAreNotUtf8AreConverted) {
+  health_.missing_attachments[0].host_path = "/node/\x8C.MO0";
+  EXPECT_EQ("/node/\xD0\x9C.MO0", Document()["health"]["missing_attachments"][0]["host_path"].text);
+  input_.utc_offset_minutes = -330;
+  EXPECT_EQ("1997-10-05T09:05:03-05:30", Document()["generated"].text);
+}
+
+}  // namespace
+}  // namespace report

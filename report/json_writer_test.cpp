@@ -1,0 +1,107 @@
+#include "report/json_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "report/cp437.h"
+#include "report/cp866.h"
+#include "tests/support/json_parser.h"
+
+namespace report {
+namespace {
+
+using testing_support::Json;
+using testing_support::ParseJson;
+
+Json Parsed(const std::string& text) {
+  Json value;
+  std::string error;
+  EXPECT_TRUE(ParseJson(text, &value, &error)) << error << "\n" << text;
+  return value;
+}
+
+TEST(JsonWriterTest, LayoutOneMemberOrElementPerLine) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Member("name", "tally");
+  json.Key("list");
+  json.BeginArray();
+  json.Int(1);
+  json.Null();
+  json.EndArray();
+  json.Key("empty");
+  json.BeginObject();
+  json.EndObject();
+  json.Key("share");
+  json.Number("42.7");
+  json.Member("ok", true);
+  json.EndObject();
+  EXPECT_EQ(
+      "{\n"
+      "  \"name\": \"tally\",\n"
+      "  \"list\": [\n"
+      "    1,\n"
+      "    null\n"
+      "  ],\n"
+      "  \"empty\": {},\n"
+      "  \"share\": 42.7,\n"
+      "  \"ok\": true\n"
+      "}\n",
+      json.text());
+}
+
+TEST(JsonWriterTest, SixtyFourBitIntegersStayExact) {
+  const std::int64_t values[] = {0, -1, 2147483648LL, 4294967296LL * 3 + 1, std::numeric_limits<std::int64_t>::max(),
+                                 std::numeric_limits<std::int64_t>::min()};
+  JsonWriter json;
+  json.BeginArray();
+  for (std::int64_t v : values) json.Int(v);
+  json.EndArray();
+  const Json parsed = Parsed(json.text());
+  ASSERT_EQ(std::size(values), parsed.items.size());
+  for (std::size_t i = 0; i < std::size(values); ++i) EXPECT_EQ(values[i], parsed[i].Int());
+}
+
+// A name may hold any byte: each of 0x00 to 0xFF, in either code page,
+// comes back from a real parser as the code page's character.
+TEST(JsonWriterTest, EveryByteOfANameRoundTrips) {
+  std::string name;
+  for (int b = 0; b < 256; ++b) name.push_back(static_cast<char>(b));
+  for (const CodePage cp : {CodePage::k437, CodePage::k866}) {
+    JsonWriter json;
+    json.BeginObject();
+    json.Member("name", ToUtf8(name, cp));
+    json.EndObject();
+    // Nothing below 0x20 goes out raw: the text is one line per member.
+    for (const char c : json.text()) {
+      if (c != '\n') {
+        EXPECT_GE(static_cast<unsigned char>(c), 0x20u);
+      }
+    }
+    EXPECT_EQ(ToUtf8(name, cp), Parsed(json.text())["name"].text);
+  }
+}
+
+TEST(JsonWriterTest, EscapesAndBytesThatAreNotUtf8) {
+  const struct {
+    std::string in;
+    std::string quoted;
+  } cases[] = {
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\r\n\t\x01\x1f\x7f", "\"\\r\\n\\t\\u0001\\u001f\\u007f\""},
+      {"/", "\"/\""},
+      {"\xC3\xA9", "\"\xC3\xA9\""},                          // é stays
+      {"\xFF", "\"\xEF\xBF\xBD\""},                          // not UTF-8
+      {"\xC3", "\"\xEF\xBF\xBD\""},                          // cut short
+      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},          // overlong
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // surrogate
+      {std::string("a\0b", 3), "\"a\\u0000b\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.quoted, JsonQuoted(c.in)) << c.in;
+  EXPECT_TRUE(IsUtf8("\xE2\x95\x94 plain"));
+  EXPECT_FALSE(IsUtf8("\xBA"));
+}
+
+}  // namespace
+}  // namespace report

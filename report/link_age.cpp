@@ -1,0 +1,48 @@
+#include "report/link_age.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+
+#include "report/layout.h"
+
+namespace report {
+
+namespace {
+
+std::int32_t PackedDays(std::int32_t packed) {
+  return DayNumber((packed >> 9) + 1980, (packed >> 5) & 15, packed & 31);
+}
+
+}  // namespace
+
+std::optional<int> OldestAgeDays(const outbound::LinkTotals& link, std::int32_t today) {
+  if (!link.Dated) return std::nullopt;
+  return std::max(0, PackedDays(today) - PackedDays(link.OldestDate));
+}
+
+std::string IsoDate(std::int32_t packed) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>((packed >> 9) + 1980),
+                static_cast<int>((packed >> 5) & 15), static_cast<int>(packed & 31));
+  return text;
+}
+
+std::vector<StaleLink> StaleLinks(const outbound::LinkTable& table, int alert_days) {
+  std::vector<std::pair<const outbound::LinkTotals*, int>> old;
+  for (const outbound::LinkTotals& link : table.Links()) {
+    const std::optional<int> age = OldestAgeDays(link, table.Today());
+    if (age && *age >= alert_days) old.emplace_back(&link, *age);
+  }
+  std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) {
+    if (a.second != b.second) return a.second > b.second;
+    const fido::FidoAddress& x = a.first->Address;
+    const fido::FidoAddress& y = b.first->Address;
+    return std::tie(x.Zone, x.Net, x.Node, x.Point) < std::tie(y.Zone, y.Net, y.Node, y.Point);
+  });
+  std::vector<StaleLink> stale;
+  for (const auto& [link, age] : old) stale.push_back({fido::AddressText(link->Address), link->OldestDate, age});
+  return stale;
+}
+
+}  // namespace report
