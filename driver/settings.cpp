@@ -49,7 +49,7 @@ RunSettings TakeSettings(const ControlFile& ctl) {
   if (s.OriginText.empty()) SettingError(ctl, "Origin variable not specified.", "no Origin line with a value");
   std::replace(s.OriginText.begin(), s.OriginText.end(), '_', ' ');
 
-  s.styles = TakeOutboundKeys(ctl.CtlLines());
+  s.styles = TakeOutboundKeys(ctl.CtlLines(), ctl.Where());
   return s;
 }
 
