@@ -19,6 +19,9 @@ namespace outbound {
 // The attributes of the files that the outbound scans list.
 inline constexpr std::uint8_t kOutFileMask =
     platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
+// The same, for listings whose entries go to AccountOutFile: it looks up
+// the size and date of only the files that count.
+inline constexpr std::uint8_t kOutNamesMask = kOutFileMask | platform::kListNamesOnly;
 
 // The DOS packed date of the entry's last write; years before 1980 or
 // after 2107 give the first or last date that the packed form holds.
@@ -48,6 +51,7 @@ std::vector<std::string> FlowFilePaths(std::string_view text);
 // else to Files; a missing file adds nothing. Ends the run with "Error
 // checking <path>." when a named file cannot be looked up and "Error
 // reading <path>." when the flow file cannot be read. kOther adds nothing.
+// An entry of a names-only listing (not `described`) is looked up first.
 void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& entry,
                     OutFileKind kind, const fido::FidoAddress& address, LinkTable& table);
 
