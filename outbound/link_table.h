@@ -16,8 +16,9 @@ namespace outbound {
 
 // The most distinct links a table takes. The bound only keeps a damaged or
 // hostile outbound (every file a new address) from eating the memory: a
-// link costs about 150 bytes here (its entry, its index node and its two
-// report rows), so a full table stays under 10 MiB.
+// run's peak grows by about 400 bytes a link (its entry and index node,
+// its summary row in the report buffer, the report file's text and the
+// posted message), so a full table costs a run about 26 MB.
 inline constexpr std::size_t kMaxLinks = 65536;
 
 // One link's totals. Byte totals are 64-bit so that files of 2 GiB and
