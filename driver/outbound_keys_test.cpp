@@ -82,9 +82,6 @@ TEST(OutboundKeysTest, Errors) {
 class BinkdStylesTest : public outbound::StyleFixture {};
 
 TEST_F(BinkdStylesTest, BinkdOutboundTallied) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX host only: the fixture's tree differs on a case-blind Windows file system";
-#endif
   Text("etc/binkd.cfg",
        "domain fidonet " + Host("spool/outb") + " 2\n"
        "domain fido alias-for fidonet\n"
