@@ -39,7 +39,9 @@ TEST(LinkTableTest, OneLinkBeyondTheBoundEndsTheRun) {
   LinkTable table;
   // Every node number of net 1:0 is one link: exactly the bound.
   static_assert(kMaxLinks == 65536);
-  for (std::uint32_t node = 0; node < kMaxLinks; ++node) table.FindOrAddLink({1, 0, static_cast<std::uint16_t>(node), 0});
+  for (std::uint32_t node = 0; node < kMaxLinks; ++node) {
+    table.FindOrAddLink({1, 0, static_cast<std::uint16_t>(node), 0});
+  }
   table.FindOrAddLink({1, 0, 5, 0});  // an existing link is still found
   try {
     table.FindOrAddLink({1, 1, 0, 1});
