@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bso_gen.h"
 #include "bench/node_gen.h"
 #include "bench/squish_gen.h"
 #include "fido/address.h"
@@ -179,12 +180,18 @@ struct Options {
   int squish_reps = 21;
   bool regen = false, quick = false;
   std::vector<std::string> only;  // node names to run (by their start); empty: all
+  bench::BsoParams hub;           // the shape of the "bso-" node
 };
+
+// The "bso-" node is a hub with a BinkleyTerm-style outbound (bso_gen),
+// measured against bso_floor; its flow-file lines stand for messages.
+bool IsHub(const NodeCase& c) { return c.name.rfind("bso-", 0) == 0; }
 
 bool PrepareNode(const Options& o, NodeCase& c, std::int64_t* expected) {
   const std::string dir = o.scratch + "/" + c.name;
   std::string params;
-  if (!o.regen && bench::ReadGenInfo(dir, &params, expected) && params == c.params.Describe()) return true;
+  const std::string describe = IsHub(c) ? o.hub.Describe() : c.params.Describe();
+  if (!o.regen && bench::ReadGenInfo(dir, &params, expected) && params == describe) return true;
   std::error_code ec;
   fs::remove_all(dir, ec);
   std::printf("  generating %s ... ", dir.c_str());
@@ -192,6 +199,15 @@ bool PrepareNode(const Options& o, NodeCase& c, std::int64_t* expected) {
   const Clock::time_point start = Clock::now();
   bench::NodeSummary s;
   std::string error;
+  if (IsHub(c)) {
+    if (!bench::GenerateBsoNode(dir, o.hub, expected, &error)) {
+      std::printf("failed: %s\n", error.c_str());
+      return false;
+    }
+    std::printf("%.1f s (%d flow-file lines, %d links)\n", Seconds(Clock::now() - start), o.hub.flow_lines,
+                o.hub.links);
+    return true;
+  }
   if (!bench::GenerateNode(dir, c.params, &s, &error)) {
     std::printf("failed: %s\n", error.c_str());
     return false;
@@ -207,7 +223,7 @@ void RunNode(const Options& o, NodeCase& c) {
   if (!PrepareNode(o, c, &expected)) return;
   const std::string dir = o.scratch + "/" + c.name;
   const std::vector<std::string> tally = {o.tally};
-  const std::vector<std::string> floor = {o.bin_dir + "/floor_scan", dir};
+  const std::vector<std::string> floor = {o.bin_dir + (IsHub(c) ? "/bso_floor" : "/floor_scan"), dir};
   const std::string tally_log = o.scratch + "/" + c.name + ".tally.log";
   const std::string floor_log = o.scratch + "/" + c.name + ".floor.log";
 
@@ -327,7 +343,7 @@ void Usage() {
                "  --runs     timed runs per program and node, after one warm-up run (3)\n"
                "  --regen    generate the nodes anew even when they are there already\n"
                "  --quick    nodes of 1,000 and 10,000 messages and a Squish base of 10,000\n"
-               "  --only     run only the nodes whose names start so (node-, wild-, words-, empty-)\n"
+               "  --only     run only the nodes whose names start so (node-, wild-, words-, empty-, bso-)\n"
                "  --no-squish  leave out the Squish posting figure\n");
   std::exit(2);
 }
@@ -395,6 +411,9 @@ int main(int argc, char** argv) {
       {"words-" + std::to_string(large), std::to_string(large) + " msgs, 12 words, half missing", words, {}, false},
       {"empty-" + std::to_string(large), std::to_string(large) + " attach msgs, empty bodies", empty, {}, false},
   };
+  o.hub.flow_lines = large;
+  nodes.push_back({"bso-" + std::to_string(large), std::to_string(large) + " BSO flow lines, 1000 links",
+                   with(large, false), {}, false});
 
   std::printf("tally benchmark: %s\nscratch %s; median of %d warm runs, peak RSS the highest of them\n\n",
               o.tally.c_str(), o.scratch.c_str(), o.runs);

@@ -36,12 +36,13 @@ std::vector<std::vector<std::string>> AllCtlValues(const std::vector<std::string
   return values;
 }
 
-outbound::OutboundStyles TakeOutboundKeys(const std::vector<std::string>& lines) {
+outbound::OutboundStyles TakeOutboundKeys(const std::vector<std::string>& lines, std::string_view where) {
   outbound::OutboundStyles styles;
   for (const std::vector<std::string>& words : AllCtlValues(lines, "Outbound")) {
     outbound::BsoRoot root{words[0], 0};
     if (words.size() > 1 && (!common::ParseWord(words[1], &root.default_zone) || root.default_zone == 0)) {
-      common::FatalError("Error in Outbound variable.");
+      common::FatalError("Error in Outbound variable.", std::string(where) + ": Outbound " + words[0] + " " + words[1] +
+                                                            ": the zone is not a number 1 to 65535");
     }
     styles.bso_roots.push_back(std::move(root));
   }

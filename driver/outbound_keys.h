@@ -33,8 +33,9 @@ std::vector<std::vector<std::string>> AllCtlValues(const std::vector<std::string
 // `lines` (the significant lines of tally.ctl) name. An Outbound line
 // without a zone gives default_zone 0 (the zone of the node's own
 // address). Ends the run with "Error in Outbound variable." when the zone
-// is not a number 1..65535.
-outbound::OutboundStyles TakeOutboundKeys(const std::vector<std::string>& lines);
+// is not a number 1..65535; the detail starts with `where` (tally.ctl as
+// the host sees it).
+outbound::OutboundStyles TakeOutboundKeys(const std::vector<std::string>& lines, std::string_view where = "tally.ctl");
 
 // Adds binkd's domains (as BinkleyTerm-style roots) and its file and brake
 // boxes (as long box directories) to `styles`.

@@ -54,8 +54,23 @@ TEST(OutboundKeysTest, EveryLineOfAKeyCounts) {
 }
 
 TEST(OutboundKeysTest, Errors) {
-  for (const char* text : {"Outbound /o 0\r\n", "Outbound /o x\r\n", "Outbound /o 65536\r\n"}) {
-    EXPECT_EQ("Error in Outbound variable.", FatalMessageOf([&] { TakeOutboundKeys(CtlLines(text)); })) << text;
+  // The detail on standard error names tally.ctl and the line's values.
+  const struct {
+    const char* text;
+    const char* detail;
+  } cases[] = {
+      {"Outbound /o 0\r\n", "ctl -> /n/ctl: Outbound /o 0: the zone is not a number 1 to 65535"},
+      {"Outbound /a\r\noutbound C:\\O x\r\n", "ctl -> /n/ctl: Outbound C:\\O x: the zone is not a number 1 to 65535"},
+      {"Outbound /o 65536 ; hub\r\n", "ctl -> /n/ctl: Outbound /o 65536: the zone is not a number 1 to 65535"},
+  };
+  for (const auto& c : cases) {
+    try {
+      TakeOutboundKeys(CtlLines(c.text), "ctl -> /n/ctl");
+      ADD_FAILURE() << c.text;
+    } catch (const common::Fatal& fatal) {
+      EXPECT_EQ("Error in Outbound variable.", fatal.message) << c.text;
+      EXPECT_EQ(c.detail, fatal.detail) << c.text;
+    }
   }
   EXPECT_EQ("Outbound variable not specified.",
             FatalMessageOf([] { CheckOutboundGiven(TakeOutboundKeys(CtlLines("Mailer BSO\r\nOutbound\r\n"))); }));
@@ -67,9 +82,6 @@ TEST(OutboundKeysTest, Errors) {
 class BinkdStylesTest : public outbound::StyleFixture {};
 
 TEST_F(BinkdStylesTest, BinkdOutboundTallied) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX host only: the fixture's tree differs on a case-blind Windows file system";
-#endif
   Text("etc/binkd.cfg",
        "domain fidonet " + Host("spool/outb") + " 2\n"
        "domain fido alias-for fidonet\n"

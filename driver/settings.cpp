@@ -50,7 +50,7 @@ RunSettings TakeSettings(const ControlFile& ctl) {
   if (s.OriginText.empty()) SettingError(ctl, "Origin variable not specified.", "no Origin line with a value");
   std::replace(s.OriginText.begin(), s.OriginText.end(), '_', ' ');
 
-  s.styles = TakeOutboundKeys(ctl.CtlLines());
+  s.styles = TakeOutboundKeys(ctl.CtlLines(), ctl.Where());
 
   s.json_report = ctl.GetCtlVar("JSONReport");
   const std::string alert_days = ctl.GetCtlVar("AlertDays");

@@ -23,10 +23,10 @@ popd
 if not "%copied%"=="0" goto :copy_failed
 del /q "%node%\run" "%node%\run.cmd" 2>nul
 
-rem Git keeps no file dates: give some messages an age, as a real outbound
-rem has (where PowerShell is at hand).
+rem Git keeps no file dates: give some messages and the BinkleyTerm-style
+rem outbound an age, as a real outbound has (where PowerShell is at hand).
 where powershell >nul 2>nul && powershell -NoProfile -Command ^
-  "$n='%node%\drive_c\fido\netmail\'; foreach ($a in @(@(1,3),@(4,12),@(5,40),@(6,150))) { (Get-Item ($n + $a[0] + '.msg')).LastWriteTime = (Get-Date).AddDays(-$a[1]) }"
+  "$n='%node%\drive_c\fido\netmail\'; foreach ($a in @(@(1,3),@(4,12),@(5,40),@(6,150))) { (Get-Item ($n + $a[0] + '.msg')).LastWriteTime = (Get-Date).AddDays(-$a[1]) }; $b='%node%\drive_c\fido\'; foreach ($a in @(@('bso\139c0002.cut',20),@('bso\139c0002.flo',2),@('bso\0000fffe.th1',6),@('bso\139c0030.hlo',9),@('bso.001\007d006f.hut',8),@('bso\139c0001.pnt\00000007.out',1))) { (Get-Item ($b + $a[0])).LastWriteTime = (Get-Date).AddDays(-$a[1]) }"
 
 pushd "%node%"
 "%tally%"

@@ -8,6 +8,9 @@ Mailer        T-Mail
 MailerCtl     C:\T-MAIL\T-MAIL.CTL
 Address       2:5020/1.0@fidonet
 Origin        Example_Node,_Moscow
+; T-Mail also packs NetMail into a BinkleyTerm-style outbound (shared with
+; binkd); its default zone is that of Address, BSO.001 holds zone 1.
+Outbound      C:\FIDO\BSO
 ReportSummary summary.txt
 ReportTen     topten.txt
 ; Both reports are also posted to All: each into a *.msg area of its own,

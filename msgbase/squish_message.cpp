@@ -24,7 +24,7 @@ void Address(common::ByteWriter& w, const fido::FidoAddress& a) {
 
 }  // namespace
 
-std::uint16_t BuildSquishMessage(platform::Env& env, const fido::MsgHeader& header,
+std::uint32_t BuildSquishMessage(platform::Env& env, const fido::MsgHeader& header,
                                  const report::ReportLines& lines, MsgId& msg_id, SquishMessage* message) {
   // One reading of the clock dates both the stamp and the date text.
   const platform::LocalTime now = env.Now();
@@ -61,7 +61,7 @@ std::uint16_t BuildSquishMessage(platform::Env& env, const fido::MsgHeader& head
   const std::string_view msg_to(reinterpret_cast<const char*>(out.data() + kMsgToOffset), kNameWidth);
   message->NameHash = IndexHash(msg_to);
   static_assert(kMsgToOffset + kNameWidth <= kSquishMessageHeaderSize);
-  return static_cast<std::uint16_t>(out.size());
+  return static_cast<std::uint32_t>(out.size());
 }
 
 }  // namespace msgbase

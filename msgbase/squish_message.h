@@ -22,10 +22,9 @@ struct SquishMessage {
 
 // Builds the message for `header` and lines 1 to LineCount + 3 of `lines`,
 // dated by the clock of `env`, and takes the next MSGID line from
-// `msg_id` (which advances it). Returns TotalLen, the size of the message.
-// The caller keeps LineCount + 3 within the 255 lines of the buffer; the
-// largest message then has 21,149 bytes.
-std::uint16_t BuildSquishMessage(platform::Env& env, const fido::MsgHeader& header,
+// `msg_id` (which advances it). Returns TotalLen, the size of the message:
+// 82 bytes or fewer a line, so a summary of many links passes 64 KiB.
+std::uint32_t BuildSquishMessage(platform::Env& env, const fido::MsgHeader& header,
                                  const report::ReportLines& lines, MsgId& msg_id, SquishMessage* message);
 
 }  // namespace msgbase

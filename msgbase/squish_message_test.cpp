@@ -18,7 +18,7 @@ class SquishMessageTest : public ::testing::Test {
   }
 
   std::string Build(const report::ReportLines& lines, SquishMessage* m) {
-    const std::uint16_t total = BuildSquishMessage(env_, header_, lines, msg_id_, m);
+    const std::uint32_t total = BuildSquishMessage(env_, header_, lines, msg_id_, m);
     EXPECT_EQ(m->bytes.size(), total);
     return std::string(m->bytes.begin(), m->bytes.end());
   }

@@ -7,7 +7,7 @@ namespace outbound {
 
 void ScanAsoDir(platform::Env& env, std::string_view dir, LinkTable& table, Health* health) {
   const std::string prefix = WithSeparator(dir);
-  const platform::Status s = platform::ForEachEntry(env, prefix + "*.*", kOutFileMask, [&](const platform::DirEntry& entry) {
+  const platform::Status s = platform::ForEachEntry(env, prefix + "*.*", kOutNamesMask, [&](const platform::DirEntry& entry) {
     const std::string_view name = entry.name;
     const std::size_t dot = name.rfind('.');
     fido::FidoAddress address;

@@ -12,6 +12,7 @@ namespace outbound {
 namespace {
 
 constexpr std::uint8_t kDirMask = kOutFileMask | platform::kAttrDirectory;
+constexpr std::uint8_t kZoneDirMask = kOutNamesMask | platform::kAttrDirectory;
 
 bool IsDir(const platform::DirEntry& entry) { return (entry.attributes & platform::kAttrDirectory) != 0; }
 
@@ -28,7 +29,7 @@ bool SplitHexName(std::string_view name, std::uint32_t* number, std::string_view
 // nothing.
 void ScanPointDir(platform::Env& env, const std::string& dir, fido::FidoAddress node, LinkTable& table,
                   Health* health) {
-  const platform::Status s = platform::ForEachEntry(env, dir + "*.*", kOutFileMask, [&](const platform::DirEntry& entry) {
+  const platform::Status s = platform::ForEachEntry(env, dir + "*.*", kOutNamesMask, [&](const platform::DirEntry& entry) {
     std::uint32_t point;
     std::string_view ext;
     if (!SplitHexName(entry.name, &point, &ext) || point > 0xFFFF) return true;
@@ -44,7 +45,7 @@ void ScanPointDir(platform::Env& env, const std::string& dir, fido::FidoAddress 
 // `must_exist`: the root itself, whose absence is an error.
 void ScanZoneDir(platform::Env& env, const std::string& dir, std::uint16_t zone, bool must_exist,
                  LinkTable& table, Health* health) {
-  const platform::Status s = platform::ForEachEntry(env, dir + "*.*", kDirMask, [&](const platform::DirEntry& entry) {
+  const platform::Status s = platform::ForEachEntry(env, dir + "*.*", kZoneDirMask, [&](const platform::DirEntry& entry) {
     std::uint32_t net_node;
     std::string_view ext;
     if (!SplitHexName(entry.name, &net_node, &ext)) return true;

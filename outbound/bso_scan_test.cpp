@@ -25,7 +25,7 @@ class BsoScanTest : public StyleFixture {
     // 2026-11-20), Files 300 + 40 + 7 + 3; sent, skipped, comment, empty
     // and missing lines add nothing.
     File("out/0000fe01.mo0", 1000, 2026, 11, 20);
-    File("c/files/report.txt", 300);
+    File("n/files/report.txt", 300);
     File("files/info.txt", 40);
     File("files/list.txt", 7);
     File("files/sent.txt", 5000);
@@ -33,7 +33,7 @@ class BsoScanTest : public StyleFixture {
     File("files/plain.bin", 3);
     File("files/old.TH1", 200, 2026, 12, 14);
     Text("out/139c0001.flo",
-         "^" + Host("out/0000fe01.mo0") + "\r\n#C:\\FILES\\REPORT.TXT\n-files/info.txt\r\n@files/list.txt\n"
+         "^" + Host("out/0000fe01.mo0") + "\r\n#N:\\FILES\\REPORT.TXT\n-files/info.txt\r\n@files/list.txt\n"
          "~files/sent.txt\n!files/skip.txt\n;files/skip.txt\n\r\n\nfiles/missing.zip\n#files/old.TH1\r\n"
          "files/plain.bin",
          2026, 12, 12);
@@ -84,9 +84,6 @@ constexpr char kOutboundRows[] =
     "3:100/1.0 70 0 0 2026-12-02\n";
 
 TEST_F(BsoScanTest, EveryKindOfFileByHand) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX host only: the fixture's tree differs on a case-blind Windows file system";
-#endif
   BuildOutbound();
   Scan("out");
   EXPECT_EQ(kOutboundRows, Rows());
@@ -94,9 +91,6 @@ TEST_F(BsoScanTest, EveryKindOfFileByHand) {
 }
 
 TEST_F(BsoScanTest, RootWrittenAnyWayIsScannedOnce) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX host only: the fixture's tree differs on a case-blind Windows file system";
-#endif
   BuildOutbound();
   Scan("out\\");
   Scan("OUT");        // found in any letter case, but already scanned
@@ -105,9 +99,6 @@ TEST_F(BsoScanTest, RootWrittenAnyWayIsScannedOnce) {
 }
 
 TEST_F(BsoScanTest, RootOfAnotherDefaultZone) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX host only: the fixture's tree differs on a case-blind Windows file system";
-#endif
   File("fido/outb/00640001.out", 70, 2026, 12, 2);
   File("fido/outb.001/00010002.clo", 0, 2026, 12, 2);
   Scan(Host("fido/outb"), 3);

@@ -21,9 +21,8 @@ LinkTotals& LinkTable::FindOrAddLink(const fido::FidoAddress& address) {
   }
   if (it != index_.end()) return links_[it->second];
   if (links_.size() == kMaxLinks) {
-    common::FatalError("Too many links in the outbound: tally handles at most 240 links.");
+    common::FatalError("Too many links in the outbound: tally handles at most 65536 links.");
   }
-  if (links_.empty()) links_.reserve(kMaxLinks);
   index_[key] = links_.size();
   LinkTotals& link = links_.emplace_back();
   link.Address = address;

@@ -14,7 +14,12 @@
 
 namespace outbound {
 
-inline constexpr std::size_t kMaxLinks = 240;
+// The most distinct links a table takes. The bound only keeps a damaged or
+// hostile outbound (every file a new address) from eating the memory: a
+// run's peak grows by about 400 bytes a link (its entry and index node,
+// its summary row in the report buffer, the report file's text and the
+// posted message), so a full table costs a run about 26 MB.
+inline constexpr std::size_t kMaxLinks = 65536;
 
 // One link's totals. Byte totals are 64-bit so that files of 2 GiB and
 // more count right.
@@ -43,7 +48,7 @@ class LinkTable {
 
   // The entry of `address`, added (zero totals, OldestDate Today) when the
   // table has none. Entries keep the order in which links were first met.
-  // A 241st distinct link ends the run through FatalError.
+  // A link beyond kMaxLinks distinct ones ends the run through FatalError.
   LinkTotals& FindOrAddLink(const fido::FidoAddress& address);
 
   // Entries in their current order; the sort reorders them in place.

@@ -35,17 +35,21 @@ TEST(LinkTableTest, FindsOrAddsByAllFourFields) {
   EXPECT_EQ(2u, table.Count());
 }
 
-TEST(LinkTableTest, The241stLinkEndsTheRun) {
+TEST(LinkTableTest, OneLinkBeyondTheBoundEndsTheRun) {
   LinkTable table;
-  for (std::uint16_t i = 0; i < 240; ++i) table.FindOrAddLink({1, 1, i, 0});
-  table.FindOrAddLink({1, 1, 5, 0});  // an existing link is still found
+  // Every node number of net 1:0 is one link: exactly the bound.
+  static_assert(kMaxLinks == 65536);
+  for (std::uint32_t node = 0; node < kMaxLinks; ++node) {
+    table.FindOrAddLink({1, 0, static_cast<std::uint16_t>(node), 0});
+  }
+  table.FindOrAddLink({1, 0, 5, 0});  // an existing link is still found
   try {
-    table.FindOrAddLink({1, 1, 240, 0});
+    table.FindOrAddLink({1, 1, 0, 1});
     ADD_FAILURE();
   } catch (const common::Fatal& f) {
-    EXPECT_NE(std::string::npos, f.message.find("240 links"));
+    EXPECT_EQ("Too many links in the outbound: tally handles at most 65536 links.", f.message);
   }
-  EXPECT_EQ(240u, table.Count());
+  EXPECT_EQ(kMaxLinks, table.Count());
 }
 
 }  // namespace

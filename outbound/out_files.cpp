@@ -86,9 +86,13 @@ std::vector<std::string> FlowFilePaths(std::string_view text) {
   return paths;
 }
 
-void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& entry,
+void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& listed,
                     OutFileKind kind, const fido::FidoAddress& address, LinkTable& table, Health* health) {
   if (kind == OutFileKind::kOther) return;
+  // A names-only listing leaves the size and date to a lookup of the files
+  // that count, so that the bundles lying in the outbound cost nothing.
+  platform::DirEntry entry = listed;
+  if (!listed.described && !FindNamedFile(env, path, &entry)) return;  // gone since the listing
   std::string flow_text;
   if (kind == OutFileKind::kFlow) {
     const platform::Status s = platform::ReadWholeFile(env, path, &flow_text);

@@ -20,6 +20,9 @@ namespace outbound {
 // The attributes of the files that the outbound scans list.
 inline constexpr std::uint8_t kOutFileMask =
     platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
+// The same, for listings whose entries go to AccountOutFile: it looks up
+// the size and date of only the files that count.
+inline constexpr std::uint8_t kOutNamesMask = kOutFileMask | platform::kListNamesOnly;
 
 // The DOS packed date of the entry's last write; years before 1980 or
 // after 2107 give the first or last date that the packed form holds.
@@ -51,6 +54,7 @@ std::vector<std::string> FlowFilePaths(std::string_view text);
 // reading <path>." when the flow file cannot be read. kOther adds nothing.
 // With `health`, a named file that is not there is a missing attachment,
 // and one that is there is noted for the orphan search.
+// An entry of a names-only listing (not `described`) is looked up first.
 void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& entry,
                     OutFileKind kind, const fido::FidoAddress& address, LinkTable& table, Health* health = nullptr);
 

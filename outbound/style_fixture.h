@@ -1,5 +1,5 @@
 // Test fixture for the outbound scans: a temporary host directory that
-// relative paths start from (drive C mapped to its "c" subdirectory), a
+// relative paths start from (drive N mapped to its "n" subdirectory), a
 // link table dated 2026-12-16, and the table's rows as sorted text.
 #ifndef TALLY_OUTBOUND_STYLE_FIXTURE_H_
 #define TALLY_OUTBOUND_STYLE_FIXTURE_H_
@@ -32,7 +32,9 @@ inline std::string FatalMessageOf(const std::function<void()>& fn) {
 class StyleFixture : public ::testing::Test {
  protected:
   StyleFixture() : env_(dir_.path()) {
-    env_.MapDrive('C', dir_.Path("c"));
+    // Not C: on Windows the temporary directory itself is on drive C:, and
+    // the host paths of the fixture's files (Host) must stay as they are.
+    env_.MapDrive('N', dir_.Path("n"));
     table_.SetToday(PackDate(2026, 12, 16));
   }
 

@@ -18,7 +18,7 @@ constexpr char kWriteError[] = "Error writing report file.";
 void WriteReportFile(platform::Env& env, std::string_view file_name, const ReportLines& lines) {
   env.WriteLine("Reporting to " + std::string(file_name) + "...");
 
-  // The whole report goes out in one write: at most 255 lines of 82 bytes.
+  // The whole report goes out in one write, 82 bytes or fewer a line.
   std::string text;
   for (int k = 1; k <= lines.LineCount(); ++k) {
     text += lines.Line(k);

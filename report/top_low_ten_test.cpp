@@ -72,7 +72,7 @@ TEST(TopLowTenTest, TablesForEachNumberOfLinks) {
     // Lines 1 to 6 hold stand-ins for the summary's head; the report must
     // keep 1, 2, 4, 5 and 6.
     ReportLines lines;
-    for (int k = 1; k <= kMaxLines; ++k) lines.Set(k, "t" + std::to_string(k));
+    for (int k = 1; k <= 255; ++k) lines.Set(k, "t" + std::to_string(k));
     lines.SetLineCount(c.links + 9);
     const outbound::LinkTable table = SizeSortedTable(c.links);
     BuildTopLowTen(table, ComputeGrandTotal(table), "o", lines);

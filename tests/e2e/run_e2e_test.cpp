@@ -26,12 +26,14 @@
 #include "platform/test_env.h"
 #include "report/box_text_for_test.h"
 #include "report/cp437.h"
+#include "tests/support/example_node.h"
 #include "tests/support/msg_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using report::Cp437;
+using testing_support::CopyExampleNode;
 using testing_support::MsgSpec;
 using testing_support::ReadHostFile;
 using testing_support::ScopedTempDir;
@@ -323,7 +325,7 @@ TEST_F(EndToEndTest, SquishBaseHeldOpenElsewhereFailsThePosting) {
 // The example node bundled with the project runs from start to end.
 TEST(ExampleNodeTest, RunsToDone) {
   ScopedTempDir dir;
-  std::filesystem::copy(TALLY_SOURCE_DIR "/examples", dir.path(), std::filesystem::copy_options::recursive);
+  CopyExampleNode(dir.path());
   platform::TestEnv env(dir.path());
   ASSERT_EQ(0, driver::RunTally(env)) << env.console();
   EXPECT_FALSE(ReadHostFile(dir.Path("summary.txt")).empty());
@@ -374,7 +376,7 @@ std::string Tree(const std::string& dir) {
 // an error.
 TEST(BinaryTest, RunsInTheCurrentDirectory) {
   ScopedTempDir dir;
-  std::filesystem::copy(TALLY_SOURCE_DIR "/examples", dir.path(), std::filesystem::copy_options::recursive);
+  CopyExampleNode(dir.path());
   const Printed done = RunBinary(dir.path(), "");
   EXPECT_EQ(0, done.status) << done.out << done.err;
   EXPECT_TRUE(done.out.ends_with("\nDone.\n"));
@@ -397,7 +399,7 @@ TEST(BinaryTest, WritesWhatTheInProcessRunWrites) {
   ScopedTempDir dir;
   ScopedTempDir twin;
   for (const ScopedTempDir* node : {&dir, &twin}) {
-    std::filesystem::copy(TALLY_SOURCE_DIR "/examples", node->path(), std::filesystem::copy_options::recursive);
+    CopyExampleNode(node->path());
   }
   const int status = RunBinaryIn(dir.path());
   const std::string console = ReadHostFile(dir.Path("console.txt"));
@@ -421,7 +423,7 @@ TEST(BinaryTest, WritesWhatTheInProcessRunWrites) {
 // status and the lines printed, and nothing under the node read or written.
 TEST(CommandLineTest, InformationAndUsageErrorsLeaveTheNodeAlone) {
   ScopedTempDir dir;
-  std::filesystem::copy(TALLY_SOURCE_DIR "/examples", dir.path(), std::filesystem::copy_options::recursive);
+  CopyExampleNode(dir.path());
   const std::string hint = "Try 'tally --help' for more information.\n";
   const struct {
     const char* args;
@@ -485,7 +487,7 @@ TEST(CommandLineTest, ConfigFileFromAnotherDirectory) {
     const std::string node = elsewhere.Path("fido/node");
     std::filesystem::create_directories(node);
     for (const std::string& copy : {node, twin.path()}) {
-      std::filesystem::copy(TALLY_SOURCE_DIR "/examples", copy, std::filesystem::copy_options::recursive);
+      CopyExampleNode(copy);
     }
     const std::string config = relative ? "fido/node/tally.ctl" : node + "/tally.ctl";
     ExpectSameAsInProcessRun(elsewhere.path(), "--config '" + config + "'", node, twin.path());
@@ -498,7 +500,7 @@ TEST(CommandLineTest, DryRunPrintsBothReportsAndWritesNothing) {
   ScopedTempDir dir;
   ScopedTempDir twin;
   for (const ScopedTempDir* node : {&dir, &twin}) {
-    std::filesystem::copy(TALLY_SOURCE_DIR "/examples", node->path(), std::filesystem::copy_options::recursive);
+    CopyExampleNode(node->path());
   }
   // The reports of the example as a run writes them, lines ending in LF.
   ASSERT_EQ(0, RunBinary(twin.path(), "").status);
@@ -529,7 +531,7 @@ TEST(CommandLineTest, DryRunPrintsBothReportsAndWritesNothing) {
 // its place.
 TEST(CommandLineTest, QuietPrintsOnlyOnError) {
   ScopedTempDir dir;
-  std::filesystem::copy(TALLY_SOURCE_DIR "/examples", dir.path(), std::filesystem::copy_options::recursive);
+  CopyExampleNode(dir.path());
   const Printed done = RunBinary(dir.path(), "-q");
   EXPECT_EQ(0, done.status);
   EXPECT_EQ("", done.out);

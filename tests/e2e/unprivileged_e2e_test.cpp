@@ -26,6 +26,7 @@
 
 #include "driver/run.h"
 #include "platform/test_env.h"
+#include "tests/support/example_node.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -98,7 +99,7 @@ Outcome RunProgram(const std::string& dir, const RunAs& as) {
 // A copy of the example node in `dir`, owned by the account that runs the
 // program so that it may write its reports there.
 void CopyExampleNode(const ScopedTempDir& dir, const RunAs& as) {
-  fs::copy(TALLY_SOURCE_DIR "/examples", dir.path(), fs::copy_options::recursive);
+  testing_support::CopyExampleNode(dir.path());
   fs::remove(dir.Path("run"));
   if (!as.drop) return;
   ASSERT_EQ(0, ::chown(dir.path().c_str(), as.uid, as.gid));
@@ -232,7 +233,7 @@ void LowerCaseNames(const std::string& dir) {
 TEST(HostFilesTest, LowerCaseNamesOnDiskGiveTheSameReports) {
   ScopedTempDir upper;
   ScopedTempDir lower;
-  for (const ScopedTempDir* node : {&upper, &lower}) fs::copy(TALLY_SOURCE_DIR "/examples", node->path(), fs::copy_options::recursive);
+  for (const ScopedTempDir* node : {&upper, &lower}) testing_support::CopyExampleNode(node->path());
   LowerCaseNames(lower.Path("drive_c"));
   ASSERT_TRUE(fs::exists(lower.Path("drive_c/fido/boxes/024ss00u.00/tobesent.$$$")));
   std::string reports[2][2];
