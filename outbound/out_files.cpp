@@ -92,7 +92,8 @@ void AccountOutFile(platform::Env& env, const std::string& path, const platform:
   // A names-only listing leaves the size and date to a lookup of the files
   // that count, so that the bundles lying in the outbound cost nothing.
   platform::DirEntry entry = listed;
-  if (!listed.described && !FindNamedFile(env, path, &entry)) return;  // gone since the listing
+  std::string gone_host_path;
+  if (!listed.described && !FindNamedFile(env, path, &entry, &gone_host_path)) return;  // gone since the listing
   std::string flow_text;
   if (kind == OutFileKind::kFlow) {
     const platform::Status s = platform::ReadWholeFile(env, path, &flow_text);
