@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/node_gen.h"
+#include "bench/posting_bench.h"
 #include "bench/squish_gen.h"
 #include "fido/address.h"
 #include "msgbase/posting_header.h"
@@ -247,13 +248,7 @@ void RunNode(const Options& o, NodeCase& c) {
 // One posting of a summary-sized report into the base at `base` (in
 // `dir`), through a fresh Env as in a run of tally; its time in seconds.
 double PostOnce(const std::string& dir, const std::string& base, bool* ok) {
-  report::ReportLines lines;
-  for (int k = 1; k <= 40; ++k) {
-    std::string line = "| 2:5020/" + std::to_string(100 + k);
-    line.resize(79, k % 2 == 0 ? ' ' : '.');
-    lines.Set(k, line);
-  }
-  lines.SetLineCount(37);
+  const report::ReportLines lines = bench::SummarySizedReport();
   const Clock::time_point start = Clock::now();
   const auto host = platform::NewHostEnv(dir);
   platform::Env& env = *host;
@@ -408,6 +403,8 @@ int main(int argc, char** argv) {
   // RSS figure above.
   const Measure idle = RunProcess({"/bin/true"}, o.scratch, o.scratch + "/true.log");
   const SquishResult sq = o.squish_reps > 0 ? RunSquish(o) : SquishResult{};
+  const std::vector<bench::PostingShape> postings =
+      o.squish_reps > 0 ? bench::RunPostingShapes(o.scratch, o.squish_reps, o.quick) : std::vector<bench::PostingShape>{};
 
   std::printf("\n%-44s %9s %9s %9s | %9s %9s %9s | %7s %7s\n", "node (1,000 boxes of 10 files)", "tally", "cpu",
               "RSS", "floor", "cpu", "RSS", "wall", "cpu");
@@ -451,5 +448,6 @@ int main(int argc, char** argv) {
     if (!sq.ok) std::printf("    (a posting reported failure)\n");
     if (!sq.wrote) std::printf("    (the Squish writer left the bases unchanged: not implemented yet?)\n");
   }
+  bench::PrintPostingShapes(postings);
   return 0;
 }
