@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +33,15 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The CPU time (user and system) of this process so far, in seconds: the
+// postings are timed by it, since other work on the machine stretches
+// their wall time.
+double CpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -53,7 +63,7 @@ double MedianOf(int reps, const std::function<void()>& setup, const std::functio
 // Squish) under host directory `dir`, as tally posts: a fresh Env.
 double PostOnce(const std::string& dir, const std::string& base, msgbase::BaseKind kind, bool* ok) {
   const report::ReportLines lines = SummarySizedReport();
-  const Clock::time_point start = Clock::now();
+  const double start = CpuSeconds();
   const auto host = platform::NewHostEnv(dir);
   platform::Env& env = *host;
   const fido::FidoAddress own{2, 5020, 1, 0};
@@ -64,7 +74,7 @@ double PostOnce(const std::string& dir, const std::string& base, msgbase::BaseKi
   const platform::Status s = kind == msgbase::BaseKind::kMsg
                                  ? msgbase::PostToMsgBase(env, base, header, lines, msg_id)
                                  : msgbase::PostToSquishBase(env, base, header, lines, msg_id);
-  const double t = SecondsSince(start);
+  const double t = CpuSeconds() - start;
   if (!s.ok()) *ok = false;
   return t;
 }
@@ -101,14 +111,14 @@ bool MakeMsgBase(const std::string& dir, int count) {
 // The floor's extra work for a *.msg base: every name of the directory,
 // read once, and the highest number among them.
 double ListNames(const std::string& dir) {
-  const Clock::time_point start = Clock::now();
+  const double start = CpuSeconds();
   DIR* d = ::opendir(dir.c_str());
   unsigned long highest = 0;
   if (d != nullptr) {
     while (const dirent* e = ::readdir(d)) highest = std::max(highest, std::strtoul(e->d_name, nullptr, 10));
     ::closedir(d);
   }
-  const double t = SecondsSince(start);
+  const double t = CpuSeconds() - start;
   if (highest == 0) std::printf("    (the floor found no numbered message in %s)\n", dir.c_str());
   return t;
 }
@@ -116,7 +126,7 @@ double ListNames(const std::string& dir) {
 // The floor's extra work for a Squish base: the free chain walked from the
 // base header, one positioned read of each frame header.
 double WalkFreeChain(const std::string& data_path) {
-  const Clock::time_point start = Clock::now();
+  const double start = CpuSeconds();
   const int fd = ::open(data_path.c_str(), O_RDONLY | O_CLOEXEC);
   long frames = 0;
   std::uint8_t header[256];
@@ -129,21 +139,26 @@ double WalkFreeChain(const std::string& data_path) {
     }
   }
   if (fd >= 0) ::close(fd);
-  const double t = SecondsSince(start);
+  const double t = CpuSeconds() - start;
   if (frames == 0) std::printf("    (the floor found no free frame in %s)\n", data_path.c_str());
   return t;
 }
 
+// `n` with its thousands set apart: "65,000".
 std::string Count(int n) {
-  std::string s = std::to_string(n);
-  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<std::size_t>(i), ",");
+  const std::string digits = std::to_string(n);
+  std::string s;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) s.push_back(',');
+    s.push_back(digits[i]);
+  }
   return s;
 }
 
 PostingShape MsgShape(const std::string& root, int reps, int messages) {
   PostingShape r;
   r.label = "*.msg posting";
-  r.large = Count(messages) + " messages";
+  r.large = Count(messages) + " msgs";
   r.small = "empty base";
   r.target = 2.0;
   const std::string dir = root + "/msg";

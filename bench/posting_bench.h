@@ -26,7 +26,7 @@ report::ReportLines SummarySizedReport();
 struct PostingShape {
   std::string label;
   std::string large, small;  // what the two bases hold
-  double with = 0;           // median seconds of a posting into the large base
+  double with = 0;           // median CPU seconds of a posting into the large base
   double without = 0;        // the same into the small base
   double floor = 0;          // the floor's median for the large base
   double target = 0;         // met when with <= target * without
