@@ -55,5 +55,41 @@ TEST(StoredMsgTest, TextFieldEndsAtFirstNul) {
   EXPECT_EQ("Poll", h.Subject);
 }
 
+// The fields a MsgHeader holds come out as DecodeStoredHeader reads them,
+// over whatever the MsgHeader held before.
+TEST(StoredMsgTest, MsgHeaderFieldsAsTheStoredHeaderGivesThem) {
+  StoredMsgHeader h;
+  h.FromUserName = std::string(36, 'F');  // full width: no NUL
+  h.ToUserName = "All";
+  h.DateTime = "05 Mar 98  07:04:09";
+  h.DestNode = 56;
+  h.OrigNode = 0x1234;
+  h.OrigNet = 234;
+  h.DestNet = 0xBEEF;
+  h.Cost = 0x7777;
+  h.Attribute = 0x0190;
+  auto bytes = EncodeStoredHeader(h);
+  const char subject[] = "Poll\0junk";
+  std::copy(subject, subject + sizeof subject, bytes.begin() + kSubjectOffset);
+
+  MsgHeader m;
+  m.ToName = std::string(36, 'x');
+  m.Subject = std::string(72, 'y');
+  m.DestAddr = {2, 1, 1, 1};
+  m.OrigAddr = {2, 1, 1, 1};
+  m.Size = 99;
+  m.Date = 7;
+  ASSERT_TRUE(DecodeMsgHeaderFields(bytes, &m));
+  EXPECT_EQ(h.FromUserName, m.FromName);
+  EXPECT_EQ("All", m.ToName);
+  EXPECT_EQ("Poll", m.Subject);
+  EXPECT_EQ((FidoAddress{0, 0xBEEF, 56, 0}), m.DestAddr);
+  EXPECT_EQ((FidoAddress{0, 234, 0x1234, 0}), m.OrigAddr);
+  EXPECT_EQ(0x0190, m.Attribute);
+  EXPECT_EQ(99u, m.Size);
+  EXPECT_EQ(7, m.Date);
+  EXPECT_FALSE(DecodeMsgHeaderFields(std::span(bytes).first(189), &m));
+}
+
 }  // namespace
 }  // namespace fido
