@@ -139,13 +139,6 @@ platform::Status MsgFileReader::AtEnd(bool* at_end) {
   return platform::Status::Ok();
 }
 
-bool ReadStoredHeader(MsgFileReader& file, fido::StoredMsgHeader* header) {
-  std::array<std::uint8_t, fido::kStoredHeaderSize> bytes;
-  std::size_t done = 0;
-  if (!file.Read(bytes.data(), bytes.size(), &done).ok() || done != bytes.size()) return false;
-  return fido::DecodeStoredHeader(bytes, header);
-}
-
 bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* header,
                  const platform::DirEntry* listed, std::string* why) {
   const auto fail = [why](std::string reason) {
