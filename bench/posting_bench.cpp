@@ -163,7 +163,7 @@ PostingShape MsgShape(const std::string& root, int reps, int messages) {
   r.target = 2.0;
   const std::string dir = root + "/msg";
   const std::string big = dir + "/big", empty = dir + "/empty";
-  std::printf("  making a *.msg base of %s messages ... ", r.large.c_str());
+  std::printf("  making a *.msg base of %s ... ", r.large.c_str());
   std::fflush(stdout);
   const Clock::time_point start = Clock::now();
   if (!MakeMsgBase(big, messages) || !MakeMsgBase(empty, 0)) {
