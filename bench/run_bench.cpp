@@ -23,6 +23,7 @@
 
 #include "bench/bso_gen.h"
 #include "bench/node_gen.h"
+#include "bench/posting_bench.h"
 #include "bench/squish_gen.h"
 #include "fido/address.h"
 #include "msgbase/posting_header.h"
@@ -179,6 +180,7 @@ struct Options {
   int runs = 3;
   int squish_reps = 21;
   bool regen = false, quick = false;
+  bool cold = false;  // drop the page cache before each timed run
   std::vector<std::string> only;  // node names to run (by their start); empty: all
   bench::BsoParams hub;           // the shape of the "bso-" node
 };
@@ -218,6 +220,17 @@ bool PrepareNode(const Options& o, NodeCase& c, std::int64_t* expected) {
   return true;
 }
 
+// Writes what is dirty and drops the page, directory and inode caches of
+// the whole machine (root only). False when the system refuses.
+bool DropCaches() {
+  ::sync();
+  const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, "3\n", 2) == 2;
+  ::close(fd);
+  return ok;
+}
+
 void RunNode(const Options& o, NodeCase& c) {
   std::int64_t expected = 0;
   if (!PrepareNode(o, c, &expected)) return;
@@ -234,7 +247,9 @@ void RunNode(const Options& o, NodeCase& c) {
   std::vector<Measure> tally_runs, floor_runs;
   for (int r = 0; r < o.runs; ++r) {
     ResetOutputs(dir);
+    if (o.cold) DropCaches();
     tally_runs.push_back(RunProcess(tally, dir, tally_log));
+    if (o.cold) DropCaches();
     floor_runs.push_back(RunProcess(floor, dir, floor_log));
   }
   c.result = Summarize(tally_runs, floor_runs);
@@ -263,13 +278,7 @@ void RunNode(const Options& o, NodeCase& c) {
 // One posting of a summary-sized report into the base at `base` (in
 // `dir`), through a fresh Env as in a run of tally; its time in seconds.
 double PostOnce(const std::string& dir, const std::string& base, bool* ok) {
-  report::ReportLines lines;
-  for (int k = 1; k <= 40; ++k) {
-    std::string line = "| 2:5020/" + std::to_string(100 + k);
-    line.resize(79, k % 2 == 0 ? ' ' : '.');
-    lines.Set(k, line);
-  }
-  lines.SetLineCount(37);
+  const report::ReportLines lines = bench::SummarySizedReport();
   const Clock::time_point start = Clock::now();
   const auto host = platform::NewHostEnv(dir);
   platform::Env& env = *host;
@@ -337,14 +346,15 @@ const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: run_bench [--scratch DIR] [--runs N] [--regen] [--quick] [--only NODE]... [--no-squish] [TALLY]\n"
+               "usage: run_bench [--scratch DIR] [--runs N] [--regen] [--quick] [--only NODE]... [--no-squish] [--cold] [TALLY]\n"
                "  TALLY      the tally binary (default: ../tally beside this program)\n"
                "  --scratch  where the nodes are generated (/tmp/tally-bench); kept for later runs\n"
                "  --runs     timed runs per program and node, after one warm-up run (3)\n"
                "  --regen    generate the nodes anew even when they are there already\n"
                "  --quick    nodes of 1,000 and 10,000 messages and a Squish base of 10,000\n"
                "  --only     run only the nodes whose names start so (node-, wild-, words-, empty-, bso-)\n"
-               "  --no-squish  leave out the Squish posting figure\n");
+               "  --no-squish  leave out the Squish posting figure\n"
+               "  --cold     drop the page cache before each timed run (root; the whole machine's cache)\n");
   std::exit(2);
 }
 
@@ -363,6 +373,7 @@ int main(int argc, char** argv) {
     else if (arg == "--quick") o.quick = true;
     else if (arg == "--only" && i + 1 < argc) o.only.emplace_back(argv[++i]);
     else if (arg == "--no-squish") o.squish_reps = 0;
+    else if (arg == "--cold") o.cold = true;
     else if (!arg.empty() && arg[0] != '-' && o.tally.empty()) o.tally = arg;
     else Usage();
   }
@@ -375,6 +386,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   fs::create_directories(o.scratch, ec);
+  if (o.cold && !DropCaches()) {
+    std::printf("--cold: this machine does not let the page cache be dropped (needs root and "
+                "/proc/sys/vm/drop_caches); the runs are warm\n");
+    o.cold = false;
+  }
 
   const int small = o.quick ? 1000 : 10000, large = o.quick ? 10000 : 100000;
   auto with = [](int messages, bool match_case) {
@@ -415,8 +431,8 @@ int main(int argc, char** argv) {
   nodes.push_back({"bso-" + std::to_string(large), std::to_string(large) + " BSO flow lines, 1000 links",
                    with(large, false), {}, false});
 
-  std::printf("tally benchmark: %s\nscratch %s; median of %d warm runs, peak RSS the highest of them\n\n",
-              o.tally.c_str(), o.scratch.c_str(), o.runs);
+  std::printf("tally benchmark: %s\nscratch %s; median of %d %s runs, peak RSS the highest of them\n\n",
+              o.tally.c_str(), o.scratch.c_str(), o.runs, o.cold ? "cold-cache" : "warm");
   for (NodeCase& c : nodes) {
     const bool picked = o.only.empty() || std::any_of(o.only.begin(), o.only.end(), [&c](const std::string& n) {
                           return c.name.rfind(n, 0) == 0;
@@ -427,6 +443,8 @@ int main(int argc, char** argv) {
   // RSS figure above.
   const Measure idle = RunProcess({"/bin/true"}, o.scratch, o.scratch + "/true.log");
   const SquishResult sq = o.squish_reps > 0 ? RunSquish(o) : SquishResult{};
+  const std::vector<bench::PostingShape> postings =
+      o.squish_reps > 0 ? bench::RunPostingShapes(o.scratch, o.squish_reps, o.quick) : std::vector<bench::PostingShape>{};
 
   std::printf("\n%-44s %9s %9s %9s | %9s %9s %9s | %7s %7s\n", "node (1,000 boxes of 10 files)", "tally", "cpu",
               "RSS", "floor", "cpu", "RSS", "wall", "cpu");
@@ -470,5 +488,6 @@ int main(int argc, char** argv) {
     if (!sq.ok) std::printf("    (a posting reported failure)\n");
     if (!sq.wrote) std::printf("    (the Squish writer left the bases unchanged: not implemented yet?)\n");
   }
+  bench::PrintPostingShapes(postings);
   return 0;
 }

@@ -18,8 +18,12 @@ constexpr std::uint32_t kMessageHeaderSize = 238;
 constexpr std::uint32_t kFrameId = 0xAFAE4453;
 constexpr const char* kReceivers[4] = {"All", "All", "Sysop", "Bench Reader"};
 
+constexpr std::uint16_t kFrameTypeFree = 1;
+constexpr std::uint32_t kNextFrameField = 4;  // offset of NextFrame in a frame header
+
 struct BaseHeader {
   std::uint32_t messages = 0, first_frame = 0, last_frame = 0, end_of_data = kBaseHeaderSize;
+  std::uint32_t first_free = 0, last_free = 0;
 };
 
 void EncodeBaseHeader(const BaseHeader& h, std::vector<std::uint8_t>* out) {
@@ -34,8 +38,8 @@ void EncodeBaseHeader(const BaseHeader& h, std::vector<std::uint8_t>* out) {
   w.FixedString("", 80);   // BaseName
   w.U32(h.first_frame);
   w.U32(h.last_frame);
-  w.U32(0);                // FirstFreeFrame
-  w.U32(0);                // LastFreeFrame
+  w.U32(h.first_free);     // FirstFreeFrame
+  w.U32(h.last_free);      // LastFreeFrame
   w.U32(h.end_of_data);
   w.U32(0);                // MaxMessages
   w.U16(0);                // KeepDays
@@ -79,6 +83,37 @@ bool WriteAll(std::FILE* f, const std::vector<std::uint8_t>& bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
 }
 
+// Appends a free frame of `room` zero bytes at `*end`, linked back to
+// `prev`; its NextFrame is set later, by LinkForward.
+bool WriteFreeFrame(std::FILE* f, std::uint32_t prev, std::uint32_t room, std::uint32_t* end) {
+  std::vector<std::uint8_t> bytes;
+  common::ByteWriter w(&bytes);
+  w.U32(kFrameId);
+  w.U32(0);     // NextFrame
+  w.U32(prev);  // PrevFrame
+  w.U32(room);  // FrameLength
+  w.U32(0);     // MessageLength
+  w.U32(0);     // ControlLength
+  w.U16(kFrameTypeFree);
+  w.U16(0);
+  w.Zeros(room);
+  *end += kFrameHeaderSize + room;
+  return WriteAll(f, bytes);
+}
+
+// Sets the NextFrame field of each frame in `chain` to the frame after it.
+bool LinkForward(std::FILE* f, const std::vector<std::uint32_t>& chain) {
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+    std::uint8_t next[4];
+    common::EncodeFixed32(next, chain[i + 1]);
+    if (std::fseek(f, static_cast<long>(chain[i] + kNextFrameField), SEEK_SET) != 0 ||
+        std::fwrite(next, 1, 4, f) != 4) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::uint32_t SquishHash(std::string_view name) {
@@ -94,7 +129,8 @@ std::uint32_t SquishHash(std::string_view name) {
   return h & 0x7FFFFFFFu;
 }
 
-bool WriteSquishBase(const std::string& base_path, int messages, unsigned seed, std::string* error) {
+bool WriteSquishBase(const std::string& base_path, int messages, unsigned seed, std::string* error,
+                     int free_frames) {
   const std::string data_path = base_path + ".sqd", index_path = base_path + ".sqi";
   std::FILE* data = std::fopen(data_path.c_str(), "wb");
   std::FILE* index = std::fopen(index_path.c_str(), "wb");
@@ -107,6 +143,12 @@ bool WriteSquishBase(const std::string& base_path, int messages, unsigned seed, 
     ok = WriteAll(data, bytes);
   }
   std::uint32_t prev = 0;
+  std::vector<std::uint32_t> frees;  // offsets of the free frames, in chain order
+  const auto free_room = [&rng] { return 64 + static_cast<std::uint32_t>(rng() % 512); };
+  const auto add_free = [&](std::uint32_t room) {
+    frees.push_back(base.end_of_data);
+    return WriteFreeFrame(data, frees.size() > 1 ? frees[frees.size() - 2] : 0, room, &base.end_of_data);
+  };
   for (int k = 1; ok && k <= messages; ++k) {
     const std::uint32_t uid = static_cast<std::uint32_t>(k);
     const std::string to = kReceivers[rng() % 4];
@@ -115,13 +157,16 @@ bool WriteSquishBase(const std::string& base_path, int messages, unsigned seed, 
     EncodeMessage(uid, rng, to, &message, &control_length);
     const std::uint32_t total = static_cast<std::uint32_t>(message.size());
     const std::uint32_t at = base.end_of_data;
+    // A free frame after this message lies between it and the next one.
+    const std::uint32_t room = static_cast<int>(frees.size()) < free_frames ? free_room() : 0;
+    const std::uint32_t next = at + kFrameHeaderSize + total + (room > 0 ? kFrameHeaderSize + room : 0);
     bytes.clear();
     common::ByteWriter w(&bytes);
     w.U32(kFrameId);
-    w.U32(k == messages ? 0 : at + kFrameHeaderSize + total);  // NextFrame
-    w.U32(prev);                                              // PrevFrame
-    w.U32(total);                                             // FrameLength
-    w.U32(total);                                             // MessageLength
+    w.U32(k == messages ? 0 : next);  // NextFrame
+    w.U32(prev);                      // PrevFrame
+    w.U32(total);                     // FrameLength
+    w.U32(total);                     // MessageLength
     w.U32(control_length);
     w.U16(0);  // FrameType: message
     w.U16(0);
@@ -136,6 +181,13 @@ bool WriteSquishBase(const std::string& base_path, int messages, unsigned seed, 
     base.end_of_data = at + kFrameHeaderSize + total;
     base.messages = uid;
     prev = at;
+    if (ok && room > 0) ok = add_free(room);
+  }
+  while (ok && static_cast<int>(frees.size()) < free_frames) ok = add_free(free_room());
+  if (ok && !frees.empty()) {
+    base.first_free = frees.front();
+    base.last_free = frees.back();
+    ok = LinkForward(data, frees);
   }
   if (ok) {
     bytes.clear();

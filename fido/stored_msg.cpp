@@ -1,5 +1,6 @@
 #include "fido/stored_msg.h"
 
+#include <string_view>
 #include <vector>
 
 #include "common/endian.h"
@@ -49,6 +50,29 @@ bool DecodeStoredHeader(std::span<const std::uint8_t> bytes, StoredMsgHeader* h)
   h->Attribute = r.U16();
   h->NextReply = r.U16();
   return r.ok();
+}
+
+namespace {
+
+// Sets `out` to the text field of `width` bytes at `offset`: its bytes up
+// to the first NUL, or all of them.
+void AssignTextField(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t width, std::string* out) {
+  const std::string_view field(reinterpret_cast<const char*>(bytes.data() + offset), width);
+  out->assign(field.substr(0, field.find('\0')));
+}
+
+}  // namespace
+
+bool DecodeMsgHeaderFields(std::span<const std::uint8_t> bytes, MsgHeader* h) {
+  if (bytes.size() < kStoredHeaderSize) return false;
+  AssignTextField(bytes, kFromUserNameOffset, kNameWidth, &h->FromName);
+  AssignTextField(bytes, kToUserNameOffset, kNameWidth, &h->ToName);
+  AssignTextField(bytes, kSubjectOffset, kSubjectWidth, &h->Subject);
+  const std::uint8_t* b = bytes.data();
+  h->DestAddr = {0, common::DecodeFixed16(b + kDestNetOffset), common::DecodeFixed16(b + kDestNodeOffset), 0};
+  h->OrigAddr = {0, common::DecodeFixed16(b + kOrigNetOffset), common::DecodeFixed16(b + kOrigNodeOffset), 0};
+  h->Attribute = common::DecodeFixed16(b + kAttributeOffset);
+  return true;
 }
 
 }  // namespace fido

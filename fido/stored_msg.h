@@ -21,7 +21,10 @@ inline constexpr std::size_t kFromUserNameOffset = 0, kNameWidth = 36;
 inline constexpr std::size_t kToUserNameOffset = 36;
 inline constexpr std::size_t kSubjectOffset = 72, kSubjectWidth = 72;
 inline constexpr std::size_t kDateTimeOffset = 144, kDateTimeWidth = 20;
+inline constexpr std::size_t kDestNodeOffset = 166, kOrigNodeOffset = 168;
+inline constexpr std::size_t kOrigNetOffset = 172, kDestNetOffset = 174;
 inline constexpr std::size_t kReserved1Offset = 176;
+inline constexpr std::size_t kAttributeOffset = 186;
 
 // Attribute bits of FTS-0001.
 inline constexpr std::uint16_t kAttrSent = 0x0008;
@@ -67,6 +70,14 @@ struct MsgHeader {
   std::uint64_t Size = 0;  // bytes of the whole message file
   std::uint16_t Date = 0;  // DOS packed date of the file's last write
 };
+
+// Reads the fields of the stored header in the first 190 bytes of `bytes`
+// that a MsgHeader holds: the names, the subject and the attributes, and
+// the net and node numbers of both addresses (zone and point 0). Text
+// fields are read as DecodeStoredHeader reads them, into the strings that
+// `header` has (no other string is made). Size and Date are left alone.
+// False when fewer than 190 bytes are given.
+bool DecodeMsgHeaderFields(std::span<const std::uint8_t> bytes, MsgHeader* header);
 
 }  // namespace fido
 

@@ -5,7 +5,8 @@
 namespace fido {
 namespace {
 
-TEST(StoredMsgTest, KnownBytesAndRoundTrip) {
+// A header whose fields all differ from their defaults and each other.
+StoredMsgHeader SampleHeader() {
   StoredMsgHeader h;
   h.FromUserName = std::string(36, 'F');  // full width: no NUL
   h.ToUserName = "All";
@@ -17,6 +18,11 @@ TEST(StoredMsgTest, KnownBytesAndRoundTrip) {
   h.DestNet = 0xBEEF;
   h.Reserved1 = 0x38842465;
   h.Attribute = 0x0180;
+  return h;
+}
+
+TEST(StoredMsgTest, KnownBytesAndRoundTrip) {
+  const StoredMsgHeader h = SampleHeader();
   const auto bytes = EncodeStoredHeader(h);
   EXPECT_EQ('F', bytes[35]);
   EXPECT_EQ('A', bytes[36]);
@@ -53,6 +59,33 @@ TEST(StoredMsgTest, TextFieldEndsAtFirstNul) {
   StoredMsgHeader h;
   ASSERT_TRUE(DecodeStoredHeader(bytes, &h));
   EXPECT_EQ("Poll", h.Subject);
+}
+
+// The fields a MsgHeader holds come out as DecodeStoredHeader reads them,
+// over whatever the MsgHeader held before.
+TEST(StoredMsgTest, MsgHeaderFieldsAsTheStoredHeaderGivesThem) {
+  const StoredMsgHeader h = SampleHeader();
+  auto bytes = EncodeStoredHeader(h);
+  const char subject[] = "Poll\0junk";
+  std::copy(subject, subject + sizeof subject, bytes.begin() + kSubjectOffset);
+
+  MsgHeader m;
+  m.ToName = std::string(36, 'x');
+  m.Subject = std::string(72, 'y');
+  m.DestAddr = {2, 1, 1, 1};
+  m.OrigAddr = {2, 1, 1, 1};
+  m.Size = 99;
+  m.Date = 7;
+  ASSERT_TRUE(DecodeMsgHeaderFields(bytes, &m));
+  EXPECT_EQ(h.FromUserName, m.FromName);
+  EXPECT_EQ("All", m.ToName);
+  EXPECT_EQ("Poll", m.Subject);
+  EXPECT_EQ((FidoAddress{0, 0xBEEF, 56, 0}), m.DestAddr);
+  EXPECT_EQ((FidoAddress{0, 234, 0x1234, 0}), m.OrigAddr);
+  EXPECT_EQ(0x0180, m.Attribute);
+  EXPECT_EQ(99u, m.Size);
+  EXPECT_EQ(7, m.Date);
+  EXPECT_FALSE(DecodeMsgHeaderFields(std::span(bytes).first(189), &m));
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ platform::Status NameMsgFile(platform::Env& env, const std::string& dir, const s
 std::uint16_t HighestMsgNumber(platform::Env& env, std::string_view base_dir) {
   std::uint16_t highest = 0;
   const platform::Status s =
-      platform::ForEachEntry(env, WithSeparator(base_dir) + "*.msg", kListedFiles, [&](const platform::DirEntry& e) {
+      // Only the names count: the listing need not look up each file.
+      platform::ForEachEntry(env, WithSeparator(base_dir) + "*.msg", kListedFiles | platform::kListNamesOnly,
+                             [&](const platform::DirEntry& e) {
         // The number is the name up to its first "."; a name that is no
         // number, or a number outside 0..65535, counts as 0.
         std::uint16_t number = 0;

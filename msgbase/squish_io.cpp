@@ -6,11 +6,10 @@
 namespace msgbase {
 
 platform::Status ReadAt(platform::File& f, std::uint64_t offset, std::span<std::uint8_t> out) {
-  if (platform::Status s = f.Seek(offset); !s.ok()) return s;
   std::uint64_t at = offset;
   while (!out.empty()) {
     std::size_t done = 0;
-    if (platform::Status s = f.Read(out, &done); !s.ok()) return s;
+    if (platform::Status s = f.ReadAt(at, out, &done); !s.ok()) return s;
     if (done == 0) {
       return platform::Status::Error(platform::Code::kError,
                                      "file ends at " + std::to_string(at) + ", " + std::to_string(out.size()) +

@@ -12,7 +12,9 @@
 
 namespace msgbase {
 
-// Fills all of `out` from `offset` on.
+// Fills all of `out` from `offset` on, by positioned reads (one, unless
+// the host hands out fewer bytes than asked). The file's position is
+// unspecified afterwards.
 platform::Status ReadAt(platform::File& f, std::uint64_t offset, std::span<std::uint8_t> out);
 
 // Moves to `offset` and writes all of `data`.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "common/endian.h"
@@ -26,6 +25,44 @@ std::uint64_t ClaimedEnd(std::uint32_t at, const SquishFrameHeader& frame) {
 
 // Index records read per call when the whole index is checked.
 constexpr std::uint64_t kIndexChunk = 4096;
+
+// The offsets of the frames a walk has met, in the order met, with a
+// lookup by offset. One flat table (open addressing, 0 for an empty slot:
+// no frame lies at offset 0) keeps a walk of many thousand free frames
+// free of an allocation per frame.
+class OffsetSet {
+ public:
+  // False when `offset` was met before.
+  bool Insert(std::uint32_t offset) {
+    if (2 * (order_.size() + 1) > table_.size()) Grow();
+    std::size_t slot = Slot(offset);
+    if (table_[slot] == offset) return false;
+    table_[slot] = offset;
+    order_.push_back(offset);
+    return true;
+  }
+  bool Contains(std::uint32_t offset) const { return !table_.empty() && table_[Slot(offset)] == offset; }
+  const std::vector<std::uint32_t>& InOrder() const { return order_; }
+
+ private:
+  // The slot that holds `offset`, or the empty one where it would go.
+  std::size_t Slot(std::uint32_t offset) const {
+    const std::size_t mask = table_.size() - 1;
+    std::uint32_t h = offset;  // mixed so that offsets alike in their low bits spread
+    h = ((h >> 16) ^ h) * 0x45D9F3Bu;
+    h = (h >> 16) ^ h;
+    std::size_t slot = h & mask;
+    while (table_[slot] != 0 && table_[slot] != offset) slot = (slot + 1) & mask;
+    return slot;
+  }
+  void Grow() {
+    table_.assign(table_.empty() ? 64 : table_.size() * 2, 0);
+    for (const std::uint32_t o : order_) table_[Slot(o)] = o;
+  }
+
+  std::vector<std::uint32_t> table_;  // size a power of two
+  std::vector<std::uint32_t> order_;
+};
 
 struct FreeFrame {
   std::uint32_t at = 0;    // 0: no free frame has room
@@ -162,7 +199,7 @@ class Planner {
       if (++steps > max_frames) {
         return Damaged("free-chain-length", "free chain of more than " + At(max_frames) + " frames");
       }
-      if (!visited_.insert(at).second) return Damaged("free-chain-loop", "free chain comes back to " + At(at));
+      if (!visited_.Insert(at)) return Damaged("free-chain-loop", "free chain comes back to " + At(at));
       if (platform::Status s = FrameAt(at, "free-frame", &frame); !s.ok()) return s;
       if (frame.FrameType == kFrameTypeFree && frame.FrameLength >= total_len_) {
         free->at = at;
@@ -187,13 +224,13 @@ class Planner {
     }
     const std::uint32_t next = free.header.NextFrame;
     if (next != 0) {
-      if (visited_.contains(next)) return Damaged("free-next", extent + " leads back to " + At(next));
+      if (visited_.Contains(next)) return Damaged("free-next", extent + " leads back to " + At(next));
       SquishFrameHeader frame;
       if (platform::Status s = FrameAt(next, "free-next", &frame); !s.ok()) return s;
     }
     // The headers of the free frames around it stay where they are: two of
     // them get new links, and the others keep the chain together.
-    std::vector<std::uint32_t> neighbours(visited_.begin(), visited_.end());
+    std::vector<std::uint32_t> neighbours = visited_.InOrder();
     if (next != 0) neighbours.push_back(next);
     for (const std::uint32_t o : neighbours) {
       if (o != f && o < end && o + std::uint64_t{kSquishFrameHeaderSize} > f) {
@@ -277,7 +314,7 @@ class Planner {
   const SquishMessage& message_;
   SquishBaseHeader base_;
   SquishFrameHeader last_;
-  std::unordered_set<std::uint32_t> visited_;
+  OffsetSet visited_;
 };
 
 }  // namespace

@@ -18,7 +18,7 @@ platform::Status UndoFile::Keep(std::uint64_t from, std::uint64_t to) {
   to = std::min({to, old_size_, size_});
   if (from >= to) return platform::Status::Ok();
   Region region{from, std::vector<std::uint8_t>(static_cast<std::size_t>(to - from))};
-  platform::Status s = ReadAt(*inner_, from, region.bytes);
+  platform::Status s = msgbase::ReadAt(*inner_, from, region.bytes);
   if (s.ok()) s = inner_->Seek(pos_);
   if (!s.ok()) return platform::Status::Error(s.code, "cannot keep the bytes to be overwritten: " + s.message);
   kept_.push_back(std::move(region));
@@ -29,6 +29,10 @@ platform::Status UndoFile::Read(std::span<std::uint8_t> buf, std::size_t* done) 
   platform::Status s = inner_->Read(buf, done);
   if (s.ok()) pos_ += *done;
   return s;
+}
+
+platform::Status UndoFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buf, std::size_t* done) {
+  return inner_->ReadAt(offset, buf, done);
 }
 
 platform::Status UndoFile::Write(std::span<const std::uint8_t> data) {

@@ -23,6 +23,7 @@ class UndoFile : public platform::File {
   // Reads the bytes that a write or truncate would lose first; a failure of
   // that read fails the call before anything is changed.
   platform::Status Read(std::span<std::uint8_t> buf, std::size_t* done) override;
+  platform::Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> buf, std::size_t* done) override;
   platform::Status Write(std::span<const std::uint8_t> data) override;
   platform::Status Seek(std::uint64_t offset) override;
   platform::Status Size(std::uint64_t* size) override;

@@ -60,18 +60,25 @@ void ExamineKludge(std::string_view line, fido::MsgHeader* h) {
   }
 }
 
+// The first 80 bytes of a line of message text, kept in place.
+struct KludgeLine {
+  std::array<char, kMaxKludgeLine> text;
+  std::size_t size = 0;
+  std::string_view view() const { return std::string_view(text.data(), size); }
+};
+
 // Reads one line of message text: up to a CR (not kept) or the end of the
 // file; the line keeps its first 80 bytes. The first byte is read whatever
 // remains, so reading at the end of the file fails.
-bool ReadTextLine(MsgFileReader& reader, std::string* line) {
-  line->clear();
+bool ReadTextLine(MsgFileReader& reader, KludgeLine* line) {
+  line->size = 0;
   bool at_end = false;
   for (bool first = true;; first = false) {
     std::uint8_t byte = 0;
     if (!reader.ReadByte(&byte, &at_end).ok()) return false;
     if (at_end) return !first;
     if (byte == kCr) return true;
-    if (line->size() < kMaxKludgeLine) line->push_back(static_cast<char>(byte));
+    if (line->size < kMaxKludgeLine) line->text[line->size++] = static_cast<char>(byte);
   }
 }
 
@@ -132,13 +139,6 @@ platform::Status MsgFileReader::AtEnd(bool* at_end) {
   return platform::Status::Ok();
 }
 
-bool ReadStoredHeader(MsgFileReader& file, fido::StoredMsgHeader* header) {
-  std::array<std::uint8_t, fido::kStoredHeaderSize> bytes;
-  std::size_t done = 0;
-  if (!file.Read(bytes.data(), bytes.size(), &done).ok() || done != bytes.size()) return false;
-  return fido::DecodeStoredHeader(bytes, header);
-}
-
 bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* header,
                  const platform::DirEntry* listed, std::string* why) {
   const auto fail = [why](std::string reason) {
@@ -162,24 +162,23 @@ bool ReadMessage(platform::Env& env, const std::string& path, fido::MsgHeader* h
   header->Date = PackedFileDate(written);
 
   MsgFileReader reader(*file, std::min<std::uint64_t>(size, fido::kStoredHeaderSize + kMaxKludgeScan));
-  fido::StoredMsgHeader stored;
-  if (!ReadStoredHeader(reader, &stored)) return fail("shorter than a message header, or unreadable");
-  header->FromName = stored.FromUserName;
-  header->ToName = stored.ToUserName;
-  header->Subject = stored.Subject;
-  header->Attribute = stored.Attribute;
-  header->DestAddr = {0, stored.DestNet, stored.DestNode, 0};
-  header->OrigAddr = {0, stored.OrigNet, stored.OrigNode, 0};
+  // The header's fields go straight into `header`: the scan reads no other.
+  std::array<std::uint8_t, fido::kStoredHeaderSize> bytes;
+  std::size_t done = 0;
+  if (!reader.Read(bytes.data(), bytes.size(), &done).ok() || done != bytes.size() ||
+      !fido::DecodeMsgHeaderFields(bytes, header)) {
+    return fail("shorter than a message header, or unreadable");
+  }
 
   // The kludge block: lines up to the first non-empty line that does not
   // begin with ^A. An empty line does not end it.
-  std::string line;
+  KludgeLine line;
   bool in_kludges = true;
   bool at_end = false;
   do {
     if (!ReadTextLine(reader, &line)) return fail("no message text after the header, or unreadable");
-    if (!line.empty()) in_kludges = line[0] == '\001';
-    ExamineKludge(line, header);
+    if (line.size > 0) in_kludges = line.text[0] == '\001';
+    ExamineKludge(line.view(), header);
     if (!reader.AtEnd(&at_end).ok()) return fail("the message text cannot be read");
   } while (!at_end && in_kludges);
   // A file opened only for reading: a failed close loses nothing.

@@ -52,10 +52,6 @@ class MsgFileReader {
   bool eof_ = false;
 };
 
-// Reads the next 190 bytes as a stored header. False when 190 bytes cannot
-// be read.
-bool ReadStoredHeader(MsgFileReader& file, fido::StoredMsgHeader* header);
-
 // Reads the message file `path` into `header`. False when the file cannot
 // be opened or read, is shorter than its 190-byte header, or ends right
 // after it; `header` is then not to be used. The kludge scan ends, as at

@@ -4,6 +4,12 @@
 
 namespace platform {
 
+Status File::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buf, std::size_t* done) {
+  *done = 0;
+  if (Status s = Seek(offset); !s.ok()) return s;
+  return Read(buf, done);
+}
+
 Status ReadAll(File& file, std::string* contents) {
   contents->clear();
   std::array<std::uint8_t, 16384> buf;

@@ -86,6 +86,11 @@ class File {
   // Reads up to buf.size() bytes at the current position; *done is 0 at
   // the end of the file.
   virtual Status Read(std::span<std::uint8_t> buf, std::size_t* done) = 0;
+  // Reads up to buf.size() bytes from `offset` on, as one call where the
+  // host has a positioned read; *done is 0 at the end of the file. The
+  // current position is unspecified afterwards: a Read or Write that
+  // follows needs a Seek first. This fallback seeks and then reads.
+  virtual Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> buf, std::size_t* done);
   // Writes all of `data` at the current position, or fails.
   virtual Status Write(std::span<const std::uint8_t> data) = 0;
   virtual Status Seek(std::uint64_t offset) = 0;

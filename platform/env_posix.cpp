@@ -127,6 +127,19 @@ class PosixFile : public File {
     }
   }
 
+  // pread leaves the current position alone.
+  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> buf, std::size_t* done) override {
+    *done = 0;
+    for (;;) {
+      const ssize_t n = ::pread(fd_, buf.data(), buf.size(), static_cast<off_t>(offset));
+      if (n >= 0) {
+        *done = static_cast<std::size_t>(n);
+        return Status::Ok();
+      }
+      if (errno != EINTR) return ErrnoStatus(path_, errno);
+    }
+  }
+
   Status Write(std::span<const std::uint8_t> data) override {
     while (!data.empty()) {
       const ssize_t n = ::write(fd_, data.data(), data.size());

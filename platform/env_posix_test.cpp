@@ -121,9 +121,15 @@ TEST(PosixEnvTest, FileCallsAndLastWriteTime) {
   EXPECT_EQ(1997, t.year);
   EXPECT_EQ(10, t.month);
   EXPECT_EQ(2, t.day);
-  ASSERT_TRUE(f->Seek(8).ok());
   std::array<std::uint8_t, 4> buf{};
   std::size_t done = 0;
+  // Positioned reads: within the file, across its end, at and past it.
+  for (const auto& [offset, text] : std::vector<std::pair<std::uint64_t, std::string>>{
+           {3, "3456"}, {8, "89"}, {10, ""}, {40, ""}}) {
+    ASSERT_TRUE(f->ReadAt(offset, buf, &done).ok()) << offset;
+    EXPECT_EQ(text, std::string(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(done))) << offset;
+  }
+  ASSERT_TRUE(f->Seek(8).ok());
   ASSERT_TRUE(f->Read(buf, &done).ok());
   EXPECT_EQ(2u, done);
   ASSERT_TRUE(f->Truncate(4).ok());

@@ -130,6 +130,24 @@ class WindowsFile : public File {
     return Status::Ok();
   }
 
+  // A read with its offset in an OVERLAPPED, which on a handle opened for
+  // synchronous use moves the position past the bytes read. Reading at or
+  // past the end gives ERROR_HANDLE_EOF, which is no failure here.
+  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> buf, std::size_t* done) override {
+    *done = 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buf.size(), 1u << 30));
+    if (!::ReadFile(handle_, buf.data(), want, &n, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) return Status::Ok();
+      return LastError(path_);
+    }
+    *done = n;
+    return Status::Ok();
+  }
+
   Status Write(std::span<const std::uint8_t> data) override {
     while (!data.empty()) {
       DWORD n = 0;

@@ -152,9 +152,15 @@ TEST(WindowsEnvTest, FileCallsAndLastWriteTime) {
   EXPECT_EQ(10, t.month);
   EXPECT_EQ(2, t.day);
   EXPECT_EQ(13, t.hour);
-  ASSERT_TRUE(f->Seek(8).ok());
   std::array<std::uint8_t, 4> buf{};
   std::size_t done = 0;
+  // Positioned reads: within the file, across its end, at and past it.
+  for (const auto& [offset, text] : std::vector<std::pair<std::uint64_t, std::string>>{
+           {3, "3456"}, {8, "89"}, {10, ""}, {40, ""}}) {
+    ASSERT_TRUE(f->ReadAt(offset, buf, &done).ok()) << offset;
+    EXPECT_EQ(text, std::string(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(done))) << offset;
+  }
+  ASSERT_TRUE(f->Seek(8).ok());
   ASSERT_TRUE(f->Read(buf, &done).ok());
   EXPECT_EQ(2u, done);
   // Truncating leaves the position: the next write lands after a gap.
@@ -240,6 +246,8 @@ TEST(WindowsEnvTest, SizesBeyondFourGibibytesAreKept) {
   std::size_t done = 0;
   ASSERT_TRUE(f->Read(buf, &done).ok());
   EXPECT_EQ(1u, done);
+  ASSERT_TRUE(f->ReadAt(kSize - 2, buf, &done).ok());
+  EXPECT_EQ(2u, done);
 }
 
 TEST(WindowsEnvTest, FailuresSayTheHostPathAndTheReason) {

@@ -16,6 +16,10 @@ class FaultFile : public File {
     *done = 0;
     return env_->Count(kOpRead) ? InjectedFailure() : inner_->Read(buf, done);
   }
+  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> buf, std::size_t* done) override {
+    *done = 0;
+    return env_->Count(kOpRead) ? InjectedFailure() : inner_->ReadAt(offset, buf, done);
+  }
   Status Write(std::span<const std::uint8_t> data) override {
     if (env_->Count(kOpWrite)) return InjectedFailure();
     return env_->Change(kOpWrite) ? inner_->Write(data) : CrashedFailure();

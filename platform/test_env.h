@@ -16,7 +16,7 @@ namespace platform {
 // Kinds of calls that can be counted and made to fail.
 enum Op : unsigned {
   kOpOpen = 1u << 0,  // OpenRead, OpenExclusive, Create, CreateExclusive, OpenOrCreateLocked
-  kOpRead = 1u << 1,
+  kOpRead = 1u << 1,  // Read and ReadAt
   kOpWrite = 1u << 2,
   kOpSeek = 1u << 3,
   kOpTruncate = 1u << 4,
