@@ -125,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::replace(origin.begin(), origin.end(), '_', ' ');
     Check(s.MailerType == *Value(lines, "Mailer") && s.OwnAddressText == *Value(lines, "Address"));
     Check(s.OriginText == origin && !origin.empty());
-    Check(s.summary.file == *Value(lines, "ReportSummary") && s.top_low_ten.squish_base == *Value(lines, "SQReportTen"));
+    Check(s.summary.file == *Value(lines, "ReportSummary"));
+    Check(s.top_low_ten.squish_base == *Value(lines, "SQReportTen"));
   } catch (const common::Fatal& f) {
     const std::optional<std::string> mailer = Value(lines, "Mailer");
     if (mailer && mailer->empty()) Check(f.message == "Mailer type not specified.");

@@ -44,6 +44,7 @@ constexpr Rule kSfMail[] = {{"NETMAIL", 0}, {"FILE_BOXES", 1}};
 std::vector<std::string> Model(std::string_view text, bool tmail) {
   std::vector<std::string> paths(4);
   text = text.substr(0, text.find('\x1A'));
+  bool complete = false;
   do {
     const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
     std::string line(text.substr(0, std::min<std::size_t>(end, 255)));
@@ -56,9 +57,11 @@ std::vector<std::string> Model(std::string_view text, bool tmail) {
     for (const Rule& r : rules) {
       if (!line.starts_with(r.keyword) || line.size() <= r.keyword.size() || line[r.keyword.size()] != ' ') continue;
       const std::size_t from = std::min(line.find_first_not_of(' ', r.keyword.size()), line.size());
-      paths[static_cast<std::size_t>(r.path)] = line.substr(from, std::min(line.find_first_of(" ;", from), line.size()) - from);
+      const std::size_t to = std::min(line.find_first_of(" ;", from), line.size());
+      paths[static_cast<std::size_t>(r.path)] = line.substr(from, to - from);
     }
-  } while (!text.empty() && (paths[0].empty() || paths[1].empty() || (tmail && (paths[2].empty() || paths[3].empty()))));
+    complete = !paths[0].empty() && !paths[1].empty() && (!tmail || (!paths[2].empty() && !paths[3].empty()));
+  } while (!text.empty() && !complete);
   return paths;
 }
 

@@ -219,7 +219,8 @@ void Damage(Input& in, std::string* data, std::string* index) {
   for (std::uint64_t at = kHdr; at + kFrameHdr <= d.size(); ++at) {
     if (Get32(d, at) == kFrameId) frames.push_back(static_cast<std::uint32_t>(at));
   }
-  static constexpr std::uint32_t kHeaderFields[] = {0, kCount, kNextUid, kFirst, kLast, kFirstFree, kLastFree, kEnd, 130};
+  static constexpr std::uint32_t kHeaderFields[] = {0, kCount, kNextUid, kFirst, kLast,
+                                                    kFirstFree, kLastFree, kEnd, 130};
   static constexpr std::uint64_t kFrameFields[] = {0, kNext, kPrev, kRoom, kMsgLen, kCtlLen, kType};
   const int pokes = in.Byte() % 4;
   for (int i = 0; i < pokes; ++i) {
@@ -341,20 +342,33 @@ void CheckPosted(const std::string& od, const std::string& oi, const std::string
   if (old_last != 0) links.emplace_back(old_last + kNext, at);
   if (taken != 0 && prev_free != 0) links.emplace_back(prev_free + kNext, next_free);
   if (taken != 0 && next_free != 0) links.emplace_back(next_free + kPrev, prev_free);
-  // A chain that a killed posting left one short is linked again.
+  // A chain that a killed posting left one short (the message before the
+  // last one has NextFrame 0) is linked again.
   const std::uint64_t before_last = old_last != 0 ? Get32(od, old_last + kPrev) : 0;
-  const bool in_frame = before_last + kNext + 4 > at && before_last + kNext < at + std::uint64_t{kFrameHdr} + len;
-  if (before_last != 0 && before_last != old_last && !in_frame &&
-      Get32(d, before_last + kNext) != Get32(od, before_last + kNext)) {
-    Check(Get32(od, before_last + kNext) == 0 && Get32(d, before_last + kNext) == old_last);
-    links.emplace_back(before_last + kNext, old_last);
+  const bool mend = before_last != 0 && before_last != old_last && IsFrame(od, before_last) &&
+                    before_last + kFrameHdr <= old_end && Get16(od, before_last + kType) == 0 &&
+                    Get32(od, before_last + kNext) == 0 &&
+                    ClaimedEnd(od, static_cast<std::uint32_t>(before_last)) <= old_last;
+  if (mend) links.emplace_back(before_last + kNext, old_last);
+  // (A field inside the new frame is the frame's, written last.)
+  for (const auto& [field, value] : links) {
+    if (field + 4 <= at || field >= at + std::uint64_t{kFrameHdr} + len) Check(Get32(d, field) == value);
   }
-  for (const auto& [field, value] : links) Check(Get32(d, field) == value);
   Check(d.size() == std::max<std::uint64_t>(od.size(), taken != 0 ? 0 : frame_end));
   for (std::size_t i = kHdr; i < od.size(); ++i) {
     if (d[i] == od[i] || (i >= at && i < at + std::uint64_t{kFrameHdr} + len)) continue;
-    const bool in_link = std::any_of(links.begin(), links.end(), [&](const auto& l) { return i >= l.first && i < l.first + 4; });
-    Check(in_link);
+    Check(std::any_of(links.begin(), links.end(), [&](const auto& l) { return i >= l.first && i < l.first + 4; }));
+  }
+
+  // The damage stays where it was: the header of every message that the
+  // index lists keeps its chain fields, but for the old last message's
+  // NextFrame and a forward chain mended up to it.
+  for (std::uint32_t k = 0; k < old_count; ++k) {
+    const std::uint32_t o = Get32(oi, 12ull * k);
+    const bool appended_over = taken == 0 && o + std::uint64_t{kFrameHdr} > at && o < frame_end;
+    if (!IsFrame(od, o) || appended_over) continue;
+    Check(Get32(d, o + kPrev) == Get32(od, o + kPrev));
+    if (o != old_last && (o != before_last || !mend)) Check(Get32(d, o + kNext) == Get32(od, o + kNext));
   }
 
   // The index: one record more, nothing else changed.
@@ -394,7 +408,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
   platform::TestEnv env(dir);
   report::ReportLines lines;
-  for (int k = 1; k <= line_count + 3; ++k) lines.Set(k, std::string((width + 7u * k) % 81, static_cast<char>('A' + k % 26)));
+  for (int k = 1; k <= line_count + 3; ++k) {
+    lines.Set(k, std::string((width + 7u * k) % 81, static_cast<char>('A' + k % 26)));
+  }
   lines.SetLineCount(line_count);
   fido::MsgHeader header;
   msgbase::PreparePostingHeader(1, msgbase::BaseKind::kSquish, {2, 5020, 1, 0}, &header);
