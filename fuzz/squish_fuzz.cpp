@@ -360,13 +360,13 @@ void CheckPosted(const std::string& od, const std::string& oi, const std::string
     Check(std::any_of(links.begin(), links.end(), [&](const auto& l) { return i >= l.first && i < l.first + 4; }));
   }
 
-  // The damage stays where it was: the header of every message that the
-  // index lists keeps its chain fields, but for the old last message's
-  // NextFrame and a forward chain mended up to it.
+  // The damage stays where it was: every message frame that the index
+  // lists keeps its chain fields, but for the old last message's NextFrame
+  // and a forward chain mended up to it.
   for (std::uint32_t k = 0; k < old_count; ++k) {
     const std::uint32_t o = Get32(oi, 12ull * k);
     const bool appended_over = taken == 0 && o + std::uint64_t{kFrameHdr} > at && o < frame_end;
-    if (!IsFrame(od, o) || appended_over) continue;
+    if (!IsFrame(od, o) || Get16(od, o + kType) != 0 || appended_over) continue;
     Check(Get32(d, o + kPrev) == Get32(od, o + kPrev));
     if (o != old_last && (o != before_last || !mend)) Check(Get32(d, o + kNext) == Get32(od, o + kNext));
   }
