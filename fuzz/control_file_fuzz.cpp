@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,18 +17,13 @@
 #include "common/fatal_error.h"
 #include "driver/control_file.h"
 #include "driver/settings.h"
+#include "fuzz/check.h"
 #include "fuzz/fuzz_dir.h"
 #include "platform/test_env.h"
 
 namespace {
 
-[[noreturn]] void Fail(int line = __builtin_LINE()) {
-  std::fprintf(stderr, "property broken at line %d\n", line);
-  __builtin_trap();
-}
-void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) Fail(line);
-}
+using fuzz::Check;
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 bool SameLetters(std::string_view a, std::string_view b) {

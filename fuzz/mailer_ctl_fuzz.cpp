@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,18 +14,13 @@
 
 #include "common/fatal_error.h"
 #include "fido/mailer_ctl.h"
+#include "fuzz/check.h"
 #include "fuzz/fuzz_dir.h"
 #include "platform/test_env.h"
 
 namespace {
 
-[[noreturn]] void Fail(int line = __builtin_LINE()) {
-  std::fprintf(stderr, "property broken at line %d\n", line);
-  __builtin_trap();
-}
-void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) Fail(line);
-}
+using fuzz::Check;
 
 // The keywords, each followed by a space, and the path each one sets.
 struct Rule {

@@ -10,26 +10,20 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/number.h"
+#include "fuzz/check.h"
 #include "fuzz/fuzz_dir.h"
 #include "outbound/msg_reader.h"
 #include "platform/env.h"
 
 namespace {
 
-[[noreturn]] void Fail(int line = __builtin_LINE()) {
-  std::fprintf(stderr, "property broken at line %d\n", line);
-  __builtin_trap();
-}
-void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) Fail(line);
-}
+using fuzz::Check;
 
 // A kludge value: the whole text a number of 0..65535, else 0.
 std::uint16_t Number(std::string_view text) {

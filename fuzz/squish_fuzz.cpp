@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "common/endian.h"
+#include "fuzz/check.h"
 #include "fuzz/fuzz_dir.h"
 #include "msgbase/posting_header.h"
 #include "msgbase/squish_message.h"
@@ -33,17 +33,11 @@
 
 namespace {
 
+using fuzz::Check;
+using fuzz::Fail;
+
 constexpr std::uint32_t kFrameId = 0xAFAE4453u;
 constexpr std::uint32_t kHdr = 256, kFrameHdr = 28;
-
-[[noreturn]] void Fail(int line = __builtin_LINE()) {
-  std::fprintf(stderr, "property broken at line %d\n", line);
-  __builtin_trap();
-}
-// Traps, naming the line of the broken property, unless `ok`.
-void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) Fail(line);
-}
 
 // Reads option bytes off the front of the input; 0 once it is used up.
 class Input {
