@@ -227,6 +227,12 @@ class Planner {
       if (visited_.Contains(next)) return Damaged("free-next", extent + " leads back to " + At(next));
       SquishFrameHeader frame;
       if (platform::Status s = FrameAt(next, "free-next", &frame); !s.ok()) return s;
+      // Its PrevFrame is rewritten: a message frame there would lose its
+      // link to the message before it.
+      if (frame.FrameType != kFrameTypeFree) {
+        return Damaged("free-next", extent + " leads to the frame at " + At(next) + " of FrameType " +
+                                        At(frame.FrameType));
+      }
     }
     // The headers of the free frames around it stay where they are: two of
     // them get new links, and the others keep the chain together.

@@ -79,7 +79,7 @@ struct SquishFiles {
 //                          FrameLength) passes EndOfData
 //   free-overlaps-last     ... meets the last message frame
 //   free-next              ... has a NextFrame that is a frame already
-//                          passed or not a frame header
+//                          passed, not a frame header or not a free frame
 //   free-overlaps-free     ... meets the header of a free frame met on the
 //                          way or of its successor
 //   free-overlaps-message  ... holds the start of a message frame that the
