@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "bench/node_gen.h"
+
 namespace bench {
 
 namespace {
@@ -97,17 +99,12 @@ bool BsoGenerator::WriteLink(int link, int lines) {
 
 bool BsoGenerator::WriteControlFile() {
   const std::string tally =
-      "; tally.ctl of a generated benchmark hub: a BinkleyTerm-style outbound, all six outputs\r\n"
+      std::string("; tally.ctl of a generated benchmark hub: a BinkleyTerm-style outbound, all six outputs\r\n"
       "Mailer           BSO\r\n"
       "Address          2:5020/1.0\r\n"
       "Origin           Bench_Hub\r\n"
-      "Outbound         outb\r\n"
-      "ReportSummary    summary.txt\r\n"
-      "ReportTen        topten.txt\r\n"
-      "MSGReportSummary msgbase\\summary\r\n"
-      "MSGReportTen     msgbase\\topten\r\n"
-      "SQReportSummary  squish\\summary\r\n"
-      "SQReportTen      squish\\topten\r\n";
+      "Outbound         outb\r\n") +
+      kAllOutputsCtl;
   std::ostringstream info;
   info << "params: " << p_.Describe() << "\n"
        << "counted_bytes: " << counted_ << "\n"

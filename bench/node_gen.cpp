@@ -383,12 +383,7 @@ bool Generator::WriteControlFiles() {
       "MailerCtl        C:\\T-MAIL\\T-MAIL.CTL\r\n"
       "Address          2:5020/1.0\r\n"
       "Origin           Bench_Node\r\n"
-      "ReportSummary    summary.txt\r\n"
-      "ReportTen        topten.txt\r\n"
-      "MSGReportSummary msgbase\\summary\r\n"
-      "MSGReportTen     msgbase\\topten\r\n"
-      "SQReportSummary  squish\\summary\r\n"
-      "SQReportTen      squish\\topten\r\n";
+      + kAllOutputsCtl;
   std::ostringstream info;
   info << "params: " << p_.Describe() << "\n"
        << "counted_bytes: " << s_.counted_bytes << "\n"

@@ -15,6 +15,16 @@
 
 namespace bench {
 
+// The tally.ctl lines of a generated node that send both reports to all
+// three outputs.
+inline constexpr const char* kAllOutputsCtl =
+    "ReportSummary    summary.txt\r\n"
+    "ReportTen        topten.txt\r\n"
+    "MSGReportSummary msgbase\\summary\r\n"
+    "MSGReportTen     msgbase\\topten\r\n"
+    "SQReportSummary  squish\\summary\r\n"
+    "SQReportTen      squish\\topten\r\n";
+
 struct NodeParams {
   int messages = 10000;
   double attach_share = 0.5;      // share of the messages that attach files
