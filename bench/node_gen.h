@@ -29,7 +29,8 @@ struct NodeParams {
   int messages = 10000;
   double attach_share = 0.5;      // share of the messages that attach files
   double files_per_attach = 1.5;  // mean attached files per file-attach message, 1 to 2
-  int links = 240;                // distinct destination addresses, 1 to 240
+  int links = 240;                // distinct destination addresses, 1 to 240 (the shapes kept from
+                                  // when tally took at most 240 links)
   int boxes = 1000;               // file boxes in all, under FIDO\BOXES and in the substitution list
   int files_per_box = 10;
   int subst_boxes = -1;           // boxes named by the substitution list; -1: those beyond two per link
