@@ -29,6 +29,8 @@ inline char LowerAsciiChar(char c) {
 }
 
 // ASCII-only upper-casing of one byte.
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
 inline char UpperAsciiChar(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }

@@ -3,12 +3,12 @@
 #include "common/line_reader.h"
 #include "common/text.h"
 #include "outbound/out_files.h"
+#include "outbound/names.h"
 #include "outbound/style_names.h"
 
 namespace outbound {
 
 namespace {
-constexpr char kListName[] = "TOBESENT.$$$";
 }  // namespace
 
 void ForEachListedFile(platform::Env& env, const std::string& list_path,
@@ -36,7 +36,7 @@ void BoxSums::Add(std::string_view name, std::uint64_t size) {
 BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir) {
   BoxSums sums;
   const platform::Status s = platform::ForEachEntry(env, box_dir + "*.*", kOutFileMask, [&](const platform::DirEntry& entry) {
-    if (common::EqualsIgnoreCase(entry.name, kListName)) {
+    if (common::EqualsIgnoreCase(entry.name, kBoxListName)) {
       ForEachListedFile(env, box_dir + entry.name,
                         [&sums](std::string_view name, std::uint64_t size) { sums.Add(name, size); });
     } else {

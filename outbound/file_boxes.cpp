@@ -18,13 +18,11 @@ using platform::Code;
 
 constexpr std::uint8_t kFileMask =
     platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
-constexpr char kListName[] = "TOBESENT.$$$";
 
 [[noreturn]] void BoxError(const std::string& path, const platform::Status& s) {
   common::FatalError("Error scaning FileBoxes.", common::PathDetail(path, s.message));
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A box's two byte totals.
 struct BoxTotals {
@@ -82,7 +80,7 @@ void ScanBox(platform::Env& env, const std::string& box_dir, BoxTotals& totals, 
         // The list file is a file of the mailer's, not one to send. On a
         // host whose names keep their letter case it is found in any case,
         // like every other path.
-        if (common::EqualsIgnoreCase(entry.name, kListName)) {
+        if (common::EqualsIgnoreCase(entry.name, kBoxListName)) {
           ReadToBeSent(env, box_dir + entry.name, totals, health);
         } else {
           totals.Add(entry.name, entry.size);
@@ -174,7 +172,7 @@ void AddBoxTotals(LinkTable& table, const fido::FidoAddress& address, std::int64
 bool ParseSubstAddress(std::string_view line, const fido::FidoAddress& own, fido::FidoAddress* address) {
   if (line.empty()) return false;
   const char first = line[0];
-  if (first != ' ' && first != '.' && first != '/' && first != ':' && first != '=' && !IsDigit(first)) {
+  if (first != ' ' && first != '.' && first != '/' && first != ':' && first != '=' && !common::IsAsciiDigit(first)) {
     return false;
   }
   fido::FidoAddress parsed;
@@ -184,7 +182,7 @@ bool ParseSubstAddress(std::string_view line, const fido::FidoAddress& own, fido
   bool complete = false;
   while (!rest.empty() && !complete) {
     const char c = TakeFirstChar(rest);
-    if (IsDigit(c)) {
+    if (common::IsAsciiDigit(c)) {
       digits.push_back(c);
     } else if (c == ':' || c == '/' || c == '.') {
       if (!digits.empty()) {

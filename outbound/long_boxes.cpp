@@ -23,13 +23,12 @@ bool IsFlavour(std::string_view word) {
   return false;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address) {
   // A leading domain begins with something other than a digit.
-  if (!name.empty() && !IsDigit(name.front())) {
+  if (!name.empty() && !common::IsAsciiDigit(name.front())) {
     const std::size_t dot = name.find('.');
     if (dot == std::string_view::npos) return false;
     name.remove_prefix(dot + 1);

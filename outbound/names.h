@@ -13,6 +13,9 @@ namespace outbound {
 
 // The day codes that begin the extension of an ArcMail bundle, Sunday
 // first.
+// The list of files to send that a file box may hold.
+inline constexpr std::string_view kBoxListName = "TOBESENT.$$$";
+
 inline constexpr std::array<std::string_view, 7> kArcMailDayCodes = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
 // Names are judged as the mailer sees them: its file system ignores letter

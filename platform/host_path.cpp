@@ -17,7 +17,7 @@ namespace {
 
 bool IsNotFound(Code code) { return code == Code::kFileNotFound || code == Code::kPathNotFound; }
 
-std::string Join(const std::string& dir, std::string_view name) {
+std::string JoinHostPath(const std::string& dir, std::string_view name) {
   std::string out = dir;
   if (out.empty() || out.back() != '/') out.push_back('/');
   out.append(name);
@@ -180,7 +180,7 @@ void HostPaths::Forget(const std::string& host_dir) { entries_.erase(host_dir); 
 
 Status HostPaths::FindEntry(const std::string& dir, std::string_view name, std::string* found,
                             bool absent_as_written) {
-  if (name.empty()) return NotFoundStatus(Code::kFileNotFound, Join(dir, name));
+  if (name.empty()) return NotFoundStatus(Code::kFileNotFound, JoinHostPath(dir, name));
   if (name == "." || name == "..") {
     *found = std::string(name);
     return Status::Ok();
@@ -191,7 +191,7 @@ Status HostPaths::FindEntry(const std::string& dir, std::string_view name, std::
     // The name as written is asked of the host first, which spares reading
     // the directory when it is there; in a directory whose names match
     // what the paths write, that one question is all a lookup costs.
-    Status s = Exists(Join(dir, name));
+    Status s = Exists(JoinHostPath(dir, name));
     if (s.ok()) {
       *found = std::string(name);
       return s;
@@ -203,7 +203,7 @@ Status HostPaths::FindEntry(const std::string& dir, std::string_view name, std::
   if (cache == nullptr) cache = &CacheFor(dir);
   if (!cache->failure.ok()) return cache->failure;
   const std::int64_t i = cache->names->Find(name);
-  if (i < 0) return NotFoundStatus(Code::kFileNotFound, Join(dir, name));
+  if (i < 0) return NotFoundStatus(Code::kFileNotFound, JoinHostPath(dir, name));
   *found = std::string(cache->names->Name(static_cast<std::size_t>(i)));
   // Names here differ from what the paths write: the listing is the answer
   // from now on, absent names included.
@@ -257,7 +257,7 @@ Status HostPaths::ResolveDir(std::string_view dos_path, std::string* host_dir, s
       Status s = FindEntry(dir, component, &found);
       if (s.code == Code::kFileNotFound) return Status::Error(Code::kPathNotFound, s.message);
       if (!s.ok()) return s;
-      dir = Join(dir, found);
+      dir = JoinHostPath(dir, found);
     }
     pos = next + 1;
   }
@@ -279,7 +279,7 @@ Status HostPaths::ResolveFile(std::string_view dos_path, std::string* host_path,
   s = FindEntry(dir, last, &found);
   if (!s.ok() && s.code != Code::kFileNotFound) return s;
   *exists = s.ok();
-  *host_path = Join(dir, *exists ? found : last);
+  *host_path = JoinHostPath(dir, *exists ? found : last);
   return Status::Ok();
 }
 
