@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "platform/test_env.h"
+#include "tests/support/msg_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace msgbase {
 namespace {
 
 using testing_support::DescribeHostDir;
+using testing_support::Le16Bytes;
 using testing_support::ReadHostFile;
 
 const fido::FidoAddress kOwn{2, 5020, 1234, 5};
@@ -72,7 +74,6 @@ struct Node {
   report::ReportLines lines;
 };
 
-std::string Le16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 
 std::string Field(std::string_view text, std::size_t width) {
   std::string field(text);
@@ -84,13 +85,13 @@ std::string Field(std::string_view text, std::size_t width) {
 std::string ExpectedHeader(std::string_view subject, std::string_view date_text, std::uint16_t date,
                            std::uint16_t time) {
   return Field("OutBound Tallykeeper", 36) + Field("All", 36) + Field(subject, 72) + Field(date_text, 20) +
-         Le16(0) +                    // timesRead
-         Le16(1234) + Le16(1234) +    // destNode, origNode
-         Le16(0) +                    // cost
-         Le16(5020) + Le16(5020) +    // origNet, destNet
-         Le16(date) + Le16(time) +    // DOS stamp of the writing
+         Le16Bytes(0) +                    // timesRead
+         Le16Bytes(1234) + Le16Bytes(1234) +    // destNode, origNode
+         Le16Bytes(0) +                    // cost
+         Le16Bytes(5020) + Le16Bytes(5020) +    // origNet, destNet
+         Le16Bytes(date) + Le16Bytes(time) +    // DOS stamp of the writing
          std::string(4, '\0') +       // second reserved word
-         Le16(0) + Le16(0x0180) + Le16(0);  // replyTo, Local + KillSent, nextReply
+         Le16Bytes(0) + Le16Bytes(0x0180) + Le16Bytes(0);  // replyTo, Local + KillSent, nextReply
 }
 
 TEST(MsgWriterTest, PostedMessagesByteForByte) {
@@ -149,7 +150,7 @@ TEST(MsgWriterTest, DateTextAndStampComeFromOneReadingOfTheClock) {
   const std::string msg = ReadHostFile(node.Dir() + "/1.msg");
   ASSERT_GE(msg.size(), 180u);
   EXPECT_EQ("05 Mar 98  07:04:09", msg.substr(144, 19));
-  EXPECT_EQ(Le16(9317) + Le16(14468), msg.substr(176, 4));  // 07:04:09 as well
+  EXPECT_EQ(Le16Bytes(9317) + Le16Bytes(14468), msg.substr(176, 4));  // 07:04:09 as well
 }
 
 TEST(MsgWriterTest, AddressPairsGoToTheirOwnFields) {
@@ -159,7 +160,7 @@ TEST(MsgWriterTest, AddressPairsGoToTheirOwnFields) {
   ASSERT_TRUE(node.Post());
   const std::string msg = ReadHostFile(node.Dir() + "/1.msg");
   ASSERT_GE(msg.size(), 176u);
-  EXPECT_EQ(Le16(0x0708) + Le16(0x0304) + Le16(0) + Le16(0x0102) + Le16(0x0506), msg.substr(166, 10));
+  EXPECT_EQ(Le16Bytes(0x0708) + Le16Bytes(0x0304) + Le16Bytes(0) + Le16Bytes(0x0102) + Le16Bytes(0x0506), msg.substr(166, 10));
 }
 
 TEST(MsgWriterTest, MsgIdLineIsCutTo80Characters) {

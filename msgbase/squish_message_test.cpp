@@ -4,10 +4,13 @@
 
 #include "msgbase/squish_format.h"
 #include "platform/test_env.h"
+#include "tests/support/msg_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace msgbase {
 namespace {
+
+using testing_support::Le16Bytes;
 
 class SquishMessageTest : public ::testing::Test {
  protected:
@@ -29,7 +32,6 @@ class SquishMessageTest : public ::testing::Test {
   MsgId msg_id_;
 };
 
-std::string Le16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 
 TEST_F(SquishMessageTest, WholeMessageByteForByte) {
   report::ReportLines lines;
@@ -46,9 +48,9 @@ TEST_F(SquishMessageTest, WholeMessageByteForByte) {
   expected += "OutBound Tallykeeper" + std::string(16, '\0');
   expected += "All" + std::string(33, '\0');
   expected += "OutBound tally #1" + std::string(55, '\0');
-  expected += Le16(2) + Le16(5020) + Le16(1234) + Le16(5);  // MsgOrig
-  expected += Le16(2) + Le16(5020) + Le16(1234) + Le16(5);  // MsgDest
-  expected += Le16(17 * 512 + 10 * 32 + 5) + Le16(9 * 2048 + 5 * 32 + 1);  // DateWritten
+  expected += Le16Bytes(2) + Le16Bytes(5020) + Le16Bytes(1234) + Le16Bytes(5);  // MsgOrig
+  expected += Le16Bytes(2) + Le16Bytes(5020) + Le16Bytes(1234) + Le16Bytes(5);  // MsgDest
+  expected += Le16Bytes(17 * 512 + 10 * 32 + 5) + Le16Bytes(9 * 2048 + 5 * 32 + 1);  // DateWritten
   expected += std::string(4 + 2 + 4 + 36 + 4, '\0');  // DateArrived .. MsgUid
   expected += std::string("05 Oct 97  09:05:03") + '\0';
   ASSERT_EQ(238u, expected.size());
@@ -89,7 +91,7 @@ TEST_F(SquishMessageTest, FullWidthFieldsHaveNoNul) {
   const std::string bytes = Build(lines, &m);
   EXPECT_EQ(std::string(36, 'F') + std::string(35, 'T') + "X" + std::string(72, 'S'), bytes.substr(4, 144));
   EXPECT_EQ(IndexHash(header_.ToName), m.NameHash);
-  EXPECT_EQ(Le16(2), bytes.substr(148, 2));  // MsgOrig follows directly
+  EXPECT_EQ(Le16Bytes(2), bytes.substr(148, 2));  // MsgOrig follows directly
 }
 
 }  // namespace

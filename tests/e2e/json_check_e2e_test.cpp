@@ -20,6 +20,7 @@
 
 namespace {
 
+using testing_support::HostTree;
 using testing_support::Json;
 using testing_support::MsgSpec;
 using testing_support::ReadHostFile;
@@ -116,18 +117,6 @@ TEST(JsonReportTest, ExampleNodeAgreesWithItsSummary) {
   EXPECT_EQ("Example Node, Moscow", doc["origin"].text);
 }
 
-// Every file and directory under `dir` with its size and contents.
-std::string Tree(const std::string& dir) {
-  std::vector<std::string> entries;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-    entries.push_back(e.path().string() + (e.is_regular_file() ? "=" + ReadHostFile(e.path().string()) : "/"));
-  }
-  std::sort(entries.begin(), entries.end());
-  std::string tree;
-  for (const std::string& e : entries) tree += e + "\n";
-  return tree;
-}
-
 // A T-Mail node on drive C with one plain message to 2:5020/2, `age`
 // days old on the test clock (5 October 1997), whose tally.ctl asks for
 // every report file and a JSON report.
@@ -191,19 +180,19 @@ TEST_F(CheckTest, FourOutcomesWriteNothing) {
   };
   for (const auto& c : cases) {
     Message(c.day, c.subject, c.attribute);
-    const std::string before = Tree(dir_.path());
+    const std::string before = HostTree(dir_.path());
     std::string line;
     EXPECT_EQ(c.status, Check(&line)) << c.line;
     EXPECT_EQ(c.line, line);
-    EXPECT_EQ(before, Tree(dir_.path())) << c.line;
+    EXPECT_EQ(before, HostTree(dir_.path())) << c.line;
   }
   // A run that cannot finish: unknown, with the fatal message.
   std::filesystem::remove(dir_.Path("c/netmail/1.msg"));
-  const std::string before = Tree(dir_.path());
+  const std::string before = HostTree(dir_.path());
   std::string line;
   EXPECT_EQ(driver::kCheckUnknown, Check(&line));
   EXPECT_EQ("TALLY UNKNOWN - NetMail directory is empty!\n", line);
-  EXPECT_EQ(before, Tree(dir_.path()));
+  EXPECT_EQ(before, HostTree(dir_.path()));
   std::filesystem::remove(dir_.Path("tally.ctl"));
   EXPECT_EQ(driver::kCheckUnknown, Check(&line));
   EXPECT_EQ("TALLY UNKNOWN - Configuration file not found!\n", line);
@@ -220,9 +209,9 @@ TEST_F(CheckTest, JsonOnTheConsoleInADryRun) {
   options.dry_run = true;
   options.json = "-";
   options.held = &quiet;
-  const std::string before = Tree(dir_.path());
+  const std::string before = HostTree(dir_.path());
   ASSERT_EQ(0, driver::RunTally(quiet, options));
-  EXPECT_EQ(before, Tree(dir_.path()));
+  EXPECT_EQ(before, HostTree(dir_.path()));
   Json doc;
   std::string error;
   ASSERT_TRUE(testing_support::ParseJson(env.console(), &doc, &error)) << error << "\n" << env.console();
@@ -289,14 +278,14 @@ TEST_F(CheckTest, CommandLine) {
       {{"--alert-days", "x"}, 2, ""},
   };
   for (const auto& c : cases) {
-    const std::string before = Tree(dir_.path());
+    const std::string before = HostTree(dir_.path());
     std::string out, err;
     const int status = driver::TallyMain(c.args, [&](platform::HostEnvOptions options) {
       return std::make_unique<RecordingEnv>(options.base_dir.empty() ? dir_.path() : options.base_dir, &out, &err);
     });
     EXPECT_EQ(c.status, status) << c.out;
     EXPECT_EQ(c.out, out);
-    EXPECT_EQ(before, Tree(dir_.path())) << c.out;
+    EXPECT_EQ(before, HostTree(dir_.path())) << c.out;
   }
 }
 

@@ -35,6 +35,7 @@ namespace {
 using report::Cp437;
 using testing_support::CopyExampleNode;
 using testing_support::MsgSpec;
+using testing_support::HostTree;
 using testing_support::ReadHostFile;
 using testing_support::ScopedTempDir;
 using testing_support::WriteHostFile;
@@ -355,22 +356,6 @@ Printed RunBinary(const std::string& cwd, const std::string& args, const std::st
   return printed;
 }
 
-// Every file and directory under `dir` with its contents and its time of
-// last write, for telling whether a run changed anything.
-std::string Tree(const std::string& dir) {
-  std::vector<std::string> lines;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-    std::string line = std::filesystem::relative(entry.path(), dir).string() + " " +
-                       std::to_string(entry.last_write_time().time_since_epoch().count());
-    if (entry.is_regular_file()) line += " " + ReadHostFile(entry.path().string());
-    lines.push_back(line);
-  }
-  std::sort(lines.begin(), lines.end());
-  std::string tree;
-  for (const std::string& line : lines) tree += line + "\n";
-  return tree;
-}
-
 // The built program, run as a sysop runs it: in the directory of tally.ctl.
 // Standard output holds the console; standard error the host's account of
 // an error.
@@ -443,7 +428,7 @@ TEST(CommandLineTest, InformationAndUsageErrorsLeaveTheNodeAlone) {
       {"-n -c", 2, "", "tally: option requires an argument -- 'c'\n" + hint},
       {"-- -n", 2, "", "tally: unexpected argument '-n'\n" + hint},
   };
-  const std::string before = Tree(dir.path());
+  const std::string before = HostTree(dir.path());
   for (const auto& c : cases) {
     const Printed printed = RunBinary(dir.path(), c.args);
     EXPECT_EQ(c.status, printed.status) << c.args;
@@ -453,7 +438,7 @@ TEST(CommandLineTest, InformationAndUsageErrorsLeaveTheNodeAlone) {
       EXPECT_EQ(c.out, printed.out) << c.args;
     }
     EXPECT_EQ(c.err, printed.err) << c.args;
-    EXPECT_EQ(before, Tree(dir.path())) << c.args;
+    EXPECT_EQ(before, HostTree(dir.path())) << c.args;
   }
 }
 
@@ -512,7 +497,7 @@ TEST(CommandLineTest, DryRunPrintsBothReportsAndWritesNothing) {
     // The title shows the time of the run.
     report.erase(0, report.find('\n'));
   }
-  const std::string before = Tree(dir.path());
+  const std::string before = HostTree(dir.path());
   for (const char* vars : {"LANG=C", "LANG=en_US.UTF-8", "LC_ALL=C.utf8 LANG=C"}) {
     const bool utf8 = std::string_view(vars) != "LANG=C";
     const Printed printed = RunBinary(dir.path(), "--dry-run", vars);
@@ -522,7 +507,7 @@ TEST(CommandLineTest, DryRunPrintsBothReportsAndWritesNothing) {
       EXPECT_NE(std::string::npos, printed.out.find(utf8 ? report::Cp437ToUtf8(report) : report)) << vars;
     }
     EXPECT_EQ(std::string::npos, printed.out.find("Reporting to")) << printed.out;
-    EXPECT_EQ(before, Tree(dir.path())) << vars;
+    EXPECT_EQ(before, HostTree(dir.path())) << vars;
   }
 }
 

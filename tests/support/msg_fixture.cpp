@@ -45,4 +45,6 @@ void WriteMsg(const std::string& host_path, const MsgSpec& spec) {
   SetHostMtime(host_path, spec.year, spec.month, spec.day);
 }
 
+std::string Le16Bytes(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+
 }  // namespace testing_support

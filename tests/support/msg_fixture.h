@@ -36,6 +36,9 @@ std::string MsgBytes(const MsgSpec& spec);
 // dates it. Throws std::runtime_error when the file cannot be written.
 void WriteMsg(const std::string& host_path, const MsgSpec& spec);
 
+// The two bytes of `v`, least significant first.
+std::string Le16Bytes(std::uint16_t v);
+
 }  // namespace testing_support
 
 #endif  // TALLY_TESTS_SUPPORT_MSG_FIXTURE_H_

@@ -88,4 +88,18 @@ std::string DescribeHostDir(const std::string& dir) {
   return out;
 }
 
+std::string HostTree(const std::string& dir) {
+  std::vector<std::string> lines;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    std::string line = fs::relative(entry.path(), dir).string() + " " +
+                       std::to_string(entry.last_write_time().time_since_epoch().count());
+    if (entry.is_regular_file()) line += " " + ReadHostFile(entry.path().string());
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string tree;
+  for (const std::string& line : lines) tree += line + "\n";
+  return tree;
+}
+
 }  // namespace testing_support

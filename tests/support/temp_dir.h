@@ -36,6 +36,10 @@ void SetHostMtime(const std::string& path, int year, int month, int day, int hou
                   int second = 0);
 // The names in a host directory, sorted, with their contents.
 std::string DescribeHostDir(const std::string& dir);
+// Every file and directory under `dir`, recursively and sorted, with its
+// time of last write and a file's contents: for telling whether a run
+// changed anything.
+std::string HostTree(const std::string& dir);
 
 }  // namespace testing_support
 
