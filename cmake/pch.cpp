@@ -1,1 +1,0 @@
-// Source of the precompiled-header targets: the headers are the point.
