@@ -49,7 +49,8 @@ void FindOrphanBundles(platform::Env& env, Health& health) {
   }
   constexpr std::uint8_t kMask = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem |
                                  platform::kAttrArchive | platform::kListNamesOnly;
-  for (const auto& [host, dir] : by_host) {
+  for (const auto& host_and_dir : by_host) {
+    const HostDir& dir = host_and_dir.second;  // a plain reference: lambdas may capture it everywhere
     if (!dir.counted) continue;
     // One pattern per day code: the host then looks closer only at the
     // names of bundles, not at every file of a large outbound.
