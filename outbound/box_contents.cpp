@@ -8,25 +8,34 @@
 
 namespace outbound {
 
-namespace {
-}  // namespace
-
-void ForEachListedFile(platform::Env& env, const std::string& list_path,
-                       const std::function<void(std::string_view name, std::uint64_t size)>& add) {
+std::string ReadListText(platform::Env& env, const std::string& path) {
   std::string text;
-  if (!platform::ReadWholeFile(env, list_path, &text).ok()) {
-    // Keep only the lines that were read whole.
+  // ReadWholeFile keeps the bytes read before a failed read: keep only the
+  // lines among them that were read whole.
+  if (!platform::ReadWholeFile(env, path, &text).ok()) {
     const std::size_t end = text.find_last_of("\r\n");
     text.resize(end == std::string::npos ? 0 : end + 1);
   }
+  return text;
+}
+
+void ForEachListedPath(platform::Env& env, const std::string& list_path,
+                       const std::function<void(const std::string& path)>& each) {
+  const std::string text = ReadListText(env, list_path);
   common::LineReader lines(text);
   std::string line;
   while (lines.Next(&line)) {
     if (!line.empty() && (line[0] == '#' || line[0] == '^')) line.erase(0, 1);
-    if (line.empty()) continue;
-    platform::DirEntry entry;
-    if (platform::FindFirstFile(env, line, &entry).ok()) add(entry.name, entry.size);
+    if (!line.empty()) each(line);
   }
+}
+
+void ForEachListedFile(platform::Env& env, const std::string& list_path,
+                       const std::function<void(std::string_view name, std::uint64_t size)>& add) {
+  ForEachListedPath(env, list_path, [&](const std::string& path) {
+    platform::DirEntry entry;
+    if (platform::FindFirstFile(env, path, &entry).ok()) add(entry.name, entry.size);
+  });
 }
 
 void BoxSums::Add(std::string_view name, std::uint64_t size) {

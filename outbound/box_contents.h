@@ -21,6 +21,15 @@ struct BoxSums {
   void Add(std::string_view name, std::uint64_t size);
 };
 
+// The text of a list file. A file that cannot be opened gives no text; one
+// whose reading fails gives the lines read in full before the failure.
+std::string ReadListText(platform::Env& env, const std::string& path);
+
+// Calls `each` with every path that the list file `list_path` names, one
+// per line, a first "#" or "^" dropped, empty lines passed over.
+void ForEachListedPath(platform::Env& env, const std::string& list_path,
+                       const std::function<void(const std::string& path)>& each);
+
 // Calls `add` with the name and size of each file that the list file
 // `list_path` names, one path per line, a first "#" or "^" dropped; paths
 // not found are passed over. A list that cannot be opened names nothing;

@@ -40,27 +40,10 @@ bool NothingThere(Code code) {
   return code == Code::kNoMatch || code == Code::kFileNotFound || code == Code::kPathNotFound;
 }
 
-// The text of a list file. A file that cannot be opened gives no text; one
-// whose reading fails gives the lines read in full before the failure
-// (ReadWholeFile keeps the bytes read before a failed read).
-std::string ReadListText(platform::Env& env, const std::string& path) {
-  std::string text;
-  if (!platform::ReadWholeFile(env, path, &text).ok()) {
-    const std::size_t end = text.find_last_of("\r\n");
-    text.resize(end == std::string::npos ? 0 : end + 1);
-  }
-  return text;
-}
-
 // Adds the files that a "TOBESENT.$$$" list names, one path per line, a
 // first "#" or "^" dropped. Paths that cannot be found are ignored.
 void ReadToBeSent(platform::Env& env, const std::string& path, BoxTotals& totals, Health* health) {
-  const std::string text = ReadListText(env, path);
-  common::LineReader lines(text);
-  std::string line;
-  while (lines.Next(&line)) {
-    if (!line.empty() && (line[0] == '#' || line[0] == '^')) line.erase(0, 1);
-    if (line.empty()) continue;
+  ForEachListedPath(env, path, [&](const std::string& line) {
     platform::DirEntry entry;
     const platform::Status s = platform::FindFirstFile(env, line, &entry);
     if (s.ok()) {
@@ -69,7 +52,7 @@ void ReadToBeSent(platform::Env& env, const std::string& path, BoxTotals& totals
     } else if (health != nullptr && NothingThere(s.code)) {
       health->missing_attachments.push_back({line, LookupHostPath(s.message), path, {}});
     }
-  }
+  });
 }
 
 // Sums the files of the box directory `box_dir` (ends with "\"). An empty
