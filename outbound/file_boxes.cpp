@@ -7,6 +7,7 @@
 #include "common/line_reader.h"
 #include "common/number.h"
 #include "common/text.h"
+#include "outbound/box_contents.h"
 #include "outbound/names.h"
 #include "outbound/orphan_bundles.h"
 
