@@ -44,6 +44,9 @@ class QuietEnv : public platform::Env {
                                std::unique_ptr<platform::Listing>* listing) override {
     return inner_.OpenListing(pattern, mask, listing);
   }
+  platform::Status FindFile(std::string_view path, platform::DirEntry* entry) override {
+    return inner_.FindFile(path, entry);
+  }
   void WriteError(std::string_view line) override { inner_.WriteError(line); }
   bool IsOutputTerminal() override { return inner_.IsOutputTerminal(); }
   std::string GetEnvVar(std::string_view name) override { return inner_.GetEnvVar(name); }

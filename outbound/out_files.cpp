@@ -17,24 +17,26 @@ void LowerOldestDate(LinkTotals& link, std::int32_t date) {
 // Looks up a file that a flow file names. True and `entry` set when it is
 // there; false when it (or its directory) is not, with *host_path where it
 // was looked for.
-bool FindNamedFile(platform::Env& env, const std::string& path, platform::DirEntry* entry, std::string* host_path) {
+bool FindNamedFile(platform::Env& env, std::string_view path, platform::DirEntry* entry, std::string* host_path) {
   const platform::Status s = platform::FindFirstFile(env, path, entry);
   if (s.ok()) return true;
   if (NothingThere(s.code)) {
     *host_path = LookupHostPath(s.message);
     return false;
   }
-  common::FatalError("Error checking " + path + ".");
+  common::FatalError("Error checking " + std::string(path) + ".");
 }
 
 void AccountFlowFile(platform::Env& env, const std::string& text, const std::string& flow_path, LinkTotals& link,
                      Health* health) {
-  for (const std::string& named : FlowFilePaths(text)) {
-    platform::DirEntry entry;
+  platform::DirEntry entry;
+  ForEachFlowFilePath(text, [&](std::string_view named) {
     std::string host_path;
     if (!FindNamedFile(env, named, &entry, &host_path)) {
-      if (health) health->missing_attachments.push_back({named, std::move(host_path), flow_path, link.Address});
-      continue;
+      if (health) {
+        health->missing_attachments.push_back({std::string(named), std::move(host_path), flow_path, link.Address});
+      }
+      return;
     }
     if (health) NoteNamedFile(*health, named, entry.name, true);
     const auto size = static_cast<std::int64_t>(entry.size);
@@ -44,7 +46,7 @@ void AccountFlowFile(platform::Env& env, const std::string& text, const std::str
     } else {
       link.Files += size;
     }
-  }
+  });
 }
 
 }  // namespace
@@ -74,15 +76,7 @@ void ScanError(std::string_view path) {
 
 std::vector<std::string> FlowFilePaths(std::string_view text) {
   std::vector<std::string> paths;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || std::string_view("~!;").find(line.front()) != std::string_view::npos) continue;
-    if (std::string_view("^-#@").find(line.front()) != std::string_view::npos) line.remove_prefix(1);
-    if (!line.empty()) paths.emplace_back(line);
-  }
+  ForEachFlowFilePath(text, [&paths](std::string_view path) { paths.emplace_back(path); });
   return paths;
 }
 

@@ -43,6 +43,21 @@ std::string WithSeparator(std::string_view dir);
 // (sent already), "!" or ";" name nothing; one leading "^", "-", "#" or
 // "@" (what to do with the file after sending) is dropped.
 std::vector<std::string> FlowFilePaths(std::string_view text);
+// The same, each path handed to `fn` in turn as a view into `text`.
+template <typename Fn>
+void ForEachFlowFilePath(std::string_view text, Fn fn) {
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    const char first = line.front();
+    if (first == '~' || first == '!' || first == ';') continue;
+    if (first == '^' || first == '-' || first == '#' || first == '@') line.remove_prefix(1);
+    if (!line.empty()) fn(line);
+  }
+}
 
 // Adds the file `path`, listed as `entry`, of `kind` to the link of
 // `address`: a packet's size to NetMail, a request's to Files; a packet's

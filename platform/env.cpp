@@ -44,12 +44,30 @@ Status ForEachEntry(Env& env, std::string_view pattern, std::uint8_t mask,
   return s.code == Code::kEnd ? Status::Ok() : s;
 }
 
-Status FindFirstFile(Env& env, std::string_view path, DirEntry* entry) {
-  constexpr std::uint8_t kFiles = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+namespace {
+
+constexpr std::uint8_t kFiles = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+
+Status ListFirst(Env& env, std::string_view path, DirEntry* entry) {
   return ForEachEntry(env, path, kFiles, [entry](const DirEntry& found) {
     *entry = found;
     return false;
   });
+}
+
+}  // namespace
+
+Status Env::FindFile(std::string_view path, DirEntry* entry) { return ListFirst(*this, path, entry); }
+
+Status FindFirstFile(Env& env, std::string_view path, DirEntry* entry) {
+  // Wildcards in the last component make a listing; a plain name is one
+  // lookup. (A loop, not find_last_of: this runs for every attached file.)
+  for (std::size_t i = path.size(); i-- > 0;) {
+    const char c = path[i];
+    if (c == '*' || c == '?') return ListFirst(env, path, entry);
+    if (c == '\\' || c == '/' || c == ':') break;
+  }
+  return env.FindFile(path, entry);
 }
 
 std::unique_ptr<Env> NewHostEnv(std::string base_dir) {

@@ -159,6 +159,12 @@ class Env {
   // Callers use ForEachEntry.
   virtual Status OpenListing(std::string_view pattern, std::uint8_t mask,
                              std::unique_ptr<Listing>* listing) = 0;
+  // Looks up one file by a name without wildcards, as a listing of that
+  // name with hidden and system files included (directories not) would
+  // give it: kOk with *entry, else the listing's outcome (kFileNotFound,
+  // kPathNotFound, kError). This one opens a listing; a host may answer
+  // without one, for the scans that look up a file per line they read.
+  virtual Status FindFile(std::string_view path, DirEntry* entry);
 
   // Standard error: one line of diagnostics for people, apart from the
   // console.

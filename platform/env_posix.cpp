@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <chrono>
@@ -57,13 +58,20 @@ class LocalTimes {
   LocalTime Of(long long t) {
     constexpr long long kDay = 86400;
     const long long day = t >= 0 ? t / kDay : (t - (kDay - 1)) / kDay;
-    auto it = offsets_.find(day);
-    if (it == offsets_.end()) {
-      const long first = OffsetAt(day * kDay), last = OffsetAt(day * kDay + kDay - 1);
-      it = offsets_.emplace(day, first == last ? first : kVaries).first;
+    // A small direct-mapped memo in front of the table: the files of a
+    // scan were written on a few dozen days.
+    Memo& memo = memo_[static_cast<std::size_t>(day) & (kMemoSlots - 1)];
+    if (!memo.used || memo.day != day) {
+      auto it = offsets_.find(day);
+      if (it == offsets_.end()) {
+        const long first = OffsetAt(day * kDay), last = OffsetAt(day * kDay + kDay - 1);
+        it = offsets_.emplace(day, first == last ? first : kVaries).first;
+      }
+      memo = {day, it->second, true};
     }
-    if (it->second == kVaries) return LocalTimeOf(t, 0);
-    const long long local = t + it->second;
+    const long offset = memo.offset;
+    if (offset == kVaries) return LocalTimeOf(t, 0);
+    const long long local = t + offset;
     const long long local_day = local >= 0 ? local / kDay : (local - (kDay - 1)) / kDay;
     const long long second_of_day = local - local_day * kDay;
     LocalTime lt = CivilDate(local_day);
@@ -99,7 +107,15 @@ class LocalTimes {
     return lt;
   }
 
+  struct Memo {
+    long long day = 0;
+    long offset = 0;
+    bool used = false;
+  };
+  static constexpr std::size_t kMemoSlots = 64;
+
   std::unordered_map<long long, long> offsets_;
+  std::array<Memo, kMemoSlots> memo_{};
 };
 
 class PosixFile : public File {
@@ -427,6 +443,9 @@ class PosixEnv : public Env {
   }
   Status Remove(std::string_view path) override;
   Status OpenListing(std::string_view pattern, std::uint8_t mask, std::unique_ptr<Listing>* listing) override;
+  // The one entry of a listing of a name without wildcards, with no
+  // listing made.
+  Status FindFile(std::string_view path, DirEntry* entry) override;
 
   void WriteError(std::string_view line) override {
     std::fflush(stdout);
@@ -453,6 +472,9 @@ class PosixEnv : public Env {
   // to case (HostPaths::FindEntry). *found is the host name acted on.
   template <typename Act>
   Status ActOnEntry(const std::string& dir, const std::string& name, Act act, std::string* found);
+  // Fills *entry for `name` in host directory `dir` as a listing by that
+  // name under `mask` lists it.
+  Status DescribeEntry(const std::string& dir, const std::string& name, std::uint8_t mask, DirEntry* entry);
 
   HostPaths paths_;
   LocalTimes times_;
@@ -600,12 +622,7 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
   if (!s.ok()) return s;
   if (!HasWildcards(last)) {
     DirEntry entry;
-    std::string found;
-    const auto describe = [&](int dir_fd, const std::string& name) {
-      entry.name = name.substr(name.rfind('/') + 1);
-      return Describe(times_, dir_fd, name.c_str(), mask, &entry);
-    };
-    s = ActOnEntry(dir, last, describe, &found);
+    s = DescribeEntry(dir, last, mask, &entry);
     if (!s.ok()) return s;
     *listing = std::make_unique<SingleListing>(std::move(entry));
     return Status::Ok();
@@ -632,6 +649,25 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
   s = dir_listing->Start();
   if (s.ok()) *listing = std::move(dir_listing);
   return s;
+}
+
+Status PosixEnv::DescribeEntry(const std::string& dir, const std::string& name, std::uint8_t mask,
+                               DirEntry* entry) {
+  std::string found;
+  const auto describe = [&](int dir_fd, const std::string& n) {
+    entry->name.assign(n, n.rfind('/') + 1);
+    return Describe(times_, dir_fd, n.c_str(), mask, entry);
+  };
+  return ActOnEntry(dir, name, describe, &found);
+}
+
+Status PosixEnv::FindFile(std::string_view path, DirEntry* entry) {
+  constexpr std::uint8_t kFiles = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+  std::string dir, last;
+  Status s = paths_.ResolveDir(path, &dir, &last);
+  if (!s.ok()) return s;
+  if (HasWildcards(last)) return Env::FindFile(path, entry);
+  return DescribeEntry(dir, last, kFiles, entry);
 }
 
 std::string PosixEnv::HostPathText(std::string_view path) {

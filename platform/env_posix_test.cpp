@@ -88,6 +88,49 @@ TEST(PosixEnvTest, ListingOutcomesAreKeptApart) {
   }
 }
 
+// FindFirstFile of one name: the host answers without a listing, and its
+// answer is the listing's (TestEnv lists), hidden files included and
+// directories not.
+TEST(PosixEnvTest, OneNameLookedUpAsAListingFindsIt) {
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("net/1.msg"), "abc");
+  WriteHostFile(dir.Path("net/.3.msg"), "f");
+  WriteHostFile(dir.Path("net/readme.txt"), "x");
+  MakeHostDir(dir.Path("net/dir.msg"));
+  const std::unique_ptr<Env> host = NewHostEnv(dir.path());
+  TestEnv listing_env(dir.path());
+  const struct {
+    const char* path;
+    const char* found;  // "name:size", or "" when not found
+    Code code;
+  } cases[] = {
+      {"NET\\1.MSG", "1.msg:3", Code::kOk},
+      {"net\\.3.MSG", ".3.msg:1", Code::kOk},
+      {"net/README.txt", "readme.txt:1", Code::kOk},
+      {"net\\*.TXT", "readme.txt:1", Code::kOk},
+      {"net\\dir.msg", "", Code::kFileNotFound},
+      {"net\\nothing.txt", "", Code::kFileNotFound},
+      {"net\\", "", Code::kFileNotFound},
+      {"missing\\1.msg", "", Code::kPathNotFound},
+      {"net\\readme.txt\\1.msg", "", Code::kPathNotFound},
+      {"X:\\1.msg", "", Code::kPathNotFound},
+  };
+  for (Env* env : {host.get(), static_cast<Env*>(&listing_env)}) {
+    for (int round = 0; round < 2; ++round) {  // the second time, the names are cached
+      for (const auto& c : cases) {
+        DirEntry entry;
+        const Status s = FindFirstFile(*env, c.path, &entry);
+        EXPECT_EQ(c.code, s.code) << c.path;
+        EXPECT_EQ(c.found, s.ok() ? entry.name + ":" + std::to_string(entry.size) : "") << c.path;
+        if (s.ok()) {
+          EXPECT_TRUE(entry.described) << c.path;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(0, listing_env.Calls(kOpAll & ~kOpList));
+}
+
 TEST(PosixEnvTest, CreateExclusiveRefusesAnyLetterCase) {
   ScopedTempDir dir;
   WriteHostFile(dir.Path("base/42.MSG"), "old");

@@ -6,8 +6,9 @@
 #ifndef TALLY_PLATFORM_HOST_FS_H_
 #define TALLY_PLATFORM_HOST_FS_H_
 
+#include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/env.h"
 
@@ -25,10 +26,12 @@ class HostFs {
   // of links).
   virtual Status Stat(const std::string& path, HostKind* kind) = 0;
 
-  // The names in directory `dir`, "." and ".." left out, in the host's
-  // order. Fails as Stat does; a directory that cannot be read is kError,
-  // never an empty list.
-  virtual Status ListNames(const std::string& dir, std::vector<std::string>* names) = 0;
+  // Hands the names in directory `dir` to `add`, "." and ".." left out,
+  // in the host's order. Fails as Stat does; a directory that cannot be
+  // read is kError, never an empty list (`add` may have had some names
+  // before a read failed).
+  using NameSink = std::function<void(std::string_view)>;
+  virtual Status ListNames(const std::string& dir, const NameSink& add) = 0;
 };
 
 // The file system of this host.

@@ -19,8 +19,7 @@ class PosixHostFs : public HostFs {
     return Status::Ok();
   }
 
-  Status ListNames(const std::string& dir, std::vector<std::string>* names) override {
-    names->clear();
+  Status ListNames(const std::string& dir, const NameSink& add) override {
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return ErrnoStatus(dir, errno);
     Status s;
@@ -32,7 +31,7 @@ class PosixHostFs : public HostFs {
         break;
       }
       const std::string_view name = e->d_name;
-      if (name != "." && name != "..") names->emplace_back(name);
+      if (name != "." && name != "..") add(name);
     }
     ::closedir(d);
     return s;

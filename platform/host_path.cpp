@@ -51,11 +51,7 @@ DirNames::DirNames(const std::vector<std::string>& names) {
   for (const std::string& name : names) bytes += name.size() + 1;
   blob_.reserve(bytes);
   at_.reserve(names.size());
-  for (const std::string& name : names) {
-    at_.push_back(static_cast<std::uint32_t>(blob_.size()));
-    blob_.append(name);
-    blob_.push_back('\0');
-  }
+  for (const std::string& name : names) Add(name);
 }
 
 void DirNames::Sort() const {
@@ -138,6 +134,7 @@ void HostPaths::MapDrive(char letter, std::string host_dir) {
   if (!host_dir.empty() && host_dir[0] != '/' && base_dir_ != ".") host_dir = base_dir_ + "/" + host_dir;
   drives_[upper - 'A'] = std::move(host_dir);
   resolved_dirs_.clear();
+  dirs_by_text_.clear();
 }
 
 Status HostPaths::Exists(const std::string& path) {
@@ -151,15 +148,15 @@ HostPaths::DirCache& HostPaths::CacheFor(const std::string& dir) {
   auto it = entries_.find(dir);
   if (it != entries_.end()) return *it->second;
   auto cache = std::make_unique<DirCache>();
-  std::vector<std::string> names;
-  const Status s = fs_.ListNames(dir, &names);
+  // The names go straight into their compact form: a directory of 100,000
+  // files is never held as 100,000 strings.
+  auto names = std::make_shared<DirNames>();
+  const Status s = fs_.ListNames(dir, [&names](std::string_view name) { names->Add(name); });
   // A directory that is gone holds no names; one that cannot be read is
   // not taken for empty.
-  if (!s.ok() && !IsNotFound(s.code)) {
-    cache->failure = Status::Error(Code::kError, s.message);
-    names.clear();
-  }
-  cache->names = std::make_shared<const DirNames>(names);
+  if (!s.ok()) names = std::make_shared<DirNames>();
+  if (!s.ok() && !IsNotFound(s.code)) cache->failure = Status::Error(Code::kError, s.message);
+  cache->names = std::move(names);
   return *entries_.emplace(dir, std::move(cache)).first->second;
 }
 
@@ -212,6 +209,19 @@ Status HostPaths::FindEntry(const std::string& dir, std::string_view name, std::
 }
 
 Status HostPaths::ResolveDir(std::string_view dos_path, std::string* host_dir, std::string* last) {
+  // The directory's text as written, separator included; the last
+  // component follows it, as the mapping below would split it.
+  std::size_t sep = dos_path.size();
+  while (sep > 0 && dos_path[sep - 1] != '\\' && dos_path[sep - 1] != '/') --sep;
+  sep = sep == 0 ? std::string_view::npos : sep - 1;
+  const std::string_view dir_text = sep == std::string_view::npos ? std::string_view() : dos_path.substr(0, sep + 1);
+  if (!dir_text.empty()) {
+    if (auto it = dirs_by_text_.find(dir_text); it != dirs_by_text_.end()) {
+      *host_dir = it->second;
+      last->assign(dos_path.substr(sep + 1));
+      return Status::Ok();
+    }
+  }
   std::string path(dos_path);
   for (char& c : path) {
     if (c == '\\') c = '/';
@@ -243,6 +253,7 @@ Status HostPaths::ResolveDir(std::string_view dos_path, std::string* host_dir, s
 
   const std::string key = root + '\0' + dir_part;
   if (auto it = resolved_dirs_.find(key); it != resolved_dirs_.end()) {
+    if (!dir_text.empty()) dirs_by_text_.emplace(dir_text, it->second);
     *host_dir = it->second;
     return Status::Ok();
   }
@@ -267,6 +278,7 @@ Status HostPaths::ResolveDir(std::string_view dos_path, std::string* host_dir, s
   if (!s.ok()) return s;
   if (kind != HostKind::kDirectory) return ErrnoStatus(dir, ENOTDIR);
   resolved_dirs_.emplace(key, dir);
+  if (!dir_text.empty()) dirs_by_text_.emplace(dir_text, dir);
   *host_dir = dir;
   return Status::Ok();
 }

@@ -40,7 +40,15 @@ namespace platform {
 // name.
 class DirNames {
  public:
+  DirNames() = default;
   explicit DirNames(const std::vector<std::string>& names);
+
+  // Appends `name` (while the names are being read, before any lookup).
+  void Add(std::string_view name) {
+    at_.push_back(static_cast<std::uint32_t>(blob_.size()));
+    blob_.append(name);
+    blob_.push_back('\0');
+  }
 
   std::size_t size() const { return at_.size(); }
   // The i-th name in the host's order.
@@ -147,6 +155,14 @@ class HostPaths {
   std::unordered_set<std::string> listed_;
   // Directory paths already resolved, keyed by the mapped path as written.
   std::unordered_map<std::string, std::string> resolved_dirs_;
+  // The same keyed by the path's text up to its last separator, as the
+  // caller wrote it, so that the files of one directory named one after
+  // another (the lines of a flow file) skip the mapping.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> dirs_by_text_;
 };
 
 }  // namespace platform

@@ -105,12 +105,12 @@ class FailingFs : public HostFs {
     if (unstattable.count(path)) return Status::Error(Code::kError, path + ": Permission denied");
     return HostFileSystem().Stat(path, kind);
   }
-  Status ListNames(const std::string& dir, std::vector<std::string>* names) override {
+  Status ListNames(const std::string& dir, const NameSink& add) override {
     if (unreadable.count(dir)) {
       ++failed_lists;
       return Status::Error(Code::kError, dir + ": Permission denied");
     }
-    return HostFileSystem().ListNames(dir, names);
+    return HostFileSystem().ListNames(dir, add);
   }
 
   std::set<std::string> unreadable, unstattable;

@@ -29,7 +29,14 @@ bool Match(std::string_view p, std::string_view n) {
 
 }  // namespace
 
-bool HasWildcards(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcards(std::string_view pattern) {
+  // A plain loop: find_first_of asks memchr once per character, and this
+  // runs for every file that a scan looks up.
+  for (const char c : pattern) {
+    if (c == '*' || c == '?') return true;
+  }
+  return false;
+}
 
 bool MatchesWildcard(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*" || pattern == "*") return true;
