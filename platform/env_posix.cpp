@@ -241,6 +241,19 @@ int Describe(LocalTimes& times, int dir_fd, const char* path, std::uint8_t mask,
   return 0;
 }
 
+// Fills *entry (whose name is set) for a names-only listing of a regular
+// file: the caller opens the file and asks it, so nothing is looked up
+// here. False when the mask leaves the entry out (a hidden name).
+bool NameOnly(std::uint8_t mask, DirEntry* entry) {
+  const bool hidden = entry->name[0] == '.';
+  if (hidden && !(mask & kAttrHidden)) return false;
+  entry->attributes = hidden ? kAttrHidden : 0;
+  entry->size = 0;
+  entry->written = LocalTime();
+  entry->described = false;
+  return true;
+}
+
 // The listing of a name without wildcards: the one entry found.
 class SingleListing : public Listing {
  public:
@@ -313,13 +326,8 @@ class DirListing : public PatternListing {
       if (name == "." || name == ".." || !MatchesWildcard(pattern_, name)) continue;
       entry->name.assign(name);
       if ((mask_ & kListNamesOnly) && e->d_type == DT_REG) {
-        // The caller opens the file and asks it: no lookup here.
-        if (name[0] == '.' && !(mask_ & kAttrHidden)) continue;
-        entry->attributes = name[0] == '.' ? kAttrHidden : 0;
-        entry->size = 0;
-        entry->written = LocalTime();
-        entry->described = false;
-        return Status::Ok();
+        if (NameOnly(mask_, entry)) return Status::Ok();
+        continue;
       }
       // An entry that cannot be described (a dangling link) is passed over.
       if (Describe(times_, ::dirfd(dir_), e->d_name, mask_, entry) == 0) return Status::Ok();
@@ -347,6 +355,10 @@ class CachedListing : public PatternListing {
       const std::string_view name = names_->Name(candidates_[next_++]);
       if (!MatchesWildcard(pattern_, name)) continue;
       entry->name.assign(name);
+      if ((mask_ & kListNamesOnly) && names_->IsRegularFile(candidates_[next_ - 1])) {
+        if (NameOnly(mask_, entry)) return Status::Ok();
+        continue;
+      }
       // An entry that cannot be described (one removed since the listing
       // was read, a dangling link) is passed over.
       const int err = dir_fd_ >= 0 ? Describe(times_, dir_fd_, entry->name.c_str(), mask_, entry)
@@ -597,7 +609,7 @@ Status PosixEnv::CreateFile(std::string_view path, bool exclusive, std::unique_p
   const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
   const int fd = ::open(host.c_str(), flags, 0666);
   if (fd < 0) return ErrnoStatus(host, errno);
-  if (!exists) paths_.Forget(ParentOf(host));
+  if (!exists) paths_.NoteCreated(host);
   *file = std::make_unique<PosixFile>(fd, host, times_);
   return Status::Ok();
 }
@@ -722,7 +734,7 @@ Status PosixEnv::OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>
       if (errno == ELOOP) return Status::Error(Code::kError, host + ": is a symbolic link");
       return ErrnoStatus(host, errno);
     }
-    paths_.Forget(ParentOf(host));
+    if (!exists) paths_.NoteCreated(host);
     s = LockByteZero(fd, host, deadline);
     // The lock counts only for the file that is still under the name: one
     // renamed or removed by the run that held it is let go and the name

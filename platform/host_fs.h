@@ -27,10 +27,11 @@ class HostFs {
   virtual Status Stat(const std::string& path, HostKind* kind) = 0;
 
   // Hands the names in directory `dir` to `add`, "." and ".." left out,
-  // in the host's order. Fails as Stat does; a directory that cannot be
-  // read is kError, never an empty list (`add` may have had some names
-  // before a read failed).
-  using NameSink = std::function<void(std::string_view)>;
+  // in the host's order, each with whether the directory itself says it
+  // is a regular file (false: something else, or not said). Fails as Stat
+  // does; a directory that cannot be read is kError, never an empty list
+  // (`add` may have had some names before a read failed).
+  using NameSink = std::function<void(std::string_view name, bool regular_file)>;
   virtual Status ListNames(const std::string& dir, const NameSink& add) = 0;
 };
 

@@ -31,7 +31,7 @@ class PosixHostFs : public HostFs {
         break;
       }
       const std::string_view name = e->d_name;
-      if (name != "." && name != "..") add(name);
+      if (name != "." && name != "..") add(name, e->d_type == DT_REG);
     }
     ::closedir(d);
     return s;

@@ -8,7 +8,7 @@
 namespace platform {
 
 struct HostPaths::DirCache {
-  std::shared_ptr<const DirNames> names;
+  std::shared_ptr<DirNames> names;
   Status failure;        // why the directory could not be read; no names then
   bool trusted = false;  // has matched a name that was not there as written, or served a listing
 };
@@ -54,6 +54,27 @@ DirNames::DirNames(const std::vector<std::string>& names) {
   for (const std::string& name : names) Add(name);
 }
 
+void DirNames::Add(std::string_view name, bool regular_file) {
+  at_.push_back(static_cast<std::uint32_t>(blob_.size()));
+  blob_.append(name);
+  blob_.push_back('\0');
+  regular_.push_back(regular_file ? 1 : 0);
+  sorted_.clear();
+  if (table_.empty()) return;
+  if (at_.size() * 2 > table_.size()) {
+    table_.clear();  // made anew, larger, on its next use
+    return;
+  }
+  Insert(at_.size() - 1);
+}
+
+void DirNames::Insert(std::size_t i) const {
+  const std::size_t mask = table_.size() - 1;
+  std::size_t slot = LowerHash(Name(i)) & mask;
+  while (table_[slot] != 0) slot = (slot + 1) & mask;
+  table_[slot] = static_cast<std::uint32_t>(i + 1);
+}
+
 void DirNames::Sort() const {
   if (sorted_.size() == at_.size()) return;
   sorted_.resize(at_.size());
@@ -83,11 +104,7 @@ void DirNames::Hash() const {
   table_.assign(slots, 0);
   // Names go in in the host's order, so along a probe sequence the names
   // equal without regard to case stand in that order too.
-  for (std::size_t i = 0; i < at_.size(); ++i) {
-    std::size_t slot = LowerHash(Name(i)) & (slots - 1);
-    while (table_[slot] != 0) slot = (slot + 1) & (slots - 1);
-    table_[slot] = static_cast<std::uint32_t>(i + 1);
-  }
+  for (std::size_t i = 0; i < at_.size(); ++i) Insert(i);
 }
 
 std::int64_t DirNames::Find(std::string_view name) const {
@@ -151,7 +168,8 @@ HostPaths::DirCache& HostPaths::CacheFor(const std::string& dir) {
   // The names go straight into their compact form: a directory of 100,000
   // files is never held as 100,000 strings.
   auto names = std::make_shared<DirNames>();
-  const Status s = fs_.ListNames(dir, [&names](std::string_view name) { names->Add(name); });
+  const Status s =
+      fs_.ListNames(dir, [&names](std::string_view name, bool regular_file) { names->Add(name, regular_file); });
   // A directory that is gone holds no names; one that cannot be read is
   // not taken for empty.
   if (!s.ok()) names = std::make_shared<DirNames>();
@@ -174,6 +192,25 @@ bool HostPaths::IsTrusted(const std::string& host_dir) const {
 }
 
 void HostPaths::Forget(const std::string& host_dir) { entries_.erase(host_dir); }
+
+void HostPaths::NoteCreated(const std::string& host_path) {
+  const std::size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string dir = slash == 0 ? "/" : host_path.substr(0, slash);
+  auto it = entries_.find(dir);
+  if (it == entries_.end()) return;
+  DirCache& cache = *it->second;
+  const std::string_view name = std::string_view(host_path).substr(slash + 1);
+  if (!cache.failure.ok()) {
+    Forget(dir);
+    return;
+  }
+  const std::int64_t i = cache.names->Find(name);
+  if (i >= 0 && cache.names->Name(static_cast<std::size_t>(i)) == name) return;
+  // A listing that holds the names goes on with the ones it started with.
+  if (cache.names.use_count() > 1) cache.names = std::make_shared<DirNames>(*cache.names);
+  cache.names->Add(name, true);
+}
 
 Status HostPaths::FindEntry(const std::string& dir, std::string_view name, std::string* found,
                             bool absent_as_written) {

@@ -36,19 +36,19 @@ namespace platform {
 // The names of one host directory as read once, in the host's order, kept
 // compact (one block of text and arrays of numbers: a hash table for
 // names, a sorted index for the fixed starts of patterns, each made on
-// first use), so that a directory of 100,000 files costs about 25 bytes a
+// first use), so that a directory of 100,000 files costs about 26 bytes a
 // name.
 class DirNames {
  public:
   DirNames() = default;
   explicit DirNames(const std::vector<std::string>& names);
 
-  // Appends `name` (while the names are being read, before any lookup).
-  void Add(std::string_view name) {
-    at_.push_back(static_cast<std::uint32_t>(blob_.size()));
-    blob_.append(name);
-    blob_.push_back('\0');
-  }
+  // Appends `name`, known to be a regular file or not. A name table made
+  // already takes it in while it has room; the sorted index is made anew
+  // on its next use.
+  void Add(std::string_view name, bool regular_file = false);
+  // True when the i-th name was listed as a regular file.
+  bool IsRegularFile(std::size_t i) const { return regular_[i] != 0; }
 
   std::size_t size() const { return at_.size(); }
   // The i-th name in the host's order.
@@ -71,12 +71,15 @@ class DirNames {
   // Fills `table_` (open addressing, index + 1 per slot, 0 for empty) on
   // first use.
   void Hash() const;
+  // Puts the i-th name into `table_`, which has room.
+  void Insert(std::size_t i) const;
   // The range of `sorted_` whose names, cut to key.size() characters when
   // `prefix`, equal `key` without regard to case.
   std::pair<std::size_t, std::size_t> Range(std::string_view key, bool prefix) const;
 
   std::string blob_;  // every name followed by a NUL
   std::vector<std::uint32_t> at_;
+  std::vector<std::uint8_t> regular_;
   mutable std::vector<std::uint32_t> sorted_;
   mutable std::vector<std::uint32_t> table_;
 };
@@ -135,6 +138,11 @@ class HostPaths {
 
   // Drops what is cached about the entries of `host_dir`.
   void Forget(const std::string& host_dir);
+  // Tells the cache that the regular file `host_path` was just created under that
+  // name: cached names of its directory gain it, so that the cache keeps
+  // showing what tally did without reading the directory again. (A holder
+  // of the names from before keeps them as they were.)
+  void NoteCreated(const std::string& host_path);
 
  private:
   struct DirCache;

@@ -97,6 +97,32 @@ TEST_F(HostPathTest, CacheSeesFilesMadeLaterAndForgets) {
   EXPECT_TRUE(exists);
 }
 
+// A file that tally creates joins the cached names, which go on answering
+// alone; a holder of the names from before keeps them as they were.
+TEST_F(HostPathTest, FilesCreatedByTallyJoinTheCache) {
+  paths_.MapDrive('C', dir_.Path("drive_c"));
+  const std::string mail = dir_.Path("drive_c/fido/mail");
+  std::string host;
+  bool exists = false;
+  ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\1.MSG", &host, &exists).ok());  // trusted from now on
+  std::shared_ptr<const DirNames> before;
+  ASSERT_TRUE(paths_.Names(mail, &before).ok());
+  const std::size_t count = before->size();
+  WriteHostFile(mail + "/new.msg", "x");
+  paths_.NoteCreated(mail + "/new.msg");
+  paths_.NoteCreated(mail + "/new.msg");  // once is enough
+  ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\NEW.MSG", &host, &exists).ok());
+  EXPECT_TRUE(exists);
+  EXPECT_EQ(mail + "/new.msg", host);
+  std::shared_ptr<const DirNames> after;
+  ASSERT_TRUE(paths_.Names(mail, &after).ok());
+  EXPECT_EQ(count, before->size());
+  EXPECT_EQ(count + 1, after->size());
+  // A directory whose names are not cached is left to its first lookup.
+  paths_.NoteCreated(dir_.Path("drive_c/elsewhere/x"));
+  EXPECT_FALSE(paths_.IsCached(dir_.Path("drive_c/elsewhere")));
+}
+
 // The host's file system, except that the chosen directories cannot be
 // read and the chosen paths cannot be looked up.
 class FailingFs : public HostFs {
@@ -196,6 +222,27 @@ TEST(DirNamesTest, FindsNamesAndPatternCandidatesInAnyCase) {
     names.Candidates(c.pattern, &out);
     EXPECT_EQ(c.candidates, out) << c.pattern;
   }
+}
+
+// Names added after the lookups began are found like the first ones, also
+// once the name table has had to grow, and the first in the host's order
+// still wins among names equal without regard to case.
+TEST(DirNamesTest, NamesAddedLaterAreFound) {
+  DirNames names({"b.MO1", "A.zip"});
+  EXPECT_EQ(-1, names.Find("c.zip"));
+  std::vector<std::uint32_t> out;
+  names.Candidates("A*", &out);
+  names.Add("a.ZIP", true);
+  names.Add("c.zip");
+  EXPECT_EQ(1, names.Find("a.zip"));
+  EXPECT_EQ(2, names.Find("a.ZIP"));
+  EXPECT_EQ(3, names.Find("C.ZIP"));
+  EXPECT_TRUE(names.IsRegularFile(2));
+  EXPECT_FALSE(names.IsRegularFile(3));
+  for (int i = 0; i < 40; ++i) names.Add("f" + std::to_string(i));
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(4 + i, names.Find("F" + std::to_string(i)));
+  names.Candidates("A*", &out);
+  EXPECT_EQ((std::vector<std::uint32_t>{1, 2}), out);
 }
 
 }  // namespace
