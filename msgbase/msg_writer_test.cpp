@@ -220,6 +220,23 @@ TEST(MsgWriterTest, NewFileNumber) {
   }
 }
 
+// The run read the base's names earlier (a base in the NetMail directory
+// is scanned first); messages that another program wrote since, in any
+// letter case, still count, and the ones that tally itself posted too.
+TEST(MsgWriterTest, NumberComesFromTheNamesAsTheyAreAtThePosting) {
+  Node node;
+  node.Add({"1.msg", "2.msg"});
+  platform::DirEntry entry;
+  ASSERT_TRUE(platform::FindFirstFile(node.env, "C:\\MAIL\\1.MSG", &entry).ok());  // the names are read
+  node.Add({"3.MSG"});
+  ASSERT_TRUE(node.Post());
+  EXPECT_TRUE(testing_support::HostFileExists(node.Dir() + "/4.msg"));
+  ASSERT_TRUE(node.Post());
+  EXPECT_TRUE(testing_support::HostFileExists(node.Dir() + "/5.msg"));
+  EXPECT_EQ("old 3.MSG", ReadHostFile(node.Dir() + "/3.MSG"));
+  EXPECT_FALSE(testing_support::HostFileExists(node.Dir() + "/3.msg"));
+}
+
 TEST(MsgWriterTest, FailedListingCountsAsEmptyYetReplacesNothing) {
   for (int n : {1, 3}) {  // the listing's opening, or a later entry
     SCOPED_TRACE(n);

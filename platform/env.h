@@ -192,7 +192,9 @@ class Env {
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
   // Opens `path` for reading and writing, creating it when it does not
   // exist (never emptying it), and takes the lock that OpenExclusive takes,
-  // waiting for it as OpenExclusive does (kLocked when the wait ends). A
+  // waiting for it as OpenExclusive does (kLocked when the wait ends). The
+  // name is looked up afresh, as Stat does, so that what the update then
+  // decides from the directory's names is not from an earlier listing. A
   // symbolic link of that name is refused (kError), never followed. The
   // file handed out was still under `path` when the lock was granted, so
   // that a run that renames or removes the file while holding the lock

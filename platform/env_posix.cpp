@@ -723,6 +723,11 @@ Status PosixEnv::Rename(std::string_view from, std::string_view to) {
 }
 
 Status PosixEnv::OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) {
+  // A locked open starts an update that decides from the directory's
+  // names (which number is free, whether a base exists): they are read
+  // afresh, and the file created here joins them.
+  std::string dir, last;
+  if (paths_.ResolveDir(path, &dir, &last).ok()) paths_.Forget(dir);
   std::string host;
   bool exists = false;
   Status s = paths_.ResolveFile(path, &host, &exists);
