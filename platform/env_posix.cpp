@@ -572,13 +572,8 @@ Status PosixEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
     ::close(fd);
     return Status::Error(Code::kError, host + ": not a regular file");
   }
-  // F_SETFL sets only the status flags, and this open set none but
-  // O_NONBLOCK: 0 clears it.
-  if (::fcntl(fd, F_SETFL, 0) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return ErrnoStatus(host, err);
-  }
+  // O_NONBLOCK stays: it means nothing to reads of a regular file, and
+  // clearing it would cost a call for every message of a scan.
   *file = std::make_unique<PosixFile>(fd, host, times_, &st);
   return Status::Ok();
 }
