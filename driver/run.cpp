@@ -228,7 +228,7 @@ void Run(platform::Env& env, const RunOptions& options, std::string* check_line,
   }
   if (want_health) {
     outbound::FindOrphanBundles(env, health);
-    verbose.Health(health, report::StaleLinks(table, alert_days), alert_days);
+    verbose.Health(health, report::StaleLinks(table, alert_days), alert_days, !s.other_mailer);
   }
 
   Delivery delivery(env, options, s);

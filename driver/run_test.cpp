@@ -92,6 +92,14 @@ TEST_F(RunTest, OutboundKeysAddTheOtherStyles) {
   const std::string summary = testing_support::ReadHostFile(dir_.Path("sum.txt"));
   EXPECT_NE(std::string::npos, summary.find(" 2:5020/2.0      \xB3   1 200  \xB3       0  \xB3       0  \xB3   1 200  \xB3"))
       << summary;
+  // With no NetMail directory there are no messages to pass over, and -v
+  // does not count them.
+  RunOptions verbose;
+  verbose.verbose = true;
+  verbose.dry_run = true;
+  platform::TestEnv verbose_env(dir_.path());
+  ASSERT_EQ(0, RunTally(verbose_env, verbose)) << verbose_env.console();
+  EXPECT_EQ(std::string::npos, verbose_env.errors().find("messages passed over")) << verbose_env.errors();
 }
 
 TEST_F(RunTest, MailerTypeIsShownAsWritten) {

@@ -31,9 +31,11 @@ class Verbose {
   void Place(std::string_view what, std::string_view path);
 
   // What the scans passed over or found stuck: each attached file not
-  // found, each unreadable message, the Poll and Sent counts, each orphan
-  // bundle and each link at least `alert_days` old.
-  void Health(const outbound::Health& health, const std::vector<report::StaleLink>& stale, int alert_days);
+  // found, each unreadable message, the Poll and Sent counts (when a NetMail
+  // directory was scanned), each orphan bundle and each link at least
+  // `alert_days` old.
+  void Health(const outbound::Health& health, const std::vector<report::StaleLink>& stale, int alert_days,
+              bool netmail_scanned);
 
   bool on() const { return on_; }
 

@@ -289,10 +289,11 @@ Status HostPaths::ResolveDir(std::string_view dos_path, std::string* host_dir, s
   const std::string dir_part = slash == std::string::npos ? std::string() : path.substr(0, slash);
 
   const std::string key = root + '\0' + dir_part;
-  if (auto it = resolved_dirs_.find(key); it != resolved_dirs_.end()) {
-    if (!dir_text.empty()) dirs_by_text_.emplace(dir_text, it->second);
-    *host_dir = it->second;
-    return Status::Ok();
+  if (dir_text.empty()) {
+    if (auto it = resolved_dirs_.find(key); it != resolved_dirs_.end()) {
+      *host_dir = it->second;
+      return Status::Ok();
+    }
   }
   std::string dir = root;
   std::size_t pos = 0;
@@ -314,8 +315,11 @@ Status HostPaths::ResolveDir(std::string_view dos_path, std::string* host_dir, s
   if (IsNotFound(s.code)) return Status::Error(Code::kPathNotFound, s.message);
   if (!s.ok()) return s;
   if (kind != HostKind::kDirectory) return ErrnoStatus(dir, ENOTDIR);
-  resolved_dirs_.emplace(key, dir);
-  if (!dir_text.empty()) dirs_by_text_.emplace(dir_text, dir);
+  if (dir_text.empty()) {
+    resolved_dirs_.emplace(key, dir);
+  } else {
+    dirs_by_text_.emplace(dir_text, dir);
+  }
   *host_dir = dir;
   return Status::Ok();
 }

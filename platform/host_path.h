@@ -161,11 +161,12 @@ class HostPaths {
   std::unordered_map<std::string, std::unique_ptr<DirCache>> entries_;
   // Directories listed by a pattern in this run.
   std::unordered_set<std::string> listed_;
-  // Directory paths already resolved, keyed by the mapped path as written.
+  // Directories already resolved: those of paths without a separator
+  // ("C:NAME", "NAME") keyed by the mapped path, the others by the path's
+  // text up to its last separator as the caller wrote it, so that the files
+  // of one directory named one after another (the lines of a flow file)
+  // skip the mapping.
   std::unordered_map<std::string, std::string> resolved_dirs_;
-  // The same keyed by the path's text up to its last separator, as the
-  // caller wrote it, so that the files of one directory named one after
-  // another (the lines of a flow file) skip the mapping.
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
