@@ -26,6 +26,7 @@ class QuietEnv : public platform::Env {
   void ClearConsole() override;
   void WriteLine(std::string_view line) override;
   platform::LocalTime Now() override { return inner_.Now(); }
+  int UtcOffsetMinutes(const platform::LocalTime& local) override { return inner_.UtcOffsetMinutes(local); }
   void MapDrive(char letter, std::string host_dir) override { inner_.MapDrive(letter, std::move(host_dir)); }
   platform::Status OpenRead(std::string_view path, std::unique_ptr<platform::File>* file) override {
     return inner_.OpenRead(path, file);

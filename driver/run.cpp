@@ -22,7 +22,6 @@
 #include "outbound/orphan_bundles.h"
 #include "outbound/other_styles.h"
 #include "outbound/scan_outbound.h"
-#include "platform/utc_offset.h"
 #include "report/cp437.h"
 #include "report/json_report.h"
 #include "report/layout.h"
@@ -246,7 +245,7 @@ void Run(platform::Env& env, const RunOptions& options, std::string* check_line,
     input.grand_total = grand_total;
     input.health = &health;
     input.generated = now;
-    input.utc_offset_minutes = platform::UtcOffsetMinutes(now);
+    input.utc_offset_minutes = env.UtcOffsetMinutes(now);
     input.node = s.OwnAddressText;
     input.origin = s.OriginText;
     input.alert_days = alert_days;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/utc_offset.h"
+
 namespace platform {
 
 Status File::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buf, std::size_t* done) {
@@ -56,6 +58,8 @@ Status ListFirst(Env& env, std::string_view path, DirEntry* entry) {
 }
 
 }  // namespace
+
+int Env::UtcOffsetMinutes(const LocalTime& local) { return HostUtcOffsetMinutes(local); }
 
 Status Env::FindFile(std::string_view path, DirEntry* entry) { return ListFirst(*this, path, entry); }
 

@@ -130,6 +130,10 @@ class Env {
 
   // The current local date and time.
   virtual LocalTime Now() = 0;
+  // Minutes east of UTC that the host's time zone gives the local time
+  // `local` (summer time included); 0 when the host cannot tell. For time
+  // stamps that must say their zone.
+  virtual int UtcOffsetMinutes(const LocalTime& local);
 
   // Host path mapping: paths on drive `letter` ("C") live under host_dir.
   // Without a mapping such paths do not exist, and the first use of the

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/env.h"
@@ -41,6 +42,9 @@ class TestEnv : public Env {
 
   // The clock reads `now` until set again.
   void SetNow(const LocalTime& now) { now_ = now; }
+  // The time zone stands `minutes` east of UTC until set again; unset, the
+  // wrapped Env answers.
+  void SetUtcOffset(int minutes) { utc_offset_ = minutes; }
   // Console lines written so far, each followed by "\n".
   const std::string& console() const { return console_; }
   int clear_count() const { return clears_; }
@@ -56,6 +60,9 @@ class TestEnv : public Env {
   void ClearConsole() override { ++clears_; }
   void WriteLine(std::string_view line) override;
   LocalTime Now() override { return now_; }
+  int UtcOffsetMinutes(const LocalTime& local) override {
+    return utc_offset_ ? *utc_offset_ : inner_->UtcOffsetMinutes(local);
+  }
   void MapDrive(char letter, std::string host_dir) override { inner_->MapDrive(letter, std::move(host_dir)); }
 
   Status OpenRead(std::string_view path, std::unique_ptr<File>* file) override;
@@ -110,6 +117,7 @@ class TestEnv : public Env {
   std::unique_ptr<Env> owned_;
   Env* inner_;
   LocalTime now_;
+  std::optional<int> utc_offset_;
   std::string console_;
   int clears_ = 0;
   int counts_[11] = {};

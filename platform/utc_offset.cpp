@@ -14,7 +14,7 @@ long long DaysOf(int year, int month, int day) {
 
 }  // namespace
 
-int UtcOffsetMinutes(const LocalTime& local) {
+int HostUtcOffsetMinutes(const LocalTime& local) {
   std::tm tm{};
   tm.tm_year = local.year - 1900;
   tm.tm_mon = local.month - 1;

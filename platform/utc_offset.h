@@ -8,8 +8,9 @@
 namespace platform {
 
 // Minutes east of UTC that the host's time zone gives the local time
-// `local` (summer time included); 0 when the host cannot tell.
-int UtcOffsetMinutes(const LocalTime& local);
+// `local` (summer time included), as the C library tells; 0 when it cannot.
+// What Env::UtcOffsetMinutes answers unless an Env knows better.
+int HostUtcOffsetMinutes(const LocalTime& local);
 
 }  // namespace platform
 

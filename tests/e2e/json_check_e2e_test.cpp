@@ -204,6 +204,7 @@ TEST_F(CheckTest, JsonOnTheConsoleInADryRun) {
   Message(3);
   platform::TestEnv env(dir_.path());
   env.SetNow({1997, 10, 5, 0, 9, 5, 3, 0});
+  env.SetUtcOffset(-150);  // the zone comes from the Env, like the clock
   driver::QuietEnv quiet(env);
   driver::RunOptions options;
   options.dry_run = true;
@@ -216,7 +217,7 @@ TEST_F(CheckTest, JsonOnTheConsoleInADryRun) {
   std::string error;
   ASSERT_TRUE(testing_support::ParseJson(env.console(), &doc, &error)) << error << "\n" << env.console();
   EXPECT_EQ(1u, doc["links"].items.size());
-  EXPECT_TRUE(doc["generated"].text.starts_with("1997-10-05T09:05:03")) << doc["generated"].text;
+  EXPECT_EQ("1997-10-05T09:05:03-02:30", doc["generated"].text);
 }
 
 // The JSON file is written whole or not at all: when it cannot be
