@@ -71,15 +71,8 @@ struct KludgeLine {
 // file; the line keeps its first 80 bytes. The first byte is read whatever
 // remains, so reading at the end of the file fails.
 bool ReadTextLine(MsgFileReader& reader, KludgeLine* line) {
-  line->size = 0;
-  bool at_end = false;
-  for (bool first = true;; first = false) {
-    std::uint8_t byte = 0;
-    if (!reader.ReadByte(&byte, &at_end).ok()) return false;
-    if (at_end) return !first;
-    if (byte == kCr) return true;
-    if (line->size < kMaxKludgeLine) line->text[line->size++] = static_cast<char>(byte);
-  }
+  bool got = false;
+  return reader.ReadLine(line->text.data(), line->text.size(), &line->size, &got).ok() && got;
 }
 
 // The date half of the file's DOS packed date and time, which holds the
@@ -124,10 +117,30 @@ platform::Status MsgFileReader::Read(std::uint8_t* dst, std::size_t n, std::size
   return platform::Status::Ok();
 }
 
-platform::Status MsgFileReader::ReadByte(std::uint8_t* byte, bool* at_end) {
-  platform::Status s = AtEnd(at_end);
-  if (s.ok() && !*at_end) *byte = buf_[pos_++];
-  return s;
+platform::Status MsgFileReader::ReadLine(char* dst, std::size_t cap, std::size_t* size, bool* got) {
+  *size = 0;
+  *got = false;
+  for (;;) {
+    if (pos_ == len_) {
+      platform::Status s = Fill();
+      if (!s.ok()) return s;
+      if (len_ == 0) return s;
+    }
+    *got = true;
+    // The line's end is searched in the buffer, not byte by byte.
+    const std::uint8_t* start = buf_.data() + pos_;
+    const std::size_t avail = len_ - pos_;
+    const void* cr = std::memchr(start, kCr, avail);
+    const std::size_t n = cr == nullptr ? avail : static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - start);
+    const std::size_t keep = std::min(n, cap - *size);
+    std::memcpy(dst + *size, start, keep);
+    *size += keep;
+    pos_ += n;
+    if (cr != nullptr) {
+      ++pos_;
+      return platform::Status::Ok();
+    }
+  }
 }
 
 platform::Status MsgFileReader::AtEnd(bool* at_end) {

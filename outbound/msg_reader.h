@@ -36,10 +36,12 @@ class MsgFileReader {
   // Copies up to `n` bytes into `dst`; *done is less than `n` only at the
   // end of the file. Fails when the file cannot be read.
   platform::Status Read(std::uint8_t* dst, std::size_t n, std::size_t* done);
-  // The next byte; *at_end instead when the file has no more.
-  platform::Status ReadByte(std::uint8_t* byte, bool* at_end);
   // Whether the file has more bytes; fills the buffer to find out.
   platform::Status AtEnd(bool* at_end);
+  // Reads one line: up to a CR (not kept) or the end of the file, keeping
+  // its first `cap` bytes in `dst` (*size of them). *got is false when not
+  // even one byte was left to read. Fails when the file cannot be read.
+  platform::Status ReadLine(char* dst, std::size_t cap, std::size_t* size, bool* got);
 
  private:
   platform::Status Fill();
