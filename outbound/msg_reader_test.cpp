@@ -156,6 +156,26 @@ TEST_F(MsgReaderTest, KludgeLineCountsOnItsFirst80Characters) {
   }
 }
 
+// Lines are read through a buffer of kBufferSize bytes: a kludge line that
+// starts just before its end, or a long line that runs over it, reads as
+// one line.
+TEST_F(MsgReaderTest, KludgeLinesAcrossTheBufferEdge) {
+  const std::size_t edge = MsgFileReader::kBufferSize;
+  for (const std::size_t start : {edge - 90, edge - 8, edge - 1, edge, edge + 1}) {
+    for (const std::size_t length : {8u, 80u, 200u}) {
+      // A padding kludge line puts the TOPT line at file offset `start`.
+      const std::size_t pad = start - fido::kStoredHeaderSize;
+      std::string line = "\001TOPT" + std::string(length - 6, ' ') + "7";
+      MsgSpec spec;
+      spec.text = "\001PAD" + std::string(pad - 5, 'x') + "\r" + line + "\r\001INTL 2:5020/1 2:5020/2\r";
+      fido::MsgHeader h;
+      ASSERT_TRUE(Read(spec, &h)) << start << " " << length;
+      EXPECT_EQ(length <= 80 ? 7 : 0, h.DestAddr.Point) << start << " " << length;
+      EXPECT_EQ(2, h.DestAddr.Zone) << start << " " << length;
+    }
+  }
+}
+
 TEST_F(MsgReaderTest, ShortFilesAreNotRead) {
   MsgSpec spec;
   spec.text = "";
