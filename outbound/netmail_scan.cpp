@@ -13,7 +13,7 @@ namespace {
 // directory) does not exist; *missing is then true and *host_path (when
 // given) where it was looked for, else *host_path is the name the host
 // stores.
-std::uint64_t AttachedFileSize(platform::Env& env, const std::string& word, bool* missing, std::string* host_path) {
+std::uint64_t AttachedFileSize(platform::Env& env, std::string_view word, bool* missing, std::string* host_path) {
   *missing = true;
   if (word.empty()) return 0;  // two blanks in a row, or a blank at the start
   platform::DirEntry entry;
@@ -29,7 +29,7 @@ std::uint64_t AttachedFileSize(platform::Env& env, const std::string& word, bool
       if (host_path != nullptr) *host_path = LookupHostPath(s.message);
       return 0;
     default:
-      common::FatalError("Error checking " + word + ".", common::PathDetail(word, s.message));
+      common::FatalError("Error checking " + std::string(word) + ".", common::PathDetail(word, s.message));
   }
 }
 
@@ -63,9 +63,11 @@ void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable&
   // need not look them up first.
   constexpr std::uint8_t kMask =
       platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrArchive | platform::kListNamesOnly;
+  std::string path;  // one buffer for every message's path
   const platform::Status s =
       platform::ForEachEntry(env, net_mail_dir + "*.msg", kMask, [&](const platform::DirEntry& entry) {
-        ScanOne(env, net_mail_dir + entry.name, entry, table, health);
+        path.assign(net_mail_dir).append(entry.name);
+        ScanOne(env, path, entry, table, health);
         return true;
       });
   if (s.code == platform::Code::kNoMatch) {
@@ -74,7 +76,7 @@ void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable&
   if (!s.ok()) common::FatalError("Error scanning NetMail directory.", common::PathDetail(net_mail_dir, s.message));
 }
 
-void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& table, Health* health,
+void AccountMessage(platform::Env& env, const fido::MsgHeader& header, LinkTable& table, Health* health,
                     const std::string& message_file) {
   LinkTotals& link = table.FindOrAddLink(header.DestAddr);
   if (header.Date < link.OldestDate) link.OldestDate = header.Date;
@@ -84,16 +86,18 @@ void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& tabl
     return;
   }
   // The subject lists the attached files, separated by single blanks.
-  std::string& subject = header.Subject;
+  std::string_view subject = header.Subject;
   do {
     const std::size_t blank = subject.find(' ');
-    const std::string word = subject.substr(0, blank);
-    subject.erase(0, blank == std::string::npos ? subject.size() : blank + 1);
+    const std::string_view word = subject.substr(0, blank);
+    subject.remove_prefix(blank == std::string_view::npos ? subject.size() : blank + 1);
     bool missing = false;
     std::string host_path;
     const auto size =
         static_cast<std::int64_t>(AttachedFileSize(env, word, &missing, health ? &host_path : nullptr));
-    if (health && missing) health->missing_attachments.push_back({word, std::move(host_path), message_file, header.DestAddr});
+    if (health && missing) {
+      health->missing_attachments.push_back({std::string(word), std::move(host_path), message_file, header.DestAddr});
+    }
     if (health && !missing) NoteNamedFile(*health, word, host_path, true);
     if (IsArcMailName(word)) {
       link.ArcMail += size;

@@ -23,10 +23,10 @@ namespace outbound {
 void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable& table,
                  Health* health = nullptr);
 
-// Accounts the message in `header` into `table`; empties its Subject when
-// it carries FileAttached. Attached files that are not there go into
-// `health` when one is given, as named in `message_file`.
-void AccountMessage(platform::Env& env, fido::MsgHeader& header, LinkTable& table, Health* health = nullptr,
+// Accounts the message in `header` into `table`. Attached files that are
+// not there go into `health` when one is given, as named in
+// `message_file`.
+void AccountMessage(platform::Env& env, const fido::MsgHeader& header, LinkTable& table, Health* health = nullptr,
                     const std::string& message_file = {});
 
 }  // namespace outbound

@@ -74,7 +74,9 @@ class LocalTimes {
     const long long local = t + offset;
     const long long local_day = local >= 0 ? local / kDay : (local - (kDay - 1)) / kDay;
     const long long second_of_day = local - local_day * kDay;
-    LocalTime lt = CivilDate(local_day);
+    Civil& civil = civil_[static_cast<std::size_t>(local_day) & (kMemoSlots - 1)];
+    if (!civil.used || civil.day != local_day) civil = {local_day, CivilDate(local_day), true};
+    LocalTime lt = civil.date;
     lt.hour = static_cast<int>(second_of_day / 3600);
     lt.minute = static_cast<int>(second_of_day / 60 % 60);
     lt.second = static_cast<int>(second_of_day % 60);
@@ -112,10 +114,17 @@ class LocalTimes {
     long offset = 0;
     bool used = false;
   };
+  // The date of a local day, worked out once.
+  struct Civil {
+    long long day = 0;
+    LocalTime date;
+    bool used = false;
+  };
   static constexpr std::size_t kMemoSlots = 64;
 
   std::unordered_map<long long, long> offsets_;
   std::array<Memo, kMemoSlots> memo_{};
+  std::array<Civil, kMemoSlots> civil_{};
 };
 
 class PosixFile : public File {
@@ -545,12 +554,12 @@ Status PosixEnv::ActOnEntry(const std::string& dir, const std::string& name, Act
 }
 
 Status PosixEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
-  std::string dir, last;
-  Status s = paths_.ResolveDir(path, &dir, &last);
+  const std::string* dir = nullptr;
+  std::string last;
+  Status s = paths_.ResolveDirRef(path, &dir, &last);
   if (!s.ok()) return s;
   // Only a regular file is read. The open does not wait (a FIFO or a
-  // device could block it for ever); the flag is cleared once the
-  // descriptor is known to be a regular file's.
+  // device could block it for ever).
   int fd = -1;
   struct stat st{};
   std::string found;
@@ -565,16 +574,16 @@ Status PosixEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
     }
     return 0;
   };
-  s = ActOnEntry(dir, last, open, &found);
+  s = ActOnEntry(*dir, last, open, &found);
   if (!s.ok()) return s;
-  const std::string host = dir + "/" + found;
+  std::string host = *dir + "/" + found;
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     return Status::Error(Code::kError, host + ": not a regular file");
   }
   // O_NONBLOCK stays: it means nothing to reads of a regular file, and
   // clearing it would cost a call for every message of a scan.
-  *file = std::make_unique<PosixFile>(fd, host, times_, &st);
+  *file = std::make_unique<PosixFile>(fd, std::move(host), times_, &st);
   return Status::Ok();
 }
 
@@ -670,11 +679,12 @@ Status PosixEnv::DescribeEntry(const std::string& dir, const std::string& name, 
 
 Status PosixEnv::FindFile(std::string_view path, DirEntry* entry) {
   constexpr std::uint8_t kFiles = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
-  std::string dir, last;
-  Status s = paths_.ResolveDir(path, &dir, &last);
+  const std::string* dir = nullptr;
+  std::string last;
+  Status s = paths_.ResolveDirRef(path, &dir, &last);
   if (!s.ok()) return s;
   if (HasWildcards(last)) return Env::FindFile(path, entry);
-  return DescribeEntry(dir, last, kFiles, entry);
+  return DescribeEntry(*dir, last, kFiles, entry);
 }
 
 std::string PosixEnv::HostPathText(std::string_view path) {

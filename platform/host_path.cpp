@@ -246,6 +246,13 @@ Status HostPaths::FindEntry(const std::string& dir, std::string_view name, std::
 }
 
 Status HostPaths::ResolveDir(std::string_view dos_path, std::string* host_dir, std::string* last) {
+  const std::string* dir = nullptr;
+  Status s = ResolveDirRef(dos_path, &dir, last);
+  if (s.ok()) *host_dir = *dir;
+  return s;
+}
+
+Status HostPaths::ResolveDirRef(std::string_view dos_path, const std::string** host_dir, std::string* last) {
   // The directory's text as written, separator included; the last
   // component follows it, as the mapping below would split it.
   std::size_t sep = dos_path.size();
@@ -254,7 +261,7 @@ Status HostPaths::ResolveDir(std::string_view dos_path, std::string* host_dir, s
   const std::string_view dir_text = sep == std::string_view::npos ? std::string_view() : dos_path.substr(0, sep + 1);
   if (!dir_text.empty()) {
     if (auto it = dirs_by_text_.find(dir_text); it != dirs_by_text_.end()) {
-      *host_dir = it->second;
+      *host_dir = &it->second;
       last->assign(dos_path.substr(sep + 1));
       return Status::Ok();
     }
@@ -291,7 +298,7 @@ Status HostPaths::ResolveDir(std::string_view dos_path, std::string* host_dir, s
   const std::string key = root + '\0' + dir_part;
   if (dir_text.empty()) {
     if (auto it = resolved_dirs_.find(key); it != resolved_dirs_.end()) {
-      *host_dir = it->second;
+      *host_dir = &it->second;
       return Status::Ok();
     }
   }
@@ -315,12 +322,8 @@ Status HostPaths::ResolveDir(std::string_view dos_path, std::string* host_dir, s
   if (IsNotFound(s.code)) return Status::Error(Code::kPathNotFound, s.message);
   if (!s.ok()) return s;
   if (kind != HostKind::kDirectory) return ErrnoStatus(dir, ENOTDIR);
-  if (dir_text.empty()) {
-    resolved_dirs_.emplace(key, dir);
-  } else {
-    dirs_by_text_.emplace(dir_text, dir);
-  }
-  *host_dir = dir;
+  *host_dir = dir_text.empty() ? &resolved_dirs_.emplace(key, std::move(dir)).first->second
+                                : &dirs_by_text_.emplace(dir_text, std::move(dir)).first->second;
   return Status::Ok();
 }
 

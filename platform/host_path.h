@@ -104,6 +104,9 @@ class HostPaths {
   // directory on the way does not exist (or is a file); kError when one
   // cannot be looked up.
   Status ResolveDir(std::string_view dos_path, std::string* host_dir, std::string* last);
+  // The same without copying the directory: *host_dir points at the
+  // resolved directory kept here, valid until the next MapDrive.
+  Status ResolveDirRef(std::string_view dos_path, const std::string** host_dir, std::string* last);
 
   // Resolves a whole path: *host_path is the existing entry (matched in any
   // letter case) or, when none exists, the path with its last component as
