@@ -5,10 +5,13 @@
 namespace outbound {
 
 bool IsArcMailName(std::string_view name) {
-  const std::size_t dir_end = name.find_last_of("\\:");
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || (dir_end != std::string_view::npos && dot < dir_end)) return false;
-  const std::string_view code = name.substr(dot + 1, 2);
+  // The extension: after the last "." that no backslash or ":" follows. (One
+  // loop from the end: find_last_of would call memchr per character, for
+  // every file counted.)
+  std::size_t i = name.size();
+  while (i > 0 && name[i - 1] != '.' && name[i - 1] != '\\' && name[i - 1] != ':') --i;
+  if (i == 0 || name[i - 1] != '.') return false;
+  const std::string_view code = name.substr(i, 2);
   for (std::string_view day : kArcMailDayCodes) {
     if (common::EqualsIgnoreCase(code, day)) return true;
   }
