@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -230,11 +231,12 @@ TEST(MsgWriterTest, NumberComesFromTheNamesAsTheyAreAtThePosting) {
   ASSERT_TRUE(platform::FindFirstFile(node.env, "C:\\MAIL\\1.MSG", &entry).ok());  // the names are read
   node.Add({"3.MSG"});
   ASSERT_TRUE(node.Post());
-  EXPECT_TRUE(testing_support::HostFileExists(node.Dir() + "/4.msg"));
   ASSERT_TRUE(node.Post());
-  EXPECT_TRUE(testing_support::HostFileExists(node.Dir() + "/5.msg"));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(node.Dir())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"1.msg", "2.msg", "3.MSG", "4.msg", "5.msg"}), names);
   EXPECT_EQ("old 3.MSG", ReadHostFile(node.Dir() + "/3.MSG"));
-  EXPECT_FALSE(testing_support::HostFileExists(node.Dir() + "/3.msg"));
 }
 
 TEST(MsgWriterTest, FailedListingCountsAsEmptyYetReplacesNothing) {
