@@ -54,7 +54,8 @@ class MsgFileReader {
   bool eof_ = false;
 };
 
-// Reads the message file `path` into `header`. False when the file cannot
+// Reads the message file `path` into `header`, every field of it anew
+// (a scan keeps one MsgHeader for all its messages). False when the file cannot
 // be opened or read, is shorter than its 190-byte header, or ends right
 // after it; `header` is then not to be used. The kludge scan ends, as at
 // the end of the file, after kMaxKludgeScan bytes of text. Date is the file's last-write

@@ -176,6 +176,32 @@ TEST_F(MsgReaderTest, KludgeLinesAcrossTheBufferEdge) {
   }
 }
 
+// One MsgHeader read again and again holds nothing of the message before.
+TEST_F(MsgReaderTest, AHeaderReadAgainKeepsNothingOfTheLastMessage) {
+  MsgSpec full;
+  full.from = std::string(35, 'F');
+  full.to = std::string(35, 'T');
+  full.subject = std::string(71, 'S');
+  full.attribute = 0x0010;
+  full.kludges = {"INTL 3:5020/1 3:5020/2", "TOPT 7", "FMPT 8"};
+  WriteMsg(dir_.Path("full.msg"), full);
+  MsgSpec bare;
+  bare.text = "no kludges\r";
+  WriteMsg(dir_.Path("bare.msg"), bare);
+  fido::MsgHeader reused, fresh;
+  ASSERT_TRUE(ReadMessage(env_, "full.msg", &reused));
+  ASSERT_TRUE(ReadMessage(env_, "bare.msg", &reused));
+  ASSERT_TRUE(ReadMessage(env_, "bare.msg", &fresh));
+  EXPECT_EQ(fresh.FromName, reused.FromName);
+  EXPECT_EQ(fresh.ToName, reused.ToName);
+  EXPECT_EQ(fresh.Subject, reused.Subject);
+  EXPECT_EQ(fido::AddressText(fresh.DestAddr), fido::AddressText(reused.DestAddr));
+  EXPECT_EQ(fido::AddressText(fresh.OrigAddr), fido::AddressText(reused.OrigAddr));
+  EXPECT_EQ(fresh.Attribute, reused.Attribute);
+  EXPECT_EQ(fresh.Size, reused.Size);
+  EXPECT_EQ(fresh.Date, reused.Date);
+}
+
 TEST_F(MsgReaderTest, ShortFilesAreNotRead) {
   MsgSpec spec;
   spec.text = "";

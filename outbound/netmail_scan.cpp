@@ -34,12 +34,13 @@ std::uint64_t AttachedFileSize(platform::Env& env, std::string_view word, bool* 
 }
 
 // Reads and, when it is outbound, accounts one listed message file.
-void ScanOne(platform::Env& env, const std::string& path, const platform::DirEntry& entry, LinkTable& table,
-             Health* health) {
+// `header` is any MsgHeader; it is read anew (kept by the caller so that its
+// strings are not made anew for every message).
+void ScanOne(platform::Env& env, const std::string& path, const platform::DirEntry& entry, fido::MsgHeader& header,
+             LinkTable& table, Health* health) {
   // An empty file is passed over (when the listing tells its size, without
   // being opened).
   if (entry.described && entry.size == 0) return;
-  fido::MsgHeader header;
   std::string why;
   if (!ReadMessage(env, path, &header, &entry, health ? &why : nullptr)) {
     if (health && !why.empty()) health->unreadable_messages.push_back({path, std::move(why)});
@@ -64,10 +65,11 @@ void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable&
   constexpr std::uint8_t kMask =
       platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrArchive | platform::kListNamesOnly;
   std::string path;  // one buffer for every message's path
+  fido::MsgHeader header;
   const platform::Status s =
       platform::ForEachEntry(env, net_mail_dir + "*.msg", kMask, [&](const platform::DirEntry& entry) {
         path.assign(net_mail_dir).append(entry.name);
-        ScanOne(env, path, entry, table, health);
+        ScanOne(env, path, entry, header, table, health);
         return true;
       });
   if (s.code == platform::Code::kNoMatch) {

@@ -576,7 +576,9 @@ Status PosixEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
   };
   s = ActOnEntry(*dir, last, open, &found);
   if (!s.ok()) return s;
-  std::string host = *dir + "/" + found;
+  std::string host;
+  host.reserve(dir->size() + 1 + found.size());
+  host.append(*dir).append(1, '/').append(found);
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     return Status::Error(Code::kError, host + ": not a regular file");
