@@ -148,7 +148,8 @@ class PosixFile : public File {
         *done = static_cast<std::size_t>(n);
         return Status::Ok();
       }
-      if (errno != EINTR) return ErrnoStatus(path_, errno);
+      if (errno == EINTR) continue;
+      if (!Blocking()) return ErrnoStatus(path_, errno);
     }
   }
 
@@ -161,7 +162,8 @@ class PosixFile : public File {
         *done = static_cast<std::size_t>(n);
         return Status::Ok();
       }
-      if (errno != EINTR) return ErrnoStatus(path_, errno);
+      if (errno == EINTR) continue;
+      if (!Blocking()) return ErrnoStatus(path_, errno);
     }
   }
 
@@ -210,6 +212,21 @@ class PosixFile : public File {
   }
 
  private:
+  // A file opened for reading keeps the open's O_NONBLOCK, which regular
+  // files ignore. A file system that heeds it and answers "try again"
+  // gets the flag cleared and the read made again. False for any other
+  // failure (errno as the read left it).
+  bool Blocking() {
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || !(flags & O_NONBLOCK)) {
+      errno = EAGAIN;
+      return false;
+    }
+    if (::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
+    return true;
+  }
+
   Status Stat(struct stat* st) {
     if (read_only_ && have_stat_) {
       *st = stat_;
@@ -584,7 +601,8 @@ Status PosixEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
     return Status::Error(Code::kError, host + ": not a regular file");
   }
   // O_NONBLOCK stays: it means nothing to reads of a regular file, and
-  // clearing it would cost a call for every message of a scan.
+  // clearing it would cost a call for every message of a scan (a read
+  // that is answered "try again" clears it then; see PosixFile).
   *file = std::make_unique<PosixFile>(fd, std::move(host), times_, &st);
   return Status::Ok();
 }
