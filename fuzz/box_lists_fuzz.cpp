@@ -8,7 +8,12 @@
 // fatal errors (a box that cannot be listed, too many links); it adds at
 // most one link for the box and one per substitution list line, the box's
 // link under the address its name gives, and no more bytes than the
-// scratch directory's files could account for.
+// scratch directory's files could account for. Scanned again with a
+// health record, the totals stay the same; each listed path that is not
+// there is a missing attachment of the box's link, named in the box's
+// list, and no list makes a directory one for the orphan search. A box
+// name of the long form is scanned as a long box too, with the same
+// health properties.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +24,8 @@
 #include "common/fatal_error.h"
 #include "fuzz/fuzz_dir.h"
 #include "outbound/file_boxes.h"
+#include "outbound/health.h"
+#include "outbound/long_boxes.h"
 #include "outbound/names.h"
 #include "platform/test_env.h"
 
@@ -87,6 +94,28 @@ std::string BoxDirName(std::string_view raw) {
   return name;
 }
 
+bool SameTotals(const outbound::LinkTable& a, const outbound::LinkTable& b) {
+  return std::equal(a.Links().begin(), a.Links().end(), b.Links().begin(), b.Links().end(),
+                    [](const outbound::LinkTotals& x, const outbound::LinkTotals& y) {
+                      return x.Address == y.Address && x.NetMail == y.NetMail && x.ArcMail == y.ArcMail &&
+                             x.Files == y.Files && x.OldestDate == y.OldestDate;
+                    });
+}
+
+// What a box's list gave `health`: at most one missing attachment per list
+// line, each of the box's link and named in `list_path`; no list names a
+// counted file.
+void CheckListHealth(const outbound::Health& health, const fido::FidoAddress& link, const std::string& list_path,
+                     std::size_t list_lines) {
+  if (health.missing_attachments.size() > list_lines) __builtin_trap();
+  for (const outbound::MissingAttachment& m : health.missing_attachments) {
+    if (!(m.link == link) || m.named_in != list_path || m.word.empty()) __builtin_trap();
+  }
+  for (const auto& entry : health.named_dirs) {
+    if (entry.second.counted) __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -143,6 +172,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t list_lines = 1;
   for (char c : list) list_lines += (c == '\r' || c == '\n');
   if (counted > largest * static_cast<std::int64_t>(3 * (list_lines + lines + 2))) __builtin_trap();
+
+  const std::string list_path = "BOXES\\" + box + "\\TOBESENT.$$$";
+  outbound::Health health;
+  outbound::LinkTable again;
+  bool ended_again = false;
+  try {
+    outbound::ScanFileBoxes(env, paths, {2, 5020, 1, 0}, again, &health);
+  } catch (const common::Fatal&) {
+    ended_again = true;
+  }
+  if (ended_again != ended || (!ended && !SameTotals(table, again))) __builtin_trap();
+  if (is_box && !ended) CheckListHealth(health, box_address, list_path, list_lines);
+
+  fido::FidoAddress long_address;
+  if (outbound::ParseLongBoxName(box, &long_address)) {
+    outbound::Health long_health;
+    outbound::LinkTable long_table;
+    try {
+      outbound::ScanLongBoxes(env, "BOXES", long_table, &long_health);
+      if (long_table.Count() != 1 || !(long_table.Links()[0].Address == long_address)) __builtin_trap();
+      CheckListHealth(long_health, long_address, list_path, list_lines);
+    } catch (const common::Fatal& f) {
+      if (f.message.rfind("Error scanning ", 0) != 0) __builtin_trap();
+    }
+  }
 
   fido::FidoAddress a{9, 9, 9, 9};
   const fido::FidoAddress before = a;

@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "outbound/out_files.h"
 #include "outbound/names.h"
+#include "outbound/orphan_bundles.h"
 #include "outbound/style_names.h"
 
 namespace outbound {
@@ -31,10 +32,17 @@ void ForEachListedPath(platform::Env& env, const std::string& list_path,
 }
 
 void ForEachListedFile(platform::Env& env, const std::string& list_path,
-                       const std::function<void(std::string_view name, std::uint64_t size)>& add) {
+                       const std::function<void(std::string_view name, std::uint64_t size)>& add, Health* health,
+                       const fido::FidoAddress& link) {
   ForEachListedPath(env, list_path, [&](const std::string& path) {
     platform::DirEntry entry;
-    if (platform::FindFirstFile(env, path, &entry).ok()) add(entry.name, entry.size);
+    const platform::Status s = platform::FindFirstFile(env, path, &entry);
+    if (s.ok()) {
+      add(entry.name, entry.size);
+      if (health != nullptr) NoteNamedFile(*health, path, entry.name, false);
+    } else if (health != nullptr && NothingThere(s.code)) {
+      health->missing_attachments.push_back({path, LookupHostPath(s.message), list_path, link});
+    }
   });
 }
 
@@ -42,12 +50,14 @@ void BoxSums::Add(std::string_view name, std::uint64_t size) {
   (IsArcMailNameAnyCase(name) ? arc_mail : files) += static_cast<std::int64_t>(size);
 }
 
-BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir) {
+BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, Health* health,
+                       const fido::FidoAddress& link) {
   BoxSums sums;
   const platform::Status s = platform::ForEachEntry(env, box_dir + "*.*", kOutFileMask, [&](const platform::DirEntry& entry) {
     if (common::EqualsIgnoreCase(entry.name, kBoxListName)) {
-      ForEachListedFile(env, box_dir + entry.name,
-                        [&sums](std::string_view name, std::uint64_t size) { sums.Add(name, size); });
+      ForEachListedFile(
+          env, box_dir + entry.name, [&sums](std::string_view name, std::uint64_t size) { sums.Add(name, size); },
+          health, link);
     } else {
       sums.Add(entry.name, entry.size);
     }

@@ -9,7 +9,7 @@
 #include "common/text.h"
 #include "outbound/box_contents.h"
 #include "outbound/names.h"
-#include "outbound/orphan_bundles.h"
+#include "outbound/out_files.h"
 
 namespace outbound {
 
@@ -35,37 +35,21 @@ struct BoxTotals {
   }
 };
 
-// True for the outcomes of a listing that found nothing because nothing
-// is there: no match, no such file, no such directory.
-bool NothingThere(Code code) {
-  return code == Code::kNoMatch || code == Code::kFileNotFound || code == Code::kPathNotFound;
-}
-
-// Adds the files that a "TOBESENT.$$$" list names, one path per line, a
-// first "#" or "^" dropped. Paths that cannot be found are ignored.
-void ReadToBeSent(platform::Env& env, const std::string& path, BoxTotals& totals, Health* health) {
-  ForEachListedPath(env, path, [&](const std::string& line) {
-    platform::DirEntry entry;
-    const platform::Status s = platform::FindFirstFile(env, line, &entry);
-    if (s.ok()) {
-      totals.Add(entry.name, entry.size);
-      if (health != nullptr) NoteNamedFile(*health, line, entry.name, false);
-    } else if (health != nullptr && NothingThere(s.code)) {
-      health->missing_attachments.push_back({line, LookupHostPath(s.message), path, {}});
-    }
-  });
-}
-
-// Sums the files of the box directory `box_dir` (ends with "\"). An empty
-// box holds nothing; a box that cannot be listed ends the run.
-void ScanBox(platform::Env& env, const std::string& box_dir, BoxTotals& totals, Health* health) {
+// Sums the files of the box directory `box_dir` (ends with "\"), the box of
+// `address`. An empty box holds nothing; a box that cannot be listed ends
+// the run. The files of a "TOBESENT.$$$" list are added (paths that cannot
+// be found are ignored), their findings going to `health` when given.
+void ScanBox(platform::Env& env, const std::string& box_dir, const fido::FidoAddress& address, BoxTotals& totals,
+             Health* health) {
   const platform::Status s =
       platform::ForEachEntry(env, box_dir + "*.*", kFileMask, [&](const platform::DirEntry& entry) {
         // The list file is a file of the mailer's, not one to send. On a
         // host whose names keep their letter case it is found in any case,
         // like every other path.
         if (common::EqualsIgnoreCase(entry.name, kBoxListName)) {
-          ReadToBeSent(env, box_dir + entry.name, totals, health);
+          ForEachListedFile(
+              env, box_dir + entry.name,
+              [&totals](std::string_view name, std::uint64_t size) { totals.Add(name, size); }, health, address);
         } else {
           totals.Add(entry.name, entry.size);
         }
@@ -98,13 +82,7 @@ void ScanBoxDirectory(platform::Env& env, const std::string& box_root, LinkTable
         fido::FidoAddress address;
         if (!DecodeBoxDirName(name, &address)) return true;
         BoxTotals totals;
-        const std::size_t missing_before = health ? health->missing_attachments.size() : 0;
-        ScanBox(env, box_root + name + "\\", totals, health);
-        if (health) {
-          for (std::size_t i = missing_before; i < health->missing_attachments.size(); ++i) {
-            health->missing_attachments[i].link = address;
-          }
-        }
+        ScanBox(env, box_root + name + "\\", address, totals, health);
         // Even an empty box gives its link an entry.
         AddBoxTotals(table, address, totals.arc_mail, totals.files);
         return true;

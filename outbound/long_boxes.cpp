@@ -23,7 +23,6 @@ bool IsFlavour(std::string_view word) {
   return false;
 }
 
-
 }  // namespace
 
 bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address) {
@@ -46,13 +45,13 @@ bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address) {
   return ParseDottedAddress(name, address);
 }
 
-void ScanLongBoxes(platform::Env& env, std::string_view dir, LinkTable& table) {
+void ScanLongBoxes(platform::Env& env, std::string_view dir, LinkTable& table, Health* health) {
   const std::string prefix = WithSeparator(dir);
   constexpr std::uint8_t kMask = kOutFileMask | platform::kAttrDirectory;
   const platform::Status s = platform::ForEachEntry(env, prefix + "*.*", kMask, [&](const platform::DirEntry& entry) {
     fido::FidoAddress address;
     if (!(entry.attributes & platform::kAttrDirectory) || !ParseLongBoxName(entry.name, &address)) return true;
-    const BoxSums sums = SumBoxContents(env, prefix + entry.name + "\\");
+    const BoxSums sums = SumBoxContents(env, prefix + entry.name + "\\", health, address);
     AddBoxTotals(table, address, sums.arc_mail, sums.files);
     return true;
   });

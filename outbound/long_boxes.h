@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fido/address.h"
+#include "outbound/health.h"
 #include "outbound/link_table.h"
 #include "platform/env.h"
 
@@ -19,8 +20,11 @@ bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address);
 // Adds what waits in each long box under `dir` to the box's link, as file
 // boxes count (SumBoxContents); the link's OldestDate stays. Even an empty
 // box gives its link an entry. Ends the run with "Error scanning <dir>."
-// when `dir` or a box cannot be listed (`dir` not there included).
-void ScanLongBoxes(platform::Env& env, std::string_view dir, LinkTable& table);
+// when `dir` or a box cannot be listed (`dir` not there included). With
+// `health`, the files that a box's "TOBESENT.$$$" names are noted for the
+// orphan search, and those not there are missing attachments of the box's
+// link, as for file boxes.
+void ScanLongBoxes(platform::Env& env, std::string_view dir, LinkTable& table, Health* health = nullptr);
 
 }  // namespace outbound
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "outbound/orphan_bundles.h"
+#include "outbound/other_styles.h"
 #include "outbound/style_fixture.h"
 
 namespace outbound {
@@ -81,6 +83,48 @@ TEST_F(LongBoxesTest, DirectoryThatCannotBeListedEndsTheRun) {
   File("boxes/2.5020.1.0/a.txt", 10);
   env_.FailAt(platform::kOpList, 3);  // the box directory (open, first), then the box
   EXPECT_EQ("Error scanning boxes\\2.5020.1.0.", FatalOf([&] { ScanLongBoxes(env_, "boxes", table_); }));
+}
+
+// A long box's list names a bundle in N:\OUT, where a flow file's counted
+// file also lies: the bundle is named, so only the bundle that nothing
+// names is an orphan; a list line naming a file that is not there is a
+// missing attachment of the box's link. Health changes no total and costs
+// no call of its own.
+TEST_F(LongBoxesTest, ListsReportToHealth) {
+  File("n/out/a.txt", 5);
+  File("n/out/0000fffe.mo0", 100);
+  File("n/out/0000fffe.tu0", 200);  // the orphan
+  Text("outb/139c0002.flo", "N:\\OUT\\A.TXT\r\n");
+  Text("boxes/2.5020.3.0.Hold/TOBESENT.$$$", "N:\\OUT\\0000FFFE.MO0\r\nN:\\OUT\\GONE.ZIP\r\n");
+  OutboundStyles styles;
+  styles.bso_roots.push_back({"outb", 2});
+  styles.long_box_dirs.push_back("boxes");
+
+  ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_);
+  const std::string rows = Rows();
+  const int calls = env_.Calls(platform::kOpAll);
+  EXPECT_EQ(
+      "2:5020/2.0 0 0 5 2026-12-15\n"
+      "2:5020/3.0 0 100 0 2026-12-16\n",
+      rows);
+
+  table_ = LinkTable();
+  table_.SetToday(PackDate(2026, 12, 16));
+  Health health;
+  ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, &health);
+  EXPECT_EQ(rows, Rows());
+  EXPECT_EQ(2 * calls, env_.Calls(platform::kOpAll));
+
+  ASSERT_EQ(1u, health.missing_attachments.size());
+  const MissingAttachment& missing = health.missing_attachments[0];
+  EXPECT_EQ("N:\\OUT\\GONE.ZIP", missing.word);
+  EXPECT_EQ(Host("n/out/GONE.ZIP"), missing.host_path);
+  EXPECT_EQ("boxes\\2.5020.3.0.Hold\\TOBESENT.$$$", missing.named_in);
+  EXPECT_EQ((fido::FidoAddress{2, 5020, 3, 0}), missing.link);
+
+  FindOrphanBundles(env_, health);
+  ASSERT_EQ(1u, health.orphan_bundles.size());
+  EXPECT_EQ("N:\\OUT\\0000fffe.tu0", health.orphan_bundles[0].path);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ void ScanOtherStyles(platform::Env& env, const OutboundStyles& styles, const fid
     ScanBsoRoot(env, root.path, root.default_zone != 0 ? root.default_zone : own.Zone, table, scanned, health);
   }
   for (const std::string& dir : styles.aso_dirs) ScanAsoDir(env, dir, table, health);
-  for (const std::string& dir : styles.long_box_dirs) ScanLongBoxes(env, dir, table);
+  for (const std::string& dir : styles.long_box_dirs) ScanLongBoxes(env, dir, table, health);
 }
 
 }  // namespace outbound

@@ -32,7 +32,8 @@ struct OutboundStyles {
 // BinkleyTerm-style roots, Amiga-style directories, long boxes. A zone
 // directory that two roots lead to is scanned once. Ends the run as the
 // scans do. With `health`, what flow files name goes there as
-// AccountOutFile says.
+// AccountOutFile says, and what the lists of long boxes name as
+// ScanLongBoxes says.
 void ScanOtherStyles(platform::Env& env, const OutboundStyles& styles, const fido::FidoAddress& own,
                      LinkTable& table, Health* health = nullptr);
 
