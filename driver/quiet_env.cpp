@@ -5,8 +5,8 @@ namespace driver {
 void QuietEnv::Release() {
   if (!holding_) return;
   holding_ = false;
-  if (cleared_) inner_.ClearConsole();
-  for (const std::string& line : lines_) inner_.WriteLine(line);
+  if (cleared_) inner().ClearConsole();
+  for (const std::string& line : lines_) inner().WriteLine(line);
   lines_.clear();
 }
 
@@ -14,7 +14,7 @@ void QuietEnv::ClearConsole() {
   if (holding_) {
     cleared_ = true;
   } else {
-    inner_.ClearConsole();
+    inner().ClearConsole();
   }
 }
 
@@ -22,7 +22,7 @@ void QuietEnv::WriteLine(std::string_view line) {
   if (holding_) {
     lines_.emplace_back(line);
   } else {
-    inner_.WriteLine(line);
+    inner().WriteLine(line);
   }
 }
 

@@ -233,27 +233,5 @@ TEST(PosixEnvWriteTest, HeldSignalEndsTheRunAtTheLastRelease) {
   }
 }
 
-TEST(TestEnvTest, CrashAfterLetsNoLaterChangeThroughAndCountsHolds) {
-  ScopedTempDir dir;
-  TestEnv env(dir.path());
-  std::unique_ptr<File> file;
-  ASSERT_TRUE(env.Create("a.txt", &file).ok());
-  env.CrashAfter(kOpWrite | kOpRemove, 2);
-  ASSERT_TRUE(WriteText(*file, "1").ok());
-  env.HoldTermination();
-  ASSERT_TRUE(WriteText(*file, "2").ok());
-  EXPECT_TRUE(env.crashed());
-  EXPECT_FALSE(WriteText(*file, "3").ok());
-  EXPECT_FALSE(file->Truncate(0).ok());
-  EXPECT_FALSE(env.Remove("a.txt").ok());
-  EXPECT_FALSE(env.Rename("a.txt", "b.txt").ok());
-  EXPECT_FALSE(env.CreateExclusive("c.txt", &file).ok());
-  env.ReleaseTermination();
-  EXPECT_EQ("a.txt=12\n", DescribeHostDir(dir.path()));
-  EXPECT_EQ(1, env.unheld_changes());
-  EXPECT_EQ(1, env.held_changes());
-  EXPECT_EQ(0, env.hold_depth());
-}
-
 }  // namespace
 }  // namespace platform

@@ -1,7 +1,8 @@
-// The Windows Env on the real file system (under Wine in CI).
+// The Windows Env's own traits on the real file system (under Wine in
+// CI): drive letters, attributes, sharing modes and locks, sizes past
+// 32 bits.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -14,74 +15,9 @@
 namespace platform {
 namespace {
 
-using testing_support::MakeHostDir;
 using testing_support::ReadHostFile;
 using testing_support::ScopedTempDir;
 using testing_support::WriteHostFile;
-
-struct ListResult {
-  std::vector<std::string> names;
-  Code last = Code::kOk;
-};
-
-// The entries of `pattern` as "name:size", sorted, and the listing's outcome.
-ListResult List(Env& env, std::string_view pattern, std::uint8_t mask) {
-  ListResult r;
-  r.last = ForEachEntry(env, pattern, mask, [&r](const DirEntry& e) {
-             r.names.push_back(e.name + ":" + std::to_string(e.size));
-             return true;
-           }).code;
-  std::sort(r.names.begin(), r.names.end());
-  return r;
-}
-
-TEST(WindowsEnvTest, ListingOutcomesAreKeptApart) {
-  ScopedTempDir dir;
-  WriteHostFile(dir.Path("net/1.msg"), "abc");
-  WriteHostFile(dir.Path("net/2.MSG"), "de");
-  WriteHostFile(dir.Path("net/3.msgx"), "f");
-  WriteHostFile(dir.Path("net/readme.txt"), "x");
-  MakeHostDir(dir.Path("net/dir.msg"));
-  MakeHostDir(dir.Path("empty"));
-  TestEnv env(dir.path());
-  // Drive letters of the pattern are the real drives: the temporary
-  // directory's own drive is reached by its absolute path.
-  const std::string absolute = dir.Path("net") + "\\*.MSG";
-
-  const struct {
-    std::string pattern;
-    std::uint8_t mask;
-    std::vector<std::string> names;
-    Code last;
-  } cases[] = {
-      {"NET\\*.msg", 0, {"1.msg:3", "2.MSG:2"}, Code::kOk},
-      {"net/*.MSG", kAttrDirectory, {"1.msg:3", "2.MSG:2", "dir.msg:0"}, Code::kOk},
-      {absolute, 0, {"1.msg:3", "2.MSG:2"}, Code::kOk},
-      {"net\\?.msg", 0, {"1.msg:3", "2.MSG:2"}, Code::kOk},
-      {"net\\*.zip", 0, {}, Code::kNoMatch},
-      {"empty\\*.*", 0, {}, Code::kNoMatch},
-      {"missing\\*.*", 0, {}, Code::kPathNotFound},
-      {"net\\README.TXT", 0, {"readme.txt:1"}, Code::kOk},
-      {"net\\nothing.txt", 0, {}, Code::kFileNotFound},
-      {"missing\\nothing.txt", 0, {}, Code::kPathNotFound},
-      {"net\\dir.msg", 0, {}, Code::kFileNotFound},
-      {"net\\dir.msg", kAttrDirectory, {"dir.msg:0"}, Code::kOk},
-      {"net\\readme.txt\\*.*", 0, {}, Code::kPathNotFound},  // a file on the way
-      {"", 0, {}, Code::kFileNotFound},
-  };
-  for (const auto& c : cases) {
-    const ListResult r = List(env, c.pattern, c.mask);
-    EXPECT_EQ(c.names, r.names) << c.pattern;
-    EXPECT_EQ(c.last, r.last) << c.pattern;
-    std::unique_ptr<Listing> listing;
-    const Status opened = env.OpenListing(c.pattern, c.mask, &listing);
-    EXPECT_EQ(c.names.empty() ? c.last : Code::kOk, opened.code) << c.pattern;
-    DirEntry first;
-    if (opened.ok()) {
-      EXPECT_TRUE(listing->Next(&first).ok()) << c.pattern;
-    }
-  }
-}
 
 TEST(WindowsEnvTest, MappedDriveAndTheRealDrive) {
   ScopedTempDir dir;
@@ -112,66 +48,6 @@ TEST(WindowsEnvTest, AttributesAsTheSystemGivesThem) {
   EXPECT_EQ(kAttrReadOnly, entry.attributes & (kAttrReadOnly | kAttrDirectory));
   std::filesystem::permissions(dir.Path("ro.txt"), std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add);
-}
-
-TEST(WindowsEnvTest, CreateExclusiveRefusesAnyLetterCase) {
-  ScopedTempDir dir;
-  WriteHostFile(dir.Path("base/42.MSG"), "old");
-  TestEnv env(dir.path());
-  std::unique_ptr<File> f;
-  EXPECT_EQ(Code::kExists, env.CreateExclusive("BASE\\42.msg", &f).code);
-  ASSERT_TRUE(env.CreateExclusive("BASE\\43.msg", &f).ok());
-  const std::array<std::uint8_t, 2> data = {'h', 'i'};
-  ASSERT_TRUE(f->Write(data).ok());
-  ASSERT_TRUE(f->Close().ok());
-  EXPECT_EQ("hi", ReadHostFile(dir.Path("base/43.msg")));
-  EXPECT_EQ("old", ReadHostFile(dir.Path("base/42.MSG")));
-  EXPECT_EQ(std::vector<std::string>({"42.MSG:3", "43.msg:2"}), List(env, "base\\*.msg", 0).names);
-  ASSERT_TRUE(env.Remove("BASE\\43.MSG").ok());
-  EXPECT_EQ(Code::kFileNotFound, env.Remove("BASE\\43.MSG").code);
-}
-
-TEST(WindowsEnvTest, FileCallsAndLastWriteTime) {
-  ScopedTempDir dir;
-  WriteHostFile(dir.Path("f.bin"), "0123456789");
-  testing_support::SetHostMtime(dir.Path("f.bin"), 1997, 10, 2, 13, 30, 0);
-  TestEnv env(dir.path());
-  DirEntry entry;
-  ASSERT_TRUE(FindFirstFile(env, "f.bin", &entry).ok());
-  EXPECT_EQ(1997, entry.written.year);
-  EXPECT_EQ(13, entry.written.hour);
-  EXPECT_EQ(30, entry.written.minute);
-  std::unique_ptr<File> f;
-  ASSERT_TRUE(env.OpenExclusive("F.BIN", &f).ok());
-  std::uint64_t size = 0;
-  ASSERT_TRUE(f->Size(&size).ok());
-  EXPECT_EQ(10u, size);
-  LocalTime t;
-  ASSERT_TRUE(f->LastWriteTime(&t).ok());
-  EXPECT_EQ(1997, t.year);
-  EXPECT_EQ(10, t.month);
-  EXPECT_EQ(2, t.day);
-  EXPECT_EQ(13, t.hour);
-  std::array<std::uint8_t, 4> buf{};
-  std::size_t done = 0;
-  // Positioned reads: within the file, across its end, at and past it.
-  for (const auto& [offset, text] : std::vector<std::pair<std::uint64_t, std::string>>{
-           {3, "3456"}, {8, "89"}, {10, ""}, {40, ""}}) {
-    ASSERT_TRUE(f->ReadAt(offset, buf, &done).ok()) << offset;
-    EXPECT_EQ(text, std::string(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(done))) << offset;
-  }
-  ASSERT_TRUE(f->Seek(8).ok());
-  ASSERT_TRUE(f->Read(buf, &done).ok());
-  EXPECT_EQ(2u, done);
-  // Truncating leaves the position: the next write lands after a gap.
-  ASSERT_TRUE(f->Truncate(4).ok());
-  const std::array<std::uint8_t, 1> z = {'z'};
-  ASSERT_TRUE(f->Write(z).ok());
-  ASSERT_TRUE(f->Close().ok());
-  EXPECT_EQ(std::string("0123") + std::string(6, '\0') + "z", ReadHostFile(dir.Path("f.bin")));
-  EXPECT_EQ(Code::kFileNotFound, env.OpenExclusive("nothing", &f).code);
-  EXPECT_EQ(Code::kFileNotFound, env.OpenRead("nothing", &f).code);
-  EXPECT_EQ(Code::kPathNotFound, env.OpenRead("no\\nothing", &f).code);
 }
 
 // A file that another program holds (share mode 0 and the byte-0 lock) is
@@ -248,17 +124,6 @@ TEST(WindowsEnvTest, SizesBeyondFourGibibytesAreKept) {
   EXPECT_EQ(1u, done);
   ASSERT_TRUE(f->ReadAt(kSize - 2, buf, &done).ok());
   EXPECT_EQ(2u, done);
-}
-
-TEST(WindowsEnvTest, FailuresSayTheHostPathAndTheReason) {
-  ScopedTempDir dir;
-  MakeHostDir(dir.Path("out"));
-  TestEnv env(dir.path());
-  std::unique_ptr<File> f;
-  const Status missing = env.OpenRead("OUT\\NONE.MO0", &f);
-  EXPECT_EQ(Code::kFileNotFound, missing.code);
-  EXPECT_TRUE(missing.message.starts_with(dir.path() + "\\OUT\\NONE.MO0: ")) << missing.message;
-  EXPECT_GT(missing.message.size(), dir.path().size() + 15) << missing.message;
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TestEnv::TestEnv(std::string base_dir)
 
 TestEnv::TestEnv(std::unique_ptr<Env> inner) : TestEnv(*inner) { owned_ = std::move(inner); }
 
-TestEnv::TestEnv(Env& inner) : inner_(&inner) {
+TestEnv::TestEnv(Env& inner) : ForwardingEnv(inner) {
   now_.year = 1997;
   now_.month = 10;
   now_.day = 5;
@@ -115,35 +115,35 @@ Status TestEnv::WrapFile(Status s, std::unique_ptr<File>* file) {
 
 Status TestEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
   if (Count(kOpOpen)) return InjectedFailure();
-  return WrapFile(inner_->OpenRead(path, file), file);
+  return WrapFile(inner().OpenRead(path, file), file);
 }
 
 Status TestEnv::OpenExclusive(std::string_view path, std::unique_ptr<File>* file) {
   if (Count(kOpOpen)) return InjectedFailure();
-  return WrapFile(inner_->OpenExclusive(path, file), file);
+  return WrapFile(inner().OpenExclusive(path, file), file);
 }
 
 Status TestEnv::Create(std::string_view path, std::unique_ptr<File>* file) {
   if (Count(kOpOpen)) return InjectedFailure();
   if (!Change(kOpOpen)) return CrashedFailure();
-  return WrapFile(inner_->Create(path, file), file);
+  return WrapFile(inner().Create(path, file), file);
 }
 
 Status TestEnv::CreateExclusive(std::string_view path, std::unique_ptr<File>* file) {
   if (Count(kOpOpen)) return InjectedFailure();
   if (!Change(kOpOpen)) return CrashedFailure();
-  return WrapFile(inner_->CreateExclusive(path, file), file);
+  return WrapFile(inner().CreateExclusive(path, file), file);
 }
 
 Status TestEnv::Remove(std::string_view path) {
   if (Count(kOpRemove)) return InjectedFailure();
   if (!Change(kOpRemove)) return CrashedFailure();
-  return inner_->Remove(path);
+  return inner().Remove(path);
 }
 
 Status TestEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::unique_ptr<Listing>* listing) {
   if (Count(kOpList)) return InjectedFailure();
-  Status s = inner_->OpenListing(pattern, mask, listing);
+  Status s = inner().OpenListing(pattern, mask, listing);
   if (s.ok()) *listing = std::make_unique<FaultListing>(this, std::move(*listing));
   return s;
 }
@@ -163,28 +163,28 @@ Status CrashedFailure() { return Status::Error(Code::kError, "process is dead");
 Status TestEnv::Rename(std::string_view from, std::string_view to) {
   if (Count(kOpRename)) return InjectedFailure();
   if (!Change(kOpRename)) return CrashedFailure();
-  return inner_->Rename(from, to);
+  return inner().Rename(from, to);
 }
 
 Status TestEnv::OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) {
   if (Count(kOpOpen)) return InjectedFailure();
   if (!Change(kOpOpen)) return CrashedFailure();
-  return WrapFile(inner_->OpenOrCreateLocked(path, file), file);
+  return WrapFile(inner().OpenOrCreateLocked(path, file), file);
 }
 
 Status TestEnv::Stat(std::string_view path, EntryInfo* info) {
   if (Count(kOpStat)) return InjectedFailure();
-  return inner_->Stat(path, info);
+  return inner().Stat(path, info);
 }
 
 void TestEnv::HoldTermination() {
   ++hold_depth_;
-  inner_->HoldTermination();
+  inner().HoldTermination();
 }
 
 void TestEnv::ReleaseTermination() {
   if (hold_depth_ > 0) --hold_depth_;
-  inner_->ReleaseTermination();
+  inner().ReleaseTermination();
 }
 
 void TestEnv::CrashAfter(unsigned ops, int n) {

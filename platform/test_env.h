@@ -1,7 +1,8 @@
 // An Env for tests that wraps another Env (by default the host's under a
 // base directory): a clock that stands where the test sets it, a console
 // captured as text, and failure injection: the Nth call of chosen kinds
-// fails with kError. Every other call goes to the wrapped Env.
+// fails with kError. Every other call goes to the wrapped Env (MapDrive,
+// HostPathText, ...).
 #ifndef TALLY_PLATFORM_TEST_ENV_H_
 #define TALLY_PLATFORM_TEST_ENV_H_
 
@@ -10,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/env.h"
+#include "platform/forwarding_env.h"
 
 namespace platform {
 
@@ -30,7 +31,7 @@ enum Op : unsigned {
   kOpAll = 0x7FFu,
 };
 
-class TestEnv : public Env {
+class TestEnv : public ForwardingEnv {
  public:
   // Wraps the host's Env with relative paths under `base_dir`, a short
   // lock wait, and its notices captured in console().
@@ -61,9 +62,8 @@ class TestEnv : public Env {
   void WriteLine(std::string_view line) override;
   LocalTime Now() override { return now_; }
   int UtcOffsetMinutes(const LocalTime& local) override {
-    return utc_offset_ ? *utc_offset_ : inner_->UtcOffsetMinutes(local);
+    return utc_offset_ ? *utc_offset_ : inner().UtcOffsetMinutes(local);
   }
-  void MapDrive(char letter, std::string host_dir) override { inner_->MapDrive(letter, std::move(host_dir)); }
 
   Status OpenRead(std::string_view path, std::unique_ptr<File>* file) override;
   Status OpenExclusive(std::string_view path, std::unique_ptr<File>* file) override;
@@ -72,6 +72,10 @@ class TestEnv : public Env {
   Status Remove(std::string_view path) override;
   Status OpenListing(std::string_view pattern, std::uint8_t mask,
                      std::unique_ptr<Listing>* listing) override;
+  // Looks the file up through this Env's own OpenListing and Next, not the
+  // wrapped Env's lookup, so that kOpList counts and fails a lookup's
+  // listing calls like any other listing's.
+  Status FindFile(std::string_view path, DirEntry* entry) override { return Env::FindFile(path, entry); }
 
   // Counts a call of kind `op`; true when it is the one to fail.
   bool Count(Op op);
@@ -84,7 +88,6 @@ class TestEnv : public Env {
   void WriteError(std::string_view line) override;
   bool IsOutputTerminal() override { return terminal_; }
   std::string GetEnvVar(std::string_view name) override;
-  std::string HostPathText(std::string_view path) override { return inner_->HostPathText(path); }
 
   // Crashes and held termination.
   Status Rename(std::string_view from, std::string_view to) override;
@@ -115,7 +118,6 @@ class TestEnv : public Env {
   Status WrapFile(Status s, std::unique_ptr<File>* file);
 
   std::unique_ptr<Env> owned_;
-  Env* inner_;
   LocalTime now_;
   std::optional<int> utc_offset_;
   std::string console_;
@@ -127,7 +129,6 @@ class TestEnv : public Env {
   std::string errors_;
   bool terminal_ = false;
   std::map<std::string, std::string, std::less<>> vars_;
-
 
   unsigned crash_ops_ = 0;
   int crash_countdown_ = 0;
