@@ -135,6 +135,9 @@ TEST(HostEnvTest, OneNameLookedUpAsAListingFindsIt) {
       {"NET\\1.MSG", "1.msg:3", Code::kOk},
       {"net/README.txt", "readme.txt:1", Code::kOk},
       {"net\\*.TXT", "readme.txt:1", Code::kOk},
+      {"net\\?.MSG", "1.msg:3", Code::kOk},
+      {"net\\*.ZZZ", "", Code::kNoMatch},
+      {"NET\\DIR.*", "", Code::kNoMatch},  // a directory is no file
       {"net\\dir.msg", "", Code::kFileNotFound},
       {"net\\nothing.txt", "", Code::kFileNotFound},
       {"net\\", "", Code::kFileNotFound},

@@ -363,6 +363,21 @@ class DirListing : public PatternListing {
   DIR* dir_;
 };
 
+// Fills *entry for the i-th of the cached `names` of `host_dir` (`dir_fd`,
+// or -1) as a listing by `pattern` and `mask` lists it. False when it is
+// not listed: it does not match, the mask leaves it out, or it cannot be
+// described (one removed since the names were read, a dangling link).
+bool ListCached(LocalTimes& times, const DirNames& names, std::size_t i, int dir_fd, const std::string& host_dir,
+                std::string_view pattern, std::uint8_t mask, DirEntry* entry) {
+  const std::string_view name = names.Name(i);
+  if (!MatchesWildcard(pattern, name)) return false;
+  entry->name.assign(name);
+  if ((mask & kListNamesOnly) && names.IsRegularFile(i)) return NameOnly(mask, entry);
+  const int err = dir_fd >= 0 ? Describe(times, dir_fd, entry->name.c_str(), mask, entry)
+                              : Describe(times, AT_FDCWD, (host_dir + "/" + entry->name).c_str(), mask, entry);
+  return err == 0;
+}
+
 // A pattern listing of a directory whose names are cached: the candidates
 // that the pattern's fixed start picks, matched and described in the
 // host's order.
@@ -378,18 +393,9 @@ class CachedListing : public PatternListing {
  private:
   Status Read(DirEntry* entry) override {
     while (next_ < candidates_.size()) {
-      const std::string_view name = names_->Name(candidates_[next_++]);
-      if (!MatchesWildcard(pattern_, name)) continue;
-      entry->name.assign(name);
-      if ((mask_ & kListNamesOnly) && names_->IsRegularFile(candidates_[next_ - 1])) {
-        if (NameOnly(mask_, entry)) return Status::Ok();
-        continue;
+      if (ListCached(times_, *names_, candidates_[next_++], dir_fd_, host_dir_, pattern_, mask_, entry)) {
+        return Status::Ok();
       }
-      // An entry that cannot be described (one removed since the listing
-      // was read, a dangling link) is passed over.
-      const int err = dir_fd_ >= 0 ? Describe(times_, dir_fd_, entry->name.c_str(), mask_, entry)
-                                   : Describe(times_, AT_FDCWD, (host_dir_ + "/" + entry->name).c_str(), mask_, entry);
-      if (err == 0) return Status::Ok();
     }
     return Status::Error(Code::kEnd, "");
   }
@@ -516,6 +522,7 @@ class PosixEnv : public Env {
 
   HostPaths paths_;
   LocalTimes times_;
+  std::vector<std::uint32_t> candidates_;  // FindFile's, kept for its buffer
   std::unordered_map<std::string, int> dir_fds_;
   int lock_wait_ms_;
 
@@ -703,8 +710,22 @@ Status PosixEnv::FindFile(std::string_view path, DirEntry* entry) {
   std::string last;
   Status s = paths_.ResolveDirRef(path, &dir, &last);
   if (!s.ok()) return s;
-  if (HasWildcards(last)) return Env::FindFile(path, entry);
-  return DescribeEntry(*dir, last, kFiles, entry);
+  if (!HasWildcards(last)) return DescribeEntry(*dir, last, kFiles, entry);
+  // A pattern in a directory whose names are cached (or that a listing
+  // has met before, which OpenListing would cache now): its first match,
+  // as a listing would give it, without making the listing. Elsewhere the
+  // listing streams the directory.
+  if (!paths_.IsCached(*dir) && !paths_.WasListed(*dir)) return Env::FindFile(path, entry);
+  paths_.NoteListed(*dir);
+  std::shared_ptr<const DirNames> names;
+  s = paths_.Names(*dir, &names);
+  if (!s.ok()) return s;
+  names->Candidates(last, &candidates_);
+  const int dir_fd = DirFd(*dir);
+  for (const std::uint32_t i : candidates_) {
+    if (ListCached(times_, *names, i, dir_fd, *dir, last, kFiles, entry)) return Status::Ok();
+  }
+  return NotFoundStatus(Code::kNoMatch, *dir + "/" + last);
 }
 
 std::string PosixEnv::HostPathText(std::string_view path) {

@@ -138,6 +138,8 @@ class HostPaths {
   // Notes a listing of `host_dir` by a pattern; true when one was noted
   // before in this run (a directory listed twice is worth caching).
   bool NoteListed(const std::string& host_dir) { return !listed_.insert(host_dir).second; }
+  // True when a listing of `host_dir` by a pattern was noted in this run.
+  bool WasListed(const std::string& host_dir) const { return listed_.count(host_dir) != 0; }
 
   // Drops what is cached about the entries of `host_dir`.
   void Forget(const std::string& host_dir);
