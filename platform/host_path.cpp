@@ -77,9 +77,23 @@ void DirNames::Insert(std::size_t i) const {
 
 void DirNames::Sort() const {
   if (sorted_.size() == at_.size()) return;
+  // Each name's first eight lower-cased bytes as one number, in the order
+  // CompareLower gives (a shorter name first: names hold no NUL), so that
+  // most comparisons of the sort are one of numbers.
+  std::vector<std::uint64_t> keys(at_.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::string_view name = Name(i);
+    std::uint64_t key = 0;
+    for (std::size_t j = 0; j < 8; ++j) {
+      const char c = j < name.size() ? common::LowerAsciiChar(name[j]) : '\0';
+      key = (key << 8) | static_cast<unsigned char>(c);
+    }
+    keys[i] = key;
+  }
   sorted_.resize(at_.size());
   for (std::size_t i = 0; i < sorted_.size(); ++i) sorted_[i] = static_cast<std::uint32_t>(i);
-  std::sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) {
+  std::sort(sorted_.begin(), sorted_.end(), [this, &keys](std::uint32_t a, std::uint32_t b) {
+    if (keys[a] != keys[b]) return keys[a] < keys[b];
     const int c = CompareLower(Name(a), Name(b));
     return c != 0 ? c < 0 : a < b;
   });
