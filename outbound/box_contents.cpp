@@ -47,7 +47,7 @@ void ForEachListedFile(platform::Env& env, const std::string& list_path,
 }
 
 void BoxSums::Add(std::string_view name, std::uint64_t size) {
-  (IsArcMailNameAnyCase(name) ? arc_mail : files) += static_cast<std::int64_t>(size);
+  (IsArcMailName(name) ? arc_mail : files) += static_cast<std::int64_t>(size);
 }
 
 BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, Health* health,

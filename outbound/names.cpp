@@ -11,9 +11,10 @@ bool IsArcMailName(std::string_view name) {
   std::size_t i = name.size();
   while (i > 0 && name[i - 1] != '.' && name[i - 1] != '\\' && name[i - 1] != ':') --i;
   if (i == 0 || name[i - 1] != '.') return false;
-  const std::string_view code = name.substr(i, 2);
+  if (name.size() - i < 2) return false;
+  const char a = common::UpperAsciiChar(name[i]), b = common::UpperAsciiChar(name[i + 1]);
   for (std::string_view day : kArcMailDayCodes) {
-    if (common::EqualsIgnoreCase(code, day)) return true;
+    if (a == day[0] && b == day[1]) return true;
   }
   return false;
 }

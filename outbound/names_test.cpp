@@ -18,7 +18,7 @@ TEST(IsArcMailNameTest, DayCodeStartsTheExtension) {
       {"0000FFFE.ZIP", false},       {"0000FFFE.MX1", false},
       {"0000FFFE.M", false},         {"README", false},          {"C:\\OUT.TU\\README", false},
       {"C:\\OUT.TU\\", false},       {"D:WE", false},            {"", false},
-      {"0000FFFE.", false},
+      {"0000FFFE.", false},          {"0000FE01.Th9", true},     {"0000fe01.zip", false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.arc_mail, IsArcMailName(c.name)) << c.name;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/fatal_error.h"
+#include "outbound/names.h"
 #include "outbound/orphan_bundles.h"
 
 namespace outbound {
@@ -40,7 +41,7 @@ void AccountFlowFile(platform::Env& env, const std::string& text, const std::str
     }
     if (health) NoteNamedFile(*health, named, entry.name, true);
     const auto size = static_cast<std::int64_t>(entry.size);
-    if (IsArcMailNameAnyCase(entry.name)) {
+    if (IsArcMailName(entry.name)) {
       link.ArcMail += size;
       LowerOldestDate(link, EntryDate(entry));
     } else {

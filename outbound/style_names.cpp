@@ -64,6 +64,5 @@ bool ParseDottedAddress(std::string_view text, fido::FidoAddress* address) {
   return true;
 }
 
-bool IsArcMailNameAnyCase(std::string_view name) { return IsArcMailName(common::UpperCopy(name)); }
 
 }  // namespace outbound

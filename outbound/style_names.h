@@ -33,10 +33,6 @@ bool ParseDecimalPart(std::string_view digits, std::uint16_t* value);
 // Reads "Z.N.F.P" (four decimal parts) into `address`.
 bool ParseDottedAddress(std::string_view text, fido::FidoAddress* address);
 
-// IsArcMailName on the name in upper case: outbounds written by Unix
-// mailers name their bundles in lower case.
-bool IsArcMailNameAnyCase(std::string_view name);
-
 }  // namespace outbound
 
 #endif  // TALLY_OUTBOUND_STYLE_NAMES_H_

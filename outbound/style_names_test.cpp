@@ -46,11 +46,6 @@ TEST(StyleNamesTest, Numbers) {
   EXPECT_EQ((fido::FidoAddress{1, 2, 3, 4}), address);
 }
 
-TEST(StyleNamesTest, BundlesInAnyCase) {
-  EXPECT_TRUE(IsArcMailNameAnyCase("0000fe01.mo0"));
-  EXPECT_TRUE(IsArcMailNameAnyCase("0000FE01.Th9"));
-  EXPECT_FALSE(IsArcMailNameAnyCase("0000fe01.zip"));
-}
 
 }  // namespace
 }  // namespace outbound
