@@ -137,9 +137,11 @@ class HostPaths {
 
   // Notes a listing of `host_dir` by a pattern; true when one was noted
   // before in this run (a directory listed twice is worth caching).
-  bool NoteListed(const std::string& host_dir) { return !listed_.insert(host_dir).second; }
+  bool NoteListed(const std::string& host_dir) { return !listed_.insert(std::hash<std::string>()(host_dir)).second; }
   // True when a listing of `host_dir` by a pattern was noted in this run.
-  bool WasListed(const std::string& host_dir) const { return listed_.count(host_dir) != 0; }
+  bool WasListed(const std::string& host_dir) const {
+    return listed_.count(std::hash<std::string>()(host_dir)) != 0;
+  }
 
   // Drops what is cached about the entries of `host_dir`.
   void Forget(const std::string& host_dir);
@@ -164,8 +166,10 @@ class HostPaths {
   // The names of each directory that needed a case-insensitive match or
   // was listed more than once.
   std::unordered_map<std::string, std::unique_ptr<DirCache>> entries_;
-  // Directories listed by a pattern in this run.
-  std::unordered_set<std::string> listed_;
+  // Directories listed by a pattern in this run, by the hash of their
+  // path: a hub lists thousands of box directories once each. (Two paths
+  // of one hash only make the second one's listing read from the cache.)
+  std::unordered_set<std::size_t> listed_;
   // Directories already resolved: those of paths without a separator
   // ("C:NAME", "NAME") keyed by the mapped path, the others by the path's
   // text up to its last separator as the caller wrote it, so that the files
