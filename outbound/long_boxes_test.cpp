@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "outbound/orphan_bundles.h"
 #include "outbound/other_styles.h"
 #include "outbound/style_fixture.h"
@@ -118,7 +119,13 @@ TEST_F(LongBoxesTest, ListsReportToHealth) {
   ASSERT_EQ(1u, health.missing_attachments.size());
   const MissingAttachment& missing = health.missing_attachments[0];
   EXPECT_EQ("N:\\OUT\\GONE.ZIP", missing.word);
-  EXPECT_EQ(Host("n/out/GONE.ZIP"), missing.host_path);
+  // Where it was looked for: the host writes its separators and letter
+  // case its own way (Windows keeps the path as written).
+  const auto same_place = [](std::string path) {
+    for (char& c : path) c = c == '\\' ? '/' : common::LowerAsciiChar(c);
+    return path;
+  };
+  EXPECT_EQ(same_place(Host("n/out/GONE.ZIP")), same_place(missing.host_path));
   EXPECT_EQ("boxes\\2.5020.3.0.Hold\\TOBESENT.$$$", missing.named_in);
   EXPECT_EQ((fido::FidoAddress{2, 5020, 3, 0}), missing.link);
 
