@@ -75,12 +75,6 @@ void ScanError(std::string_view path) {
   common::FatalError("Error scanning " + std::string(path) + ".");
 }
 
-std::vector<std::string> FlowFilePaths(std::string_view text) {
-  std::vector<std::string> paths;
-  ForEachFlowFilePath(text, [&paths](std::string_view path) { paths.emplace_back(path); });
-  return paths;
-}
-
 void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& listed,
                     OutFileKind kind, const fido::FidoAddress& address, LinkTable& table, Health* health) {
   if (kind == OutFileKind::kOther) return;

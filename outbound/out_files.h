@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "fido/address.h"
 #include "outbound/health.h"
@@ -38,12 +37,11 @@ std::string WithSeparator(std::string_view dir);
 // Ends the run with "Error scanning <path>.".
 [[noreturn]] void ScanError(std::string_view path);
 
-// The paths that the text of a flow file names, in order. A line ends with
-// LF (a CR before it is dropped). Empty lines and lines starting with "~"
-// (sent already), "!" or ";" name nothing; one leading "^", "-", "#" or
-// "@" (what to do with the file after sending) is dropped.
-std::vector<std::string> FlowFilePaths(std::string_view text);
-// The same, each path handed to `fn` in turn as a view into `text`.
+// Hands `fn` the paths that the text of a flow file names, in order, each
+// as a view into `text`. A line ends with LF (a CR before it is dropped).
+// Empty lines and lines starting with "~" (sent already), "!" or ";" name
+// nothing; one leading "^", "-", "#" or "@" (what to do with the file
+// after sending) is dropped.
 template <typename Fn>
 void ForEachFlowFilePath(std::string_view text, Fn fn) {
   while (!text.empty()) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "outbound/style_fixture.h"
 
 namespace outbound {
@@ -21,7 +25,11 @@ TEST(FlowFilePathsTest, LinesThatNameAFile) {
       {"C:\\OUT\\X.MO0\r\n", {"C:\\OUT\\X.MO0"}},
       {"a\rb\n", {"a\rb"}},          // CR alone does not end a line
   };
-  for (const auto& c : cases) EXPECT_EQ(c.paths, FlowFilePaths(c.text)) << c.text;
+  for (const auto& c : cases) {
+    std::vector<std::string> paths;
+    ForEachFlowFilePath(c.text, [&paths](std::string_view path) { paths.emplace_back(path); });
+    EXPECT_EQ(c.paths, paths) << c.text;
+  }
 }
 
 using OutFilesTest = StyleFixture;
