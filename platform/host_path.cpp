@@ -165,7 +165,6 @@ void HostPaths::MapDrive(char letter, std::string host_dir) {
   if (!host_dir.empty() && host_dir[0] != '/' && base_dir_ != ".") host_dir = base_dir_ + "/" + host_dir;
   drives_[upper - 'A'] = std::move(host_dir);
   resolved_dirs_.clear();
-  dirs_by_text_.clear();
 }
 
 Status HostPaths::Exists(const std::string& path) {
@@ -274,7 +273,7 @@ Status HostPaths::ResolveDirRef(std::string_view dos_path, const std::string** h
   sep = sep == 0 ? std::string_view::npos : sep - 1;
   const std::string_view dir_text = sep == std::string_view::npos ? std::string_view() : dos_path.substr(0, sep + 1);
   if (!dir_text.empty()) {
-    if (auto it = dirs_by_text_.find(dir_text); it != dirs_by_text_.end()) {
+    if (auto it = resolved_dirs_.find(dir_text); it != resolved_dirs_.end()) {
       *host_dir = &it->second;
       last->assign(dos_path.substr(sep + 1));
       return Status::Ok();
@@ -336,8 +335,7 @@ Status HostPaths::ResolveDirRef(std::string_view dos_path, const std::string** h
   if (IsNotFound(s.code)) return Status::Error(Code::kPathNotFound, s.message);
   if (!s.ok()) return s;
   if (kind != HostKind::kDirectory) return ErrnoStatus(dir, ENOTDIR);
-  *host_dir = dir_text.empty() ? &resolved_dirs_.emplace(key, std::move(dir)).first->second
-                                : &dirs_by_text_.emplace(dir_text, std::move(dir)).first->second;
+  *host_dir = &resolved_dirs_.emplace(dir_text.empty() ? std::string_view(key) : dir_text, std::move(dir)).first->second;
   return Status::Ok();
 }
 

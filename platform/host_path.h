@@ -170,17 +170,16 @@ class HostPaths {
   // path: a hub lists thousands of box directories once each. (Two paths
   // of one hash only make the second one's listing read from the cache.)
   std::unordered_set<std::size_t> listed_;
-  // Directories already resolved: those of paths without a separator
-  // ("C:NAME", "NAME") keyed by the mapped path, the others by the path's
-  // text up to its last separator as the caller wrote it, so that the files
-  // of one directory named one after another (the lines of a flow file)
-  // skip the mapping.
-  std::unordered_map<std::string, std::string> resolved_dirs_;
+  // Directories already resolved, keyed by the path's text up to its last
+  // separator as the caller wrote it, so that the files of one directory
+  // named one after another (the lines of a flow file) skip the mapping;
+  // those of paths without a separator ("C:NAME", "NAME") by the mapped
+  // root, a NUL and the directory part (no text holds a NUL).
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
-  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> dirs_by_text_;
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> resolved_dirs_;
 };
 
 }  // namespace platform
