@@ -13,7 +13,6 @@ void Verbose::Say(std::string_view text) {
 
 void Verbose::Drive(char letter) {
   letter = common::UpperAsciiChar(letter);
-  mapped_.push_back(letter);
   const std::string drive = std::string(1, letter) + ":";
   if (on_) Say("drive " + drive + " -> " + env_.HostPathText(drive + "\\"));
 }
@@ -21,7 +20,7 @@ void Verbose::Drive(char letter) {
 void Verbose::Place(std::string_view what, std::string_view path) {
   if (!on_) return;
   const char letter = path.size() >= 2 && path[1] == ':' ? common::UpperAsciiChar(path[0]) : '\0';
-  if (letter >= 'A' && letter <= 'Z' && mapped_.find(letter) == std::string::npos) {
+  if (letter >= 'A' && letter <= 'Z' && !env_.DriveReachable(letter)) {
     Say(std::string(what) + " " + std::string(path) + ": drive " + letter + ": is not mapped");
     return;
   }

@@ -26,8 +26,9 @@ class Verbose {
   void Drive(char letter);
 
   // "WHAT PATH -> HOSTPATH" for DOS-style `path`. A path on a drive that
-  // is not mapped is named as such without asking the Env, which would
-  // write its console notice about the drive earlier than the run does.
+  // leads nowhere on this host (not mapped where drives must be) is named
+  // as such without resolving it, which would write the Env's console
+  // notice about the drive earlier than the run does.
   void Place(std::string_view what, std::string_view path);
 
   // What the scans passed over or found stuck: each attached file not
@@ -42,7 +43,6 @@ class Verbose {
  private:
   platform::Env& env_;
   bool on_;
-  std::string mapped_;  // the drive letters mapped so far
 };
 
 }  // namespace driver

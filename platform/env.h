@@ -139,6 +139,10 @@ class Env {
   // Without a mapping such paths do not exist, and the first use of the
   // drive in a run writes one console line naming the missing key.
   virtual void MapDrive(char letter, std::string host_dir) = 0;
+  // True when paths on drive `letter` lead somewhere on this host: on a
+  // host with drive letters always (an unmapped letter is the real drive),
+  // elsewhere only once MapDrive has mapped it. Asking writes no notice.
+  virtual bool DriveReachable(char letter) = 0;
 
   // Opens an existing file for reading.
   virtual Status OpenRead(std::string_view path, std::unique_ptr<File>* file) = 0;

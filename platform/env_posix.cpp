@@ -476,6 +476,7 @@ class PosixEnv : public Env {
   }
 
   void MapDrive(char letter, std::string host_dir) override { paths_.MapDrive(letter, std::move(host_dir)); }
+  bool DriveReachable(char letter) override { return paths_.IsMapped(letter); }
 
   Status OpenRead(std::string_view path, std::unique_ptr<File>* file) override;
   Status OpenExclusive(std::string_view path, std::unique_ptr<File>* file) override;

@@ -23,6 +23,20 @@ using testing_support::MakeHostDir;
 using testing_support::ScopedTempDir;
 using testing_support::WriteHostFile;
 
+// A drive leads somewhere only once it is mapped; asking about it, unlike
+// using one of its paths, writes no notice.
+TEST(PosixEnvTest, DriveIsReachableOnceMapped) {
+  ScopedTempDir dir;
+  TestEnv env(dir.path());
+  EXPECT_FALSE(env.DriveReachable('C'));
+  env.MapDrive('c', "drive_c");
+  EXPECT_TRUE(env.DriveReachable('C'));
+  EXPECT_TRUE(env.DriveReachable('c'));
+  EXPECT_FALSE(env.DriveReachable('D'));
+  EXPECT_FALSE(env.DriveReachable('1'));
+  EXPECT_EQ("", env.console());
+}
+
 // A dot file is hidden: listed, looked up and kept out as a hidden entry,
 // from the first listing and from cached names alike.
 TEST(PosixEnvTest, DotFilesAreHidden) {

@@ -315,6 +315,7 @@ class WindowsEnv : public Env {
   }
   // Without a mapping a drive letter is the real drive: nothing to notice.
   void MapDrive(char letter, std::string host_dir) override { paths_.MapDrive(letter, std::move(host_dir)); }
+  bool DriveReachable(char) override { return true; }
 
   Status OpenRead(std::string_view path, std::unique_ptr<File>* file) override;
   Status OpenExclusive(std::string_view path, std::unique_ptr<File>* file) override;

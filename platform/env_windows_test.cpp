@@ -30,6 +30,7 @@ TEST(WindowsEnvTest, MappedDriveAndTheRealDrive) {
   ASSERT_TRUE(FindFirstFile(env, absolute, &entry).ok()) << absolute;
   EXPECT_EQ("Mixed.Case", entry.name);
   EXPECT_EQ(Code::kPathNotFound, FindFirstFile(env, "Q:\\NO\\SUCH\\FILE", &entry).code);
+  EXPECT_TRUE(env.DriveReachable('Q'));
   // A mapped drive leads to its directory.
   env.MapDrive('Q', "drive_c");
   ASSERT_TRUE(FindFirstFile(env, "Q:\\FIDO\\MIXED.CASE", &entry).ok());

@@ -27,6 +27,7 @@ class ForwardingEnv : public Env {
   LocalTime Now() override { return inner_.Now(); }
   int UtcOffsetMinutes(const LocalTime& local) override { return inner_.UtcOffsetMinutes(local); }
   void MapDrive(char letter, std::string host_dir) override { inner_.MapDrive(letter, std::move(host_dir)); }
+  bool DriveReachable(char letter) override { return inner_.DriveReachable(letter); }
   Status OpenRead(std::string_view path, std::unique_ptr<File>* file) override {
     return inner_.OpenRead(path, file);
   }

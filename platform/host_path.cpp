@@ -167,6 +167,11 @@ void HostPaths::MapDrive(char letter, std::string host_dir) {
   resolved_dirs_.clear();
 }
 
+bool HostPaths::IsMapped(char letter) const {
+  const char upper = common::UpperAsciiChar(letter);
+  return upper >= 'A' && upper <= 'Z' && !drives_[upper - 'A'].empty();
+}
+
 Status HostPaths::Exists(const std::string& path) {
   HostKind kind;
   Status s = fs_.Stat(path, &kind);

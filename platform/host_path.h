@@ -97,6 +97,8 @@ class HostPaths {
   // Paths on drive `letter` live under `host_dir` (relative to the base
   // directory unless it starts with "/").
   void MapDrive(char letter, std::string host_dir);
+  // True when drive `letter` (either case) has been mapped.
+  bool IsMapped(char letter) const;
 
   // Splits `dos_path` into its directory and last component and resolves
   // the directory: *host_dir is the existing host directory (no trailing

@@ -1,0 +1,56 @@
+#include "driver/verbose.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/test_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace driver {
+namespace {
+
+using testing_support::ScopedTempDir;
+
+// A host that answers for drives as told and gives every path back as its
+// own host path, as a host with drive letters does.
+class DriveHost : public platform::TestEnv {
+ public:
+  DriveHost(std::string base_dir, bool drives_reachable)
+      : TestEnv(std::move(base_dir)), drives_reachable_(drives_reachable) {}
+  bool DriveReachable(char) override { return drives_reachable_; }
+  std::string HostPathText(std::string_view path) override { return "host:" + std::string(path); }
+
+ private:
+  bool drives_reachable_;
+};
+
+// A path on a drive names its host place only where the drive leads
+// somewhere; elsewhere it says the drive is not mapped, without resolving
+// the path (which would write the drive's console notice).
+TEST(VerboseTest, PlaceNamesTheDriveOnlyWhereItLeadsNowhere) {
+  ScopedTempDir dir;
+  const struct {
+    bool reachable;
+    const char* path;
+    std::string errors;
+  } cases[] = {
+      {true, "C:\\MAIL\\", "tally: NetMail directory C:\\MAIL\\ -> host:C:\\MAIL\\\n"},
+      {true, "c:\\mail\\", "tally: NetMail directory c:\\mail\\ -> host:c:\\mail\\\n"},
+      {false, "C:\\MAIL\\", "tally: NetMail directory C:\\MAIL\\: drive C: is not mapped\n"},
+      {false, "c:\\mail\\", "tally: NetMail directory c:\\mail\\: drive C: is not mapped\n"},
+      {false, "MAIL\\", "tally: NetMail directory MAIL\\ -> host:MAIL\\\n"},
+  };
+  for (const auto& c : cases) {
+    DriveHost env(dir.path(), c.reachable);
+    Verbose verbose(env, true);
+    verbose.Place("NetMail directory", c.path);
+    EXPECT_EQ(c.errors, env.errors()) << c.path << " reachable " << c.reachable;
+    EXPECT_EQ("", env.console()) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace driver
