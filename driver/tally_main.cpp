@@ -56,6 +56,8 @@ int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) 
       // The version text is the one of the banner and the tear line.
       env->WriteLine("tally " + std::string(common::kVersionText));
       env->WriteLine("built for " TALLY_BUILD_SYSTEM);
+      env->WriteLine(common::kCopyrightText);
+      env->WriteLine(common::kLicenceText);
     }
     return 0;
   }

@@ -434,6 +434,8 @@ TEST(CommandLineTest, InformationAndUsageErrorsLeaveTheNodeAlone) {
     EXPECT_EQ(c.status, printed.status) << c.args;
     if (std::string_view(c.args).starts_with("-V") || std::string_view(c.args).starts_with("--version")) {
       EXPECT_TRUE(printed.out.starts_with("tally Ver. 1.80beta/OS2\n")) << printed.out;
+      EXPECT_NE(std::string::npos, printed.out.find("\nCopyright (c) 2026 The tally authors\nMIT License: "))
+          << printed.out;
     } else {
       EXPECT_EQ(c.out, printed.out) << c.args;
     }
