@@ -4,12 +4,13 @@ rem as it is) and shows both reports. The report files are code page 437,
 rem as mailers and editors expect; a console with that OEM code page shows
 rem them as they are. tally.exe is taken from build-windows\ of the source
 rem tree (cmake --preset windows), else from beside this script, else from
-rem PATH.
+rem the folder above it (the unpacked ZIP), else from PATH.
 setlocal
 set "here=%~dp0"
 for %%i in ("%here%..") do set "top=%%~fi"
 set "tally=%top%\build-windows\tally.exe"
 if not exist "%tally%" set "tally=%here%tally.exe"
+if not exist "%tally%" set "tally=%top%\tally.exe"
 if not exist "%tally%" set "tally=tally.exe"
 set "node=%TEMP%\tally-example-node"
 if exist "%top%\build-windows\" set "node=%top%\build-windows\example-node"
