@@ -15,6 +15,7 @@ file(MAKE_DIRECTORY ${TALLY_DEB_DIR})
 # copyright line, each line indented by one space and an empty line written
 # " .".
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE TALLY_LICENSE)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
 string(FIND "${TALLY_LICENSE}" "Permission is hereby granted" TALLY_LICENSE_AT)
 if(TALLY_LICENSE_AT LESS 0)
   message(FATAL_ERROR "LICENSE: no licence text after the copyright line")

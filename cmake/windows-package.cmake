@@ -24,6 +24,9 @@ string(REGEX MATCH "(^|\n)[ \t]*[Dd][Rr][Ii][Vv][Ee][A-Za-z][ \t]" TALLY_ACTIVE_
 if(TALLY_ACTIVE_DRIVE)
   message(FATAL_ERROR "doc/tally.ctl.sample: a Drive line is left active in the Windows sample")
 endif()
+# Where the text names a Linux command or path, the Windows one.
+string(REPLACE "\"man 5 tally.ctl\"" "tally.ctl.5.txt" TALLY_SAMPLE "${TALLY_SAMPLE}")
+string(REPLACE "/path/to/tally.ctl" "C:\\FIDO\\TALLY\\tally.ctl" TALLY_SAMPLE "${TALLY_SAMPLE}")
 set(TALLY_SAMPLE "; This copy is for Windows: paths are used as written, drive letters
 ; included, so the DriveX lines below are commented out. Give one only when
 ; the mailer's tree has moved: DriveC D:\\OLD_C sends every C:\\ path there.
