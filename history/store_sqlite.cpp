@@ -65,7 +65,6 @@ CREATE TABLE link_totals(
   immediate INTEGER,
   oldest INTEGER,
   PRIMARY KEY(run_id, link_id)) WITHOUT ROWID;
-CREATE INDEX link_totals_by_link ON link_totals(link_id, run_id);
 CREATE VIEW run_links AS
   SELECT r.id AS run_id, r.time, r.local_time, l.address, t.netmail, t.arcmail, t.files, t.total,
          t.hold, t.normal, t.crash, t.direct, t.immediate, t.oldest
