@@ -1,6 +1,7 @@
 // The history across processes: runs that record at the same moment, a
 // file that the run may not write, and a writer killed at every write,
-// truncation, sync and delete that SQLite makes, counted by a VFS shim.
+// truncation, sync and delete that SQLite makes, or failed at every write
+// as by a full disk, counted by a VFS shim.
 #ifndef _WIN32  // fork, signals and POSIX permissions: POSIX hosts only
 
 #include <grp.h>
@@ -27,14 +28,21 @@ using testing_support::ScopedTempDir;
 using testing_support::WriteHostFile;
 
 // A VFS over the default one that kills the process just before the
-// g_kill_at-th call that changes a file (write, truncate, sync, delete).
-int g_kill_at = 0;
+// g_fault_at-th call that changes a file (write, truncate, sync, delete),
+// or fails the g_fault_at-th write as a full disk would.
+enum class Fault { kKill, kDiskFull };
+Fault g_fault = Fault::kKill;
+int g_fault_at = 0;
 int g_changes = 0;
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_shim;
 
-void BeforeChange() {
-  if (++g_changes == g_kill_at) ::raise(SIGKILL);
+// True when the call is to fail. A full disk counts writes only.
+bool BeforeChange(bool is_write = false) {
+  if (g_fault == Fault::kDiskFull && !is_write) return false;
+  if (++g_changes != g_fault_at) return false;
+  if (g_fault == Fault::kKill) ::raise(SIGKILL);
+  return is_write;
 }
 
 struct ShimFile {
@@ -49,7 +57,7 @@ int ShimRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 offset) {
   return Real(f)->pMethods->xRead(Real(f), buf, n, offset);
 }
 int ShimWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 offset) {
-  BeforeChange();
+  if (BeforeChange(true)) return SQLITE_FULL;
   return Real(f)->pMethods->xWrite(Real(f), buf, n, offset);
 }
 int ShimTruncate(sqlite3_file* f, sqlite3_int64 size) {
@@ -88,7 +96,7 @@ int ShimDelete(sqlite3_vfs*, const char* name, int sync_dir) {
 }
 
 // Makes the shim the default VFS of this process (a forked child).
-void InstallShim(int kill_at) {
+void InstallShim(Fault fault, int fault_at) {
   g_real = sqlite3_vfs_find(nullptr);
   g_shim = *g_real;
   g_shim.szOsFile = static_cast<int>(sizeof(ShimFile)) + g_real->szOsFile;
@@ -97,7 +105,8 @@ void InstallShim(int kill_at) {
   g_shim.xOpen = ShimOpen;
   g_shim.xDelete = ShimDelete;
   sqlite3_vfs_register(&g_shim, 1);
-  g_kill_at = kill_at;
+  g_fault = fault;
+  g_fault_at = fault_at;
 }
 
 constexpr std::int64_t kHour = 3600;
@@ -106,14 +115,21 @@ RunRecord RunAt(int hour) {
   return MakeRun(kDay0 + hour * kHour, {{"2:5020/1", 100 + hour}, {"2:5020/2", 7 * hour}, {"2:5020/3", 0}});
 }
 
-// A writer killed before each change it would make in turn, until one
-// ends of itself: after every kill the file checks "ok" and holds either
-// what it held before or the whole run, and the next run records.
-TEST(StoreProcessTest, AWriterKilledAtEveryChange) {
+// A writer killed before each change it would make in turn, or meeting a
+// full disk at each write, until one ends of itself: after every fault the
+// file checks "ok" and holds either what it held before or the whole run,
+// and the next run records.
+TEST(StoreProcessTest, AWriterStoppedAtEveryChange) {
   const struct {
     const char* what;
+    Fault fault;
     int runs_before;  // 0: no file yet
-  } cases[] = {{"new file", 0}, {"history of three runs, the oldest expiring", 3}};
+  } cases[] = {
+      {"killed, new file", Fault::kKill, 0},
+      {"killed, history of three runs, the oldest expiring", Fault::kKill, 3},
+      {"disk full, new file", Fault::kDiskFull, 0},
+      {"disk full, history of three runs, the oldest expiring", Fault::kDiskFull, 3},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;
@@ -131,39 +147,61 @@ TEST(StoreProcessTest, AWriterKilledAtEveryChange) {
     const std::string after = Dump(options.path);
     ASSERT_NE(before, after);
 
-    int kill_at = 1;
-    for (;; ++kill_at) {
-      ASSERT_LT(kill_at, 1000) << "the writer never ends";
-      const std::string path = dir.Path("k" + std::to_string(kill_at) + "/history.db");
-      testing_support::MakeHostDir(dir.Path("k" + std::to_string(kill_at)));
+    int fault_at = 1;
+    for (;; ++fault_at) {
+      ASSERT_LT(fault_at, 1000) << "the writer never ends";
+      const std::string sub = dir.Path("f" + std::to_string(fault_at));
+      const std::string path = sub + "/history.db";
+      testing_support::MakeHostDir(sub);
       if (c.runs_before) WriteHostFile(path, before_bytes);
+      int out[2];
+      ASSERT_EQ(::pipe(out), 0);
       const pid_t child = ::fork();
       ASSERT_NE(child, -1);
       if (child == 0) {
-        InstallShim(kill_at);
+        ::close(out[0]);
+        InstallShim(c.fault, fault_at);
         std::vector<LinkTrend> child_trends;
-        ::_exit(Record(Options{path, 1}, run, &child_trends).ok() ? 0 : 1);
+        const Status status = Record(Options{path, 1}, run, &child_trends);
+        (void)!::write(out[1], status.message.data(), status.message.size());
+        ::_exit(status.ok() ? 0 : 1);
       }
+      ::close(out[1]);
+      std::string message;
+      char buffer[512];
+      ssize_t n;
+      while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<std::size_t>(n));
+      ::close(out[0]);
       int wstatus = 0;
       ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
-      SCOPED_TRACE("killed before change " + std::to_string(kill_at));
-      if (WIFEXITED(wstatus)) {
-        ASSERT_EQ(WEXITSTATUS(wstatus), 0);
+      SCOPED_TRACE("fault at change " + std::to_string(fault_at));
+      if (WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) {
         EXPECT_EQ(Dump(path), after);
         break;
       }
-      ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL);
+      if (c.fault == Fault::kKill) {
+        ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL);
+      } else {
+        ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 1);
+        EXPECT_EQ(message, "history " + path + ": database or disk is full");
+      }
       if (std::filesystem::exists(path)) {
         EXPECT_EQ(IntegrityCheck(path), "ok");
         const std::string now = Dump(path);
-        EXPECT_TRUE(now == before || now == after) << now;
+        // A failed write undoes the whole run; a kill may come after the
+        // commit.
+        if (c.fault == Fault::kKill) {
+          EXPECT_TRUE(now == before || now == after) << now;
+        } else {
+          EXPECT_EQ(now, before);
+        }
       } else {
         EXPECT_EQ(before, "");
       }
       EXPECT_TRUE(Record(Options{path, 1}, RunAt(10 * c.runs_before + 1), &trends).ok());
       EXPECT_EQ(IntegrityCheck(path), "ok");
     }
-    EXPECT_GT(kill_at, 5) << "the writer made too few changes to be killed in between";
+    EXPECT_GT(fault_at, 5) << "the writer made too few changes to be stopped in between";
   }
 }
 
