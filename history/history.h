@@ -33,7 +33,7 @@ enum class Code {
   kLocked,       // another run held the file longer than the wait
   kNewerSchema,  // written by a newer program: left alone
   kNotHistory,   // damaged, not an SQLite database, or another program's database
-  kNotFound,     // a query found no history file or no such link
+  kNotFound,     // no such file or directory; a query: no run yet, or no such link
   kError,        // cannot open, read-only, disk full, I/O error
 };
 

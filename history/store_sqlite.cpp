@@ -44,7 +44,7 @@ CREATE TABLE runs(
   orphan_bundles INTEGER NOT NULL);
 CREATE INDEX runs_by_time ON runs(time);
 CREATE TABLE links(
-  id INTEGER PRIMARY KEY,
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
   address TEXT NOT NULL UNIQUE,
   last_run INTEGER NOT NULL,
   last_total INTEGER NOT NULL,
