@@ -1,0 +1,1 @@
+#include "fido/fidoconfig.h"
