@@ -231,7 +231,7 @@ class FidoReader {
     } else {
       const std::string expanded = Expand(text, file, line);
       const auto [name, value] = SplitKeyword(expanded);
-      Keyword(common::UpperCopy(name), value, file, line);
+      Keyword(common::UpperCopy(name), std::string(name), value, file, line);
     }
   }
 
@@ -325,24 +325,26 @@ class FidoReader {
     return config_.links.back();
   }
 
-  void Keyword(const std::string& keyword, std::string_view value, const std::string& file, int line) {
+  // `keyword` is upper-cased, `written` as the line has it (for messages).
+  void Keyword(const std::string& keyword, const std::string& written, std::string_view value,
+               const std::string& file, int line) {
     if (keyword == "ADDRESS") {
       const std::string_view text = SplitKeyword(value).first;
       FidoAddress address;
-      if (text.empty()) Fail(file, line, "Address needs an address");
-      if (!ParseFidoAddress(text, &address)) Fail(file, line, "Address " + std::string(text) + " is not an address");
+      if (text.empty()) Fail(file, line, written + " needs an address");
+      if (!ParseFidoAddress(text, &address)) Fail(file, line, written + " " + std::string(text) + " is not an address");
       config_.addresses.push_back(address);
     } else if (std::string* path = PathOf(keyword)) {
-      if (value.empty()) Fail(file, line, keyword + " needs a path");
-      if (!path->empty()) Fail(file, line, keyword + " is given twice");
+      if (value.empty()) Fail(file, line, written + " needs a path");
+      if (!path->empty()) Fail(file, line, written + " is given twice");
       *path = value;
     } else if (keyword == "BUNDLENAMESTYLE") {
       config_.bundle_name_style =
-          static_cast<BundleNameStyle>(ChooseOrFail(kBundleNameStyles, keyword, value, file, line));
+          static_cast<BundleNameStyle>(ChooseOrFail(kBundleNameStyles, written, value, file, line));
     } else if (keyword == "SEPARATEBUNDLES") {
-      config_.separate_bundles = ChooseOrFail(kBools, keyword, value, file, line) != 0;
+      config_.separate_bundles = ChooseOrFail(kBools, written, value, file, line) != 0;
     } else if (keyword == "LINK") {
-      if (value.empty()) Fail(file, line, "Link needs a name");
+      if (value.empty()) Fail(file, line, written + " needs a name");
       FidoLink link = has_defaults_ ? defaults_ : FidoLink();
       link.name = value;
       link.file = file;
@@ -362,38 +364,39 @@ class FidoReader {
           defaults_ = FidoLink();
         }
       } else {
-        Fail(file, line, "LinkDefaults takes begin, end or destroy");
+        Fail(file, line, written + " takes begin, end or destroy");
       }
       file_box_here_ = false;
     } else {
-      LinkKeyword(keyword, value, file, line);
+      LinkKeyword(keyword, written, value, file, line);
     }
   }
 
-  void LinkKeyword(const std::string& keyword, std::string_view value, const std::string& file, int line) {
+  void LinkKeyword(const std::string& keyword, const std::string& written, std::string_view value,
+                   const std::string& file, int line) {
     if (keyword == "AKA") {
-      FidoLink& link = Block("Aka", file, line);
-      if (value.empty()) Fail(file, line, "Aka needs an address");
-      if (!ParseFidoAddress(value, &link.aka)) Fail(file, line, "Aka " + std::string(value) + " is not an address");
+      FidoLink& link = Block(written, file, line);
+      if (value.empty()) Fail(file, line, written + " needs an address");
+      if (!ParseFidoAddress(value, &link.aka)) Fail(file, line, written + " " + std::string(value) + " is not an address");
       link.has_aka = true;
     } else if (keyword == "FILEBOX") {
-      FidoLink& link = Block("FileBox", file, line);
-      if (value.empty()) Fail(file, line, "FileBox needs a path");
-      if (file_box_here_) Fail(file, line, "FileBox is given twice for one link");
+      FidoLink& link = Block(written, file, line);
+      if (value.empty()) Fail(file, line, written + " needs a path");
+      if (file_box_here_) Fail(file, line, written + " is given twice for one link");
       link.file_box = value;
       file_box_here_ = true;
     } else if (keyword == "FILEBOXALWAYS") {
-      FidoLink& link = Block("FileBoxAlways", file, line);
-      link.file_box_always = ChooseOrFail(kBools, keyword, value, file, line) != 0;
+      FidoLink& link = Block(written, file, line);
+      link.file_box_always = ChooseOrFail(kBools, written, value, file, line) != 0;
     } else if (keyword == "FLAVOUR" || keyword == "NETMAILFLAVOUR" || keyword == "ECHOMAILFLAVOUR" ||
                keyword == "FILEECHOFLAVOUR") {
-      FidoLink& link = Block(keyword, file, line);
-      const auto flavour = static_cast<LinkFlavour>(ChooseOrFail(kFlavours, keyword, value, file, line));
+      FidoLink& link = Block(written, file, line);
+      const auto flavour = static_cast<LinkFlavour>(ChooseOrFail(kFlavours, written, value, file, line));
       if (keyword == "FLAVOUR" || keyword == "NETMAILFLAVOUR") link.netmail_flavour = flavour;
       if (keyword == "FLAVOUR" || keyword == "ECHOMAILFLAVOUR") link.echomail_flavour = flavour;
       if (keyword == "FLAVOUR" || keyword == "FILEECHOFLAVOUR") link.fileecho_flavour = flavour;
     } else if (keyword == "PAUSE") {
-      FidoLink& link = Block("Pause", file, line);
+      FidoLink& link = Block(written, file, line);
       const std::string how = common::UpperCopy(value);
       if (how.empty() || how == "ON") {
         link.echo_paused = link.file_paused = true;
@@ -404,13 +407,13 @@ class FidoReader {
       } else if (how == "FAREA") {
         link.file_paused = true;
       } else {
-        Fail(file, line, "Pause takes on, off, earea or farea");
+        Fail(file, line, written + " takes on, off, earea or farea");
       }
     } else if (keyword == "AUTOPAUSE") {
-      FidoLink& link = Block("AutoPause", file, line);
+      FidoLink& link = Block(written, file, line);
       const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), common::IsAsciiDigit);
       if (!digits || !common::ParseWord(value, &link.auto_pause_days)) {
-        Fail(file, line, "AutoPause needs a number of days 0 to 65535");
+        Fail(file, line, written + " needs a number of days 0 to 65535");
       }
     }
   }
