@@ -155,6 +155,7 @@ TEST_F(FidoConfigTest, Preprocessor) {
       {"Outbound /a\t#\n", "/a"},
       {"Outbound /a#b\n", "/a#b"},
       {"Outbound /a #b\n", "/a #b"},  // "#" must stand alone
+      {"Outbound /a# b\n", "/a# b"},
       {"commentChar ;\nOutbound /a # b ; c\n", "/a # b"},
       {"commentChar %\n% a comment\nOutbound /a\n", "/a"},
       {"Outbound /a \\\n/b\n", "/a /b"},
