@@ -37,7 +37,7 @@ struct BinkdConfig {
   // (024SS001.00, 024SS003.00H) are read there as well as the long ones.
   std::vector<std::string> short_box_dirs;
   // Nodes with an outbox, in the order first met; a later node line for the
-  // same address with an outbox replaces it.
+  // same address replaces the outbox, and the flavour when it gives one.
   std::vector<BinkdNodeBox> node_boxes;
   bool aso = false;  // "aso": the domains' outbounds hold Amiga-style names
 };
@@ -65,8 +65,9 @@ bool ParseBinkdAddress(std::string_view text, const FidoAddress* main, FidoAddre
 
 // Reads `path` and the files it includes ("include FILE", relative to the
 // directory of the including file). Keywords are matched in any letter
-// case; "domain NAME alias-for OTHER", node lines without an outbox, and
-// every other keyword are passed over. The paths of domain, filebox,
+// case; "domain NAME alias-for OTHER", node lines that give neither an
+// outbox nor the flavour of one given before, and every other keyword are
+// passed over. The paths of domain, filebox,
 // brakebox, include and node lines have their %NAME% references put in.
 // Ends the run with "Error reading mailer CTL." (the reason in the detail)
 // when `path` cannot be read; every other error is "Error in FILE line N:
