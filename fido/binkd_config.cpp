@@ -138,8 +138,9 @@ class Reader {
                (has_main_ ? " is not an address" : " is not a full address, and no address line stands before it"));
     }
     if (fields[3].size() > 0 && !has_flavour) {
-      Fail(file, line, "node " + std::string(fields[0]) + ": the flavour " + std::string(fields[3]) +
-                           " is none of i, c, d, o, f, h");
+      Fail(file, line,
+           "node " + std::string(fields[0]) + ": the flavour " + std::string(fields[3]) +
+               " is none of i, c, d, o, f, h");
     }
     // Fields given again replace those of an earlier line for the node.
     if (same != config_.node_boxes.end()) {

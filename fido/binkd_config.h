@@ -27,12 +27,12 @@ struct BinkdDomain {
 struct BinkdNodeBox {
   FidoAddress address;  // zone, net and node filled in from the first address
   std::string obox;
-  char flavour = '-';   // the outbox's flavour letter as written (i c d o f h), or '-'
+  char flavour = '-';  // the outbox's flavour letter as written (i c d o f h), or '-'
 };
 
 struct BinkdConfig {
-  std::vector<BinkdDomain> domains;    // in the order met
-  std::vector<std::string> box_dirs;   // "filebox" and "brakebox" values
+  std::vector<BinkdDomain> domains;   // in the order met
+  std::vector<std::string> box_dirs;  // "filebox" and "brakebox" values
   // The "filebox" values: T-Mail-style boxes, whose short names
   // (024SS001.00, 024SS003.00H) are read there as well as the long ones.
   std::vector<std::string> short_box_dirs;

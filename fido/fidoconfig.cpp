@@ -2,66 +2,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <utility>
 
-#include "common/fatal_error.h"
-#include "common/line_reader.h"
 #include "common/number.h"
 #include "common/text.h"
-#include "fido/include_path.h"
+#include "fido/fidoconfig_lines.h"
 
 namespace fido {
 
 namespace {
-
-// fidoconfig lines may be long: areafix writes every link of an area on
-// its EchoArea line.
-constexpr std::size_t kMaxFidoLine = 1 << 20;
-
-// The characters that "commentChar" may choose.
-constexpr std::string_view kCommentChars = "!#$%;";
-
-bool IsLineBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// Splits `line` into its first word and the rest, both without the blanks
-// between them.
-std::pair<std::string_view, std::string_view> SplitKeyword(std::string_view line) {
-  std::size_t end = 0;
-  while (end < line.size() && !IsLineBlank(line[end])) ++end;
-  std::string_view rest = line.substr(end);
-  while (!rest.empty() && IsLineBlank(rest.front())) rest.remove_prefix(1);
-  return {line.substr(0, end), Trim(rest)};
-}
-
-// Matches `text` against `pattern` ("*" any run, "?" any one character)
-// without regard to ASCII letter case.
-bool MatchesPattern(std::string_view pattern, std::string_view text) {
-  std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() &&
-        (pattern[p] == '?' || common::UpperAsciiChar(pattern[p]) == common::UpperAsciiChar(text[t]))) {
-      ++p;
-      ++t;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
 
 // An address as fidoconfig writes it: zone:net/node, an optional .point
 // and an optional @domain.
@@ -89,8 +39,8 @@ constexpr Choice kBundleNameStyles[] = {
 };
 
 constexpr Choice kFlavours[] = {
-    {"NORMAL", static_cast<int>(LinkFlavour::kNormal)}, {"HOLD", static_cast<int>(LinkFlavour::kHold)},
-    {"CRASH", static_cast<int>(LinkFlavour::kCrash)},   {"DIRECT", static_cast<int>(LinkFlavour::kDirect)},
+    {"NORMAL", static_cast<int>(LinkFlavour::kNormal)},       {"HOLD", static_cast<int>(LinkFlavour::kHold)},
+    {"CRASH", static_cast<int>(LinkFlavour::kCrash)},         {"DIRECT", static_cast<int>(LinkFlavour::kDirect)},
     {"IMMEDIATE", static_cast<int>(LinkFlavour::kImmediate)},
 };
 
@@ -107,244 +57,44 @@ bool Choose(std::span<const Choice> choices, std::string_view word, int* value) 
   return false;
 }
 
-// One level of if/ifdef/ifndef.
-struct Condition {
-  bool outer_active;  // the lines around the if are read
-  bool state;         // the branch now being read is taken
-  bool was_true;      // a branch of this if has been taken
-  bool in_else;
-};
-
-class FidoReader {
+class FidoKeywords {
  public:
-  FidoReader(platform::Env& env, const FidoConfigOptions& options, FidoConfig& config)
-      : env_(env), config_(config) {
-    SetVar("OS", options.os);
-    SetVar("module", " ");
-    for (const char* c : {"[", "`", "\"", "'", "#"}) SetVar(c, c);
-  }
+  explicit FidoKeywords(FidoConfig& config) : config_(config) {}
 
-  void ReadTop(const std::string& path) {
-    const std::size_t sep = path.find_last_of("\\/:");
-    SetVar("configdir", sep == std::string::npos ? std::string() : path.substr(0, sep + 1));
-    std::string text;
-    const platform::Status s = platform::ReadWholeFile(env_, path, &text);
-    if (!s.ok()) common::FatalError("Error reading mailer CTL.", common::PathDetail(path, s.message));
-    ReadText(path, text, 0);
+  void Line(std::string_view written, std::string_view value, const std::string& file, int line) {
+    Keyword(common::UpperCopy(written), std::string(written), value, file, line);
   }
 
  private:
-  void ReadText(const std::string& path, const std::string& text, int depth) {
-    chain_.push_back(IncludeKey(path));
-    common::LineReader lines(text, kMaxFidoLine);
-    std::string physical;
-    int number = 0;
-    while (lines.Next(&physical)) {
-      ++number;
-      const int first = number;
-      std::string line;
-      // A line ending in " \" goes on in the next one, the backslash dropped.
-      while (physical.size() >= 2 && physical.back() == '\\' && physical[physical.size() - 2] == ' ') {
-        physical.pop_back();
-        line += physical;
-        if (!lines.Next(&physical)) break;
-        ++number;
-      }
-      line += physical;
-      ReadLine(line, path, first, depth);
-    }
-    chain_.pop_back();
-  }
-
-  void Include(std::string_view name, const std::string& from, int line, int depth) {
-    if (name.empty()) Fail(from, line, "include needs a file name");
-    const std::string path = IncludedPath(from, name);
-    if (std::find(chain_.begin(), chain_.end(), IncludeKey(path)) != chain_.end()) {
-      Fail(from, line, "include loop at " + path);
-    }
-    if (depth + 1 > kMaxFidoIncludeDepth) Fail(from, line, "includes nested too deep at " + path);
-    std::string text;
-    const platform::Status s = platform::ReadWholeFile(env_, path, &text);
-    if (!s.ok()) Fail(from, line, "cannot read " + path, common::PathDetail(path, s.message));
-    ReadText(path, text, depth + 1);
-  }
-
-  [[noreturn]] static void Fail(const std::string& file, int line, const std::string& what,
-                                std::string_view detail = {}) {
-    common::FatalError("Error in " + file + " line " + std::to_string(line) + ": " + what + ".", detail);
-  }
-
-  // Cuts a comment off: the comment character at the start, or standing
-  // alone between blanks (or a blank and the end) further on.
-  std::string_view StripComment(std::string_view s) const {
-    if (!s.empty() && s[0] == comment_char_) return {};
-    for (std::size_t i = 1; i < s.size(); ++i) {
-      if (s[i] == comment_char_ && IsLineBlank(s[i - 1]) && (i + 1 == s.size() || IsSpace(s[i + 1]))) {
-        s = s.substr(0, i - 1);
-        break;
-      }
-    }
-    return Trim(s);
-  }
-
-  bool Active() const { return conditions_.empty() || (conditions_.back().outer_active && conditions_.back().state); }
-
-  void ReadLine(std::string_view raw, const std::string& file, int line, int depth) {
-    const std::string_view text = StripComment(Trim(raw));
-    if (text.empty()) return;
-    const auto [word, rest] = SplitKeyword(text);
-    const std::string keyword = common::UpperCopy(word);
-    if (keyword == "IF" || keyword == "IFDEF" || keyword == "IFNDEF") {
-      Condition c{Active(), false, false, false};
-      if (c.outer_active) {
-        const std::string expanded = Expand(rest, file, line);
-        c.state = keyword == "IF" ? Evaluate(expanded, file, line) : IsDefined(expanded, keyword, file, line);
-      }
-      c.was_true = c.state;
-      conditions_.push_back(c);
-    } else if (keyword == "ELSEIF" || keyword == "ELIF") {
-      if (conditions_.empty() || conditions_.back().in_else) Fail(file, line, "elseif without its if");
-      Condition& c = conditions_.back();
-      c.state = !c.was_true && c.outer_active && Evaluate(Expand(rest, file, line), file, line);
-      c.was_true = c.was_true || c.state;
-    } else if (keyword == "ELSE") {
-      if (conditions_.empty() || conditions_.back().in_else) Fail(file, line, "else without its if");
-      Condition& c = conditions_.back();
-      c.in_else = true;
-      c.state = !c.was_true;
-    } else if (keyword == "ENDIF") {
-      if (conditions_.empty()) Fail(file, line, "endif without its if");
-      conditions_.pop_back();
-    } else if (!Active()) {
-      return;
-    } else if (keyword == "SET") {
-      Set(Expand(rest, file, line), file, line);
-    } else if (keyword == "INCLUDE") {
-      Include(Trim(Expand(rest, file, line)), file, line, depth);
-    } else if (keyword == "COMMENTCHAR") {
-      if (rest.empty() || kCommentChars.find(rest[0]) == std::string_view::npos) {
-        Fail(file, line, "commentChar needs one of the characters " + std::string(kCommentChars));
-      }
-      SetVar(std::string(1, comment_char_), "");
-      comment_char_ = rest[0];
-      SetVar(std::string(1, comment_char_), std::string(1, comment_char_));
-    } else {
-      const std::string expanded = Expand(text, file, line);
-      const auto [name, value] = SplitKeyword(expanded);
-      Keyword(common::UpperCopy(name), std::string(name), value, file, line);
-    }
-  }
-
-  // Puts in [var] references; a backtick command is an error, a lone
-  // backtick stays as it is.
-  std::string Expand(std::string_view text, const std::string& file, int line) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '`' && text.find('`', i + 1) != std::string_view::npos) {
-        Fail(file, line, "a backtick command is never run");
-      }
-      const std::size_t close = text[i] == '[' ? text.find(']', i) : std::string_view::npos;
-      if (close == std::string_view::npos) {
-        out.push_back(text[i]);
-        continue;
-      }
-      out += GetVar(text.substr(i + 1, close - i - 1));
-      i = close;
-    }
-    return out;
-  }
-
-  // "set NAME=VALUE"; a value in double quotes ends at the next one not
-  // after a backslash. An empty value unsets the variable.
-  void Set(std::string_view text, const std::string& file, int line) {
-    const std::size_t eq = text.find('=');
-    const std::string_view name = Trim(text.substr(0, eq == std::string_view::npos ? 0 : eq));
-    if (eq == std::string_view::npos || name.empty()) Fail(file, line, "set needs NAME=VALUE");
-    std::string_view value = Trim(text.substr(eq + 1));
-    if (!value.empty() && value[0] == '"') {
-      std::size_t end = 1;
-      while (end < value.size() && (value[end] != '"' || value[end - 1] == '\\')) ++end;
-      value = value.substr(1, end - 1);
-    }
-    SetVar(std::string(name), std::string(value));
-  }
-
-  // "[not] LEFT op RIGHT" with op one of == != (letter case ignored) and
-  // =~ !~ (RIGHT a pattern of * and ?); quotes hide operators and stay
-  // part of the text compared.
-  bool Evaluate(std::string_view text, const std::string& file, int line) {
-    std::string_view s = Trim(text);
-    bool result = true;
-    if (s.size() >= 4 && common::EqualsIgnoreCase(s.substr(0, 4), "not ")) {
-      result = false;
-      s = Trim(s.substr(4));
-    }
-    bool quoted = false;
-    std::size_t op = 0;
-    for (; op + 1 < s.size(); ++op) {
-      if (s[op] == '\\' && (s[op + 1] == '\\' || s[op + 1] == '"')) {
-        ++op;
-      } else if (s[op] == '"') {
-        quoted = !quoted;
-      } else if (!quoted && (s[op] == '=' || s[op] == '!') && (s[op + 1] == '=' || s[op + 1] == '~')) {
-        break;
-      }
-    }
-    if (op + 1 >= s.size()) Fail(file, line, "if needs ==, !=, =~ or !~");
-    const std::string_view left = Trim(s.substr(0, op));
-    const std::string_view right = Trim(s.substr(op + 2));
-    const bool match = s[op + 1] == '~' ? MatchesPattern(right, left) : common::EqualsIgnoreCase(left, right);
-    return result == (match != (s[op] == '!'));
-  }
-
-  bool IsDefined(std::string_view text, const std::string& keyword, const std::string& file, int line) {
-    const std::string_view name = Trim(text);
-    if (name.empty()) Fail(file, line, keyword == "IFDEF" ? "ifdef needs a name" : "ifndef needs a name");
-    return !GetVar(name).empty() != (keyword == "IFNDEF");
-  }
-
-  std::string GetVar(std::string_view name) {
-    const std::string key = common::UpperCopy(name);
-    for (const auto& [k, v] : vars_) {
-      if (k == key) return v;
-    }
-    return env_.GetEnvVar(name);
-  }
-
-  void SetVar(const std::string& name, std::string value) {
-    const std::string key = common::UpperCopy(name);
-    std::erase_if(vars_, [&](const auto& var) { return var.first == key; });
-    if (!value.empty()) vars_.emplace_back(key, std::move(value));
-  }
-
   // The block that link keywords change: the defaults while they are
   // being described, else the last link.
   FidoLink& Block(const std::string& keyword, const std::string& file, int line) {
     if (in_defaults_) return defaults_;
-    if (config_.links.empty()) Fail(file, line, keyword + " stands outside a Link block");
+    if (config_.links.empty()) FailFidoLine(file, line, keyword + " stands outside a Link block");
     return config_.links.back();
   }
 
   // `keyword` is upper-cased, `written` as the line has it (for messages).
-  void Keyword(const std::string& keyword, const std::string& written, std::string_view value,
-               const std::string& file, int line) {
+  void Keyword(const std::string& keyword, const std::string& written, std::string_view value, const std::string& file,
+               int line) {
     if (keyword == "ADDRESS") {
-      const std::string_view text = SplitKeyword(value).first;
+      const std::string_view text = value.substr(0, value.find_first_of(" \t"));
       FidoAddress address;
-      if (text.empty()) Fail(file, line, written + " needs an address");
-      if (!ParseFidoAddress(text, &address)) Fail(file, line, written + " " + std::string(text) + " is not an address");
+      if (text.empty()) FailFidoLine(file, line, written + " needs an address");
+      if (!ParseFidoAddress(text, &address))
+        FailFidoLine(file, line, written + " " + std::string(text) + " is not an address");
       config_.addresses.push_back(address);
     } else if (std::string* path = PathOf(keyword)) {
-      if (value.empty()) Fail(file, line, written + " needs a path");
-      if (!path->empty()) Fail(file, line, written + " is given twice");
+      if (value.empty()) FailFidoLine(file, line, written + " needs a path");
+      if (!path->empty()) FailFidoLine(file, line, written + " is given twice");
       *path = value;
     } else if (keyword == "BUNDLENAMESTYLE") {
       config_.bundle_name_style =
-          static_cast<BundleNameStyle>(ChooseOrFail(kBundleNameStyles, written, value, file, line));
+          static_cast<BundleNameStyle>(ChooseOrFailFidoLine(kBundleNameStyles, written, value, file, line));
     } else if (keyword == "SEPARATEBUNDLES") {
-      config_.separate_bundles = ChooseOrFail(kBools, written, value, file, line) != 0;
+      config_.separate_bundles = ChooseOrFailFidoLine(kBools, written, value, file, line) != 0;
     } else if (keyword == "LINK") {
-      if (value.empty()) Fail(file, line, written + " needs a name");
+      if (value.empty()) FailFidoLine(file, line, written + " needs a name");
       FidoLink link = has_defaults_ ? defaults_ : FidoLink();
       link.name = value;
       link.file = file;
@@ -364,7 +114,7 @@ class FidoReader {
           defaults_ = FidoLink();
         }
       } else {
-        Fail(file, line, written + " takes begin, end or destroy");
+        FailFidoLine(file, line, written + " takes begin, end or destroy");
       }
       file_box_here_ = false;
     } else {
@@ -376,22 +126,23 @@ class FidoReader {
                    const std::string& file, int line) {
     if (keyword == "AKA") {
       FidoLink& link = Block(written, file, line);
-      if (value.empty()) Fail(file, line, written + " needs an address");
-      if (!ParseFidoAddress(value, &link.aka)) Fail(file, line, written + " " + std::string(value) + " is not an address");
+      if (value.empty()) FailFidoLine(file, line, written + " needs an address");
+      if (!ParseFidoAddress(value, &link.aka))
+        FailFidoLine(file, line, written + " " + std::string(value) + " is not an address");
       link.has_aka = true;
     } else if (keyword == "FILEBOX") {
       FidoLink& link = Block(written, file, line);
-      if (value.empty()) Fail(file, line, written + " needs a path");
-      if (file_box_here_) Fail(file, line, written + " is given twice for one link");
+      if (value.empty()) FailFidoLine(file, line, written + " needs a path");
+      if (file_box_here_) FailFidoLine(file, line, written + " is given twice for one link");
       link.file_box = value;
       file_box_here_ = true;
     } else if (keyword == "FILEBOXALWAYS") {
       FidoLink& link = Block(written, file, line);
-      link.file_box_always = ChooseOrFail(kBools, written, value, file, line) != 0;
+      link.file_box_always = ChooseOrFailFidoLine(kBools, written, value, file, line) != 0;
     } else if (keyword == "FLAVOUR" || keyword == "NETMAILFLAVOUR" || keyword == "ECHOMAILFLAVOUR" ||
                keyword == "FILEECHOFLAVOUR") {
       FidoLink& link = Block(written, file, line);
-      const auto flavour = static_cast<LinkFlavour>(ChooseOrFail(kFlavours, written, value, file, line));
+      const auto flavour = static_cast<LinkFlavour>(ChooseOrFailFidoLine(kFlavours, written, value, file, line));
       if (keyword == "FLAVOUR" || keyword == "NETMAILFLAVOUR") link.netmail_flavour = flavour;
       if (keyword == "FLAVOUR" || keyword == "ECHOMAILFLAVOUR") link.echomail_flavour = flavour;
       if (keyword == "FLAVOUR" || keyword == "FILEECHOFLAVOUR") link.fileecho_flavour = flavour;
@@ -407,13 +158,13 @@ class FidoReader {
       } else if (how == "FAREA") {
         link.file_paused = true;
       } else {
-        Fail(file, line, written + " takes on, off, earea or farea");
+        FailFidoLine(file, line, written + " takes on, off, earea or farea");
       }
     } else if (keyword == "AUTOPAUSE") {
       FidoLink& link = Block(written, file, line);
       const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), common::IsAsciiDigit);
       if (!digits || !common::ParseWord(value, &link.auto_pause_days)) {
-        Fail(file, line, written + " needs a number of days 0 to 65535");
+        FailFidoLine(file, line, written + " needs a number of days 0 to 65535");
       }
     }
   }
@@ -427,24 +178,19 @@ class FidoReader {
     return nullptr;
   }
 
-  int ChooseOrFail(std::span<const Choice> choices, const std::string& keyword, std::string_view value,
-                   const std::string& file, int line) {
+  int ChooseOrFailFidoLine(std::span<const Choice> choices, const std::string& keyword, std::string_view value,
+                           const std::string& file, int line) {
     int chosen = 0;
     if (Choose(choices, value, &chosen)) return chosen;
     std::string words;
     for (const Choice& c : choices) {
       if (!c.word.empty()) words += (words.empty() ? "" : ", ") + common::UpperCopy(c.word);
     }
-    if (value.empty()) Fail(file, line, keyword + " needs one of " + words);
-    Fail(file, line, keyword + " " + std::string(value) + " is none of " + words);
+    if (value.empty()) FailFidoLine(file, line, keyword + " needs one of " + words);
+    FailFidoLine(file, line, keyword + " " + std::string(value) + " is none of " + words);
   }
 
-  platform::Env& env_;
   FidoConfig& config_;
-  std::vector<std::pair<std::string, std::string>> vars_;  // upper-cased name, value never empty
-  std::vector<Condition> conditions_;
-  std::vector<std::string> chain_;  // keys of the files being read
-  char comment_char_ = '#';
   FidoLink defaults_;
   bool has_defaults_ = false;   // a LinkDefaults block has been begun and not destroyed
   bool in_defaults_ = false;    // link keywords change the defaults
@@ -455,7 +201,11 @@ class FidoReader {
 
 FidoConfig ReadFidoConfig(platform::Env& env, std::string_view path, const FidoConfigOptions& options) {
   FidoConfig config;
-  FidoReader(env, options, config).ReadTop(std::string(path));
+  FidoKeywords keywords(config);
+  ReadFidoLines(env, path, options.os,
+                [&](std::string_view written, std::string_view value, const std::string& file, int line) {
+                  keywords.Line(written, value, file, line);
+                });
   return config;
 }
 

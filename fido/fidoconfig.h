@@ -1,9 +1,7 @@
 // Reads a husky fidoconfig file (the one configuration that hpt, htick and
 // their helpers share) for the node's addresses, the places of its
-// outbound and the settings of its links. The file's own preprocessor is
-// applied as the husky tools apply it: comments, continuation lines,
-// "include", "set" variables with [var] references, environment variables
-// and if/ifdef/ifndef/elseif/else/endif. Backtick commands are never run.
+// outbound and the settings of its links, after the file's own
+// preprocessor (fidoconfig_lines.h).
 #ifndef TALLY_FIDO_FIDOCONFIG_H_
 #define TALLY_FIDO_FIDOCONFIG_H_
 
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "fido/address.h"
+#include "fido/fidoconfig_lines.h"
 #include "platform/env.h"
 
 namespace fido {
@@ -26,18 +25,19 @@ enum class LinkFlavour { kUnset, kNormal, kHold, kCrash, kDirect, kImmediate };
 
 // One "Link" block, with what "LinkDefaults" gave it before its own lines.
 struct FidoLink {
-  std::string name;        // the rest of the "Link" line
-  FidoAddress aka;         // "Aka"
-  bool has_aka = false;    // false: the block has no Aka line
-  std::string file_box;    // "FileBox" as written; empty: none
+  std::string name;      // the rest of the "Link" line
+  FidoAddress aka;       // "Aka"
+  bool has_aka = false;  // false: the block has no Aka line
+  std::string file_box;  // "FileBox" as written; empty: none
   bool file_box_always = false;
-  LinkFlavour netmail_flavour = LinkFlavour::kUnset;    // "NetmailFlavour", or "Flavour"
-  LinkFlavour echomail_flavour = LinkFlavour::kUnset;   // "EchomailFlavour", or "Flavour"
-  LinkFlavour fileecho_flavour = LinkFlavour::kUnset;   // "FileEchoFlavour", or "Flavour"
-  bool echo_paused = false;                             // "Pause", "Pause earea"
-  bool file_paused = false;                             // "Pause", "Pause farea"
-  std::uint16_t auto_pause_days = 0;                    // "AutoPause"; 0: none
-  std::string file;  // the file and line of the "Link" line, for messages
+  LinkFlavour netmail_flavour = LinkFlavour::kUnset;   // "NetmailFlavour", or "Flavour"
+  LinkFlavour echomail_flavour = LinkFlavour::kUnset;  // "EchomailFlavour", or "Flavour"
+  LinkFlavour fileecho_flavour = LinkFlavour::kUnset;  // "FileEchoFlavour", or "Flavour"
+  bool echo_paused = false;                            // "Pause", "Pause earea"
+  bool file_paused = false;                            // "Pause", "Pause farea"
+  std::uint16_t auto_pause_days = 0;                   // "AutoPause"; 0: none
+  // Where the "Link" line stands, for messages.
+  std::string file;
   int line = 0;
 };
 
@@ -50,8 +50,8 @@ struct FidoConfig {
   bool separate_bundles = false;
   std::string file_boxes_dir;  // boxes named z.n.f.p and z.n.f.p.h
   std::string temp_outbound;
-  std::string tic_outbound;    // htick
-  std::string busy_file_dir;   // htick
+  std::string tic_outbound;     // htick
+  std::string busy_file_dir;    // htick
   std::vector<FidoLink> links;  // in the order of their "Link" lines
 };
 
@@ -62,27 +62,15 @@ struct FidoConfigOptions {
   std::string os = "UNIX";
 };
 
-// Reads `path` and the files it includes. Keywords and variable names are
-// matched in any letter case; keywords other than those of FidoConfig are
-// passed over. A relative "include" starts in the directory of the file
-// that includes it. Predefined variables: [OS], [configdir] (the directory
-// of `path`), [module] (a blank: tally is none of the husky modules), and
-// [[], [`], ["], ['], [#] for those characters; a name that is not set is
-// looked up in the environment, and an unknown one gives nothing.
-//
-// Ends the run with "Error reading mailer CTL." (the reason in the detail)
-// when `path` cannot be read. Every other error is "Error in FILE line N:
-// WHAT." for the line at fault: a file that cannot be included, an include
-// loop, includes nested deeper than kMaxFidoIncludeDepth, a backtick
-// command, a misplaced elseif, else or endif, an "if" without ==, !=, =~
-// or !~, a "set" without "=", an unknown comment character, a keyword
-// without its value or with a value it does not take, a path keyword given
-// twice (outside the branches of an if), a link keyword outside a Link or
-// LinkDefaults block, and an AutoPause that is not a number 0 to 65535.
+// Reads `path` and the files it includes through ReadFidoLines (which
+// says how the file is preprocessed and how that fails). Keywords are
+// matched in any letter case; those not in FidoConfig are passed over.
+// Besides the preprocessor's errors, ends the run with "Error in FILE line
+// N: WHAT." for a keyword without its value or with a value it does not
+// take, a path keyword given twice (outside the branches of an if), a link
+// keyword outside a Link or LinkDefaults block, and an AutoPause that is
+// not a number 0 to 65535.
 FidoConfig ReadFidoConfig(platform::Env& env, std::string_view path, const FidoConfigOptions& options = {});
-
-// Deepest nesting of "include" lines below the file read.
-inline constexpr int kMaxFidoIncludeDepth = 8;
 
 // Where the husky tools look when no file is named, after $FIDOCONFIG.
 inline constexpr std::string_view kFidoConfigPlaces[] = {"/etc/fido/config", "/usr/local/etc/fido/config"};

@@ -18,14 +18,6 @@ class FidoConfigTest : public ::testing::Test {
   FidoConfigTest() : env_(dir_.path()) {}
 
   void Write(const std::string& relative, const std::string& text) { WriteHostFile(dir_.Path(relative), text); }
-  std::string FatalOf(const std::string& path, const FidoConfigOptions& options = {}) {
-    try {
-      ReadFidoConfig(env_, path, options);
-    } catch (const common::Fatal& fatal) {
-      return fatal.message;
-    }
-    return "";
-  }
 
   testing_support::ScopedTempDir dir_;
   platform::TestEnv env_;
@@ -140,65 +132,6 @@ TEST_F(FidoConfigTest, NodeConfiguration) {
   EXPECT_EQ("", ReadFidoConfig(env_, "fido/config", FidoConfigOptions{"WIN"}).tic_outbound);
 }
 
-// Each text is a whole file; what its Outbound line ends up naming shows
-// how the preprocessor read it.
-TEST_F(FidoConfigTest, Preprocessor) {
-  const struct {
-    const char* text;
-    const char* outbound;
-  } cases[] = {
-      {"outbound /a\n", "/a"},
-      {"  OUTBOUND\t/a  \n", "/a"},
-      {"Outbound /a b\n", "/a b"},  // a path is the rest of the line
-      {"# Outbound /x\nOutbound /a\n", "/a"},
-      {"Outbound /a # comment\n", "/a"},
-      {"Outbound /a\t#\n", "/a"},
-      {"Outbound /a#b\n", "/a#b"},
-      {"Outbound /a #b\n", "/a #b"},  // "#" must stand alone
-      {"Outbound /a# b\n", "/a# b"},
-      {"commentChar ;\nOutbound /a # b ; c\n", "/a # b"},
-      {"commentChar %\n% a comment\nOutbound /a\n", "/a"},
-      {"Outbound /a \\\n/b\n", "/a /b"},
-      {"Outbound /a \\\n  b \\\n c\n", "/a   b  c"},
-      {"Outbound /a\\\n", "/a\\"},  // no blank before the backslash
-      {"set d=/a\nOutbound [d]/b\n", "/a/b"},
-      {"SET D = /a \nOutbound [d]/b\n", "/a/b"},
-      {"set d=\"/a b\" rest\nOutbound [d]\n", "/a b"},
-      {"set d=\"/a\\\"b\"\nOutbound [d]\n", "/a\\\"b"},
-      {"set d=/a\nset d=\nOutbound /x[d]\n", "/x"},
-      {"Outbound /x[nothing]y\n", "/xy"},
-      {"Outbound [HOME]/out\n", "/home/fido/out"},
-      {"set HOME=/elsewhere\nOutbound [home]/out\n", "/elsewhere/out"},
-      {"Outbound /a[[]b]\n", "/a[b]"},
-      {"Outbound /a[b\n", "/a[b"},
-      {"Outbound /a[`]x[`]\n", "/a`x`"},
-      {"Outbound /a`b\n", "/a`b"},
-      {"Outbound [configdir]out\n", "out"},
-      {"if [OS]==UNIX\nOutbound /unix\nelse\nOutbound /other\nendif\n", "/unix"},
-      {"if [OS] == unix\nOutbound /unix\nendif\n", "/unix"},
-      {"if [OS]!=UNIX\nOutbound /other\nelse\nOutbound /unix\nendif\n", "/unix"},
-      {"if not [OS]==WIN\nOutbound /notwin\nendif\n", "/notwin"},
-      {"if [OS]=~u*x\nOutbound /pattern\nendif\n", "/pattern"},
-      {"if [OS]!~W?N\nOutbound /pattern\nendif\n", "/pattern"},
-      {"if \"a==b\"==x\nOutbound /x\nelse\nOutbound /quoted\nendif\n", "/quoted"},
-      {"if [module]==hpt\nOutbound /hpt\nelseif [OS]==WIN\nOutbound /win\nelseif [OS]==UNIX\nOutbound /unix\n"
-       "elseif [OS]==UNIX\nOutbound /twice\nelse\nOutbound /else\nendif\n",
-       "/unix"},
-      {"if a==b\nif [OS]==UNIX\nOutbound /inner\nendif\nelse\nOutbound /outer\nendif\n", "/outer"},
-      {"if a==b\nif bad expression\nset x=`cmd`\nelse\nendif\nendif\nOutbound /a\n", "/a"},
-      {"ifdef HOME\nOutbound /home\nendif\n", "/home"},
-      {"ifndef HOME\nOutbound /x\nelse\nOutbound /y\nendif\n", "/y"},
-      {"ifdef NOT_SET_ANYWHERE\nOutbound /x\nendif\nOutbound /y\n", "/y"},
-      {"set x=1\nifdef X\nOutbound /set\nendif\n", "/set"},
-      {"set var=HOME\nifdef [var]\nOutbound /indirect\nendif\n", "/indirect"},
-  };
-  env_.SetEnvVar("HOME", "/home/fido");
-  for (const auto& c : cases) {
-    Write("c", c.text);
-    EXPECT_EQ(c.outbound, ReadFidoConfig(env_, "c").outbound) << c.text;
-  }
-}
-
 TEST_F(FidoConfigTest, KeywordValues) {
   const struct {
     const char* text;
@@ -219,8 +152,8 @@ TEST_F(FidoConfigTest, KeywordValues) {
        BundleNameStyle::kTimeStamp, false, LinkFlavour::kHold, LinkFlavour::kHold, false, true, false},
       {"link a\npause on\npause off\nflavour direct\nnetmailflavour crash\n", BundleNameStyle::kUnset, false,
        LinkFlavour::kCrash, LinkFlavour::kDirect, false, false, false},
-      {"link a\npause earea\npause farea\n", BundleNameStyle::kUnset, false, LinkFlavour::kUnset,
-       LinkFlavour::kUnset, true, true, false},
+      {"link a\npause earea\npause farea\n", BundleNameStyle::kUnset, false, LinkFlavour::kUnset, LinkFlavour::kUnset,
+       true, true, false},
       // After "LinkDefaults end" link keywords go on changing the last link.
       {"link a\nlinkdefaults\npause\nlinkdefaults end\nflavour crash\n", BundleNameStyle::kUnset, false,
        LinkFlavour::kCrash, LinkFlavour::kCrash, false, false, false},
@@ -245,24 +178,6 @@ TEST_F(FidoConfigTest, ErrorsNameTheFileAndLine) {
     std::map<std::string, std::string> files;  // the first read is "c"
     std::string message;
   } cases[] = {
-      {{{"c", "Outbound /a\nName `hostname`\n"}}, "Error in c line 2: a backtick command is never run."},
-      {{{"c", "set v=x\nOutbound /a \\\n [v]`id`\n"}}, "Error in c line 2: a backtick command is never run."},
-      {{{"c", "if `uname`==Linux\nendif\n"}}, "Error in c line 1: a backtick command is never run."},
-      {{{"c", "include d/inc\n"}, {"d/inc", "\n\nAddress 2:5020/1\nset x=`id`\n"}},
-       "Error in d/inc line 4: a backtick command is never run."},
-      {{{"c", "include a\n"}, {"a", "include b\n"}, {"b", "# b\ninclude A\n"}}, "Error in b line 2: include loop at A."},
-      {{{"c", "include c\n"}}, "Error in c line 1: include loop at c."},
-      {{{"c", "\ninclude none\n"}}, "Error in c line 2: cannot read none."},
-      {{{"c", "include\n"}}, "Error in c line 1: include needs a file name."},
-      {{{"c", "else\n"}}, "Error in c line 1: else without its if."},
-      {{{"c", "if a==a\nelse\nelse\nendif\n"}}, "Error in c line 3: else without its if."},
-      {{{"c", "if a==a\nelse\nelseif b==b\nendif\n"}}, "Error in c line 3: elseif without its if."},
-      {{{"c", "endif\n"}}, "Error in c line 1: endif without its if."},
-      {{{"c", "if [OS]\nendif\n"}}, "Error in c line 1: if needs ==, !=, =~ or !~."},
-      {{{"c", "ifdef\nendif\n"}}, "Error in c line 1: ifdef needs a name."},
-      {{{"c", "set x\n"}}, "Error in c line 1: set needs NAME=VALUE."},
-      {{{"c", "set =x\n"}}, "Error in c line 1: set needs NAME=VALUE."},
-      {{{"c", "commentChar /\n"}}, "Error in c line 1: commentChar needs one of the characters !#$%;."},
       {{{"c", "Address\n"}}, "Error in c line 1: Address needs an address."},
       {{{"c", "Address 2:5020\n"}}, "Error in c line 1: Address 2:5020 is not an address."},
       {{{"c", "Outbound\n"}}, "Error in c line 1: Outbound needs a path."},
@@ -271,7 +186,8 @@ TEST_F(FidoConfigTest, ErrorsNameTheFileAndLine) {
       {{{"c", "BundleNameStyle fancy\n"}},
        "Error in c line 1: BundleNameStyle fancy is none of TIMESTAMP, ADDRDIFF, ADDRDIFFALWAYS, AMIGA, ADDRSCRC32, "
        "ADDRSCRC32ALWAYS."},
-      {{{"c", "SeparateBundles maybe\n"}}, "Error in c line 1: SeparateBundles maybe is none of ON, YES, 1, OFF, NO, 0."},
+      {{{"c", "SeparateBundles maybe\n"}},
+       "Error in c line 1: SeparateBundles maybe is none of ON, YES, 1, OFF, NO, 0."},
       {{{"c", "Link\n"}}, "Error in c line 1: Link needs a name."},
       {{{"c", "LinkDefaults now\n"}}, "Error in c line 1: LinkDefaults takes begin, end or destroy."},
       {{{"c", "Aka 2:5020/2\n"}}, "Error in c line 1: Aka stands outside a Link block."},
@@ -283,7 +199,6 @@ TEST_F(FidoConfigTest, ErrorsNameTheFileAndLine) {
       {{{"c", "Link a\nAutoPause -1\n"}}, "Error in c line 2: AutoPause needs a number of days 0 to 65535."},
       {{{"c", "Link a\nAutoPause 65536\n"}}, "Error in c line 2: AutoPause needs a number of days 0 to 65535."},
       {{{"c", "Link a\nAutoPause\n"}}, "Error in c line 2: AutoPause needs a number of days 0 to 65535."},
-      {{{"none", ""}}, "Error reading mailer CTL."},
   };
   for (const auto& c : cases) {
     testing_support::ScopedTempDir dir;
@@ -299,27 +214,6 @@ TEST_F(FidoConfigTest, ErrorsNameTheFileAndLine) {
   }
 }
 
-TEST_F(FidoConfigTest, IncludeDepth) {
-  // Eight levels below the file read are read; a ninth is an error.
-  for (int i = 0; i < 9; ++i) Write(std::to_string(i), "include " + std::to_string(i + 1) + "\n");
-  Write("9", "Outbound /deep\n");
-  EXPECT_EQ("Error in 8 line 1: includes nested too deep at 9.", FatalOf("0"));
-  EXPECT_EQ("/deep", ReadFidoConfig(env_, "1").outbound);
-}
-
-TEST_F(FidoConfigTest, IncludedFilesShareVariablesAndConditions) {
-  // What an included file sets holds after it, and an if it opens is
-  // closed by the file that included it.
-  Write("c",
-        "set p=/one\ninclude part\nset p=/two\nif a==b\ninclude part\nendif\n"
-        "include open\nOutbound /hidden\nendif\nTicOutbound [p][seen]\n");
-  Write("part", "set seen=[seen]x\n");
-  Write("open", "if [seen]==y\n");
-  const FidoConfig config = ReadFidoConfig(env_, "c");
-  EXPECT_EQ("/twox", config.tic_outbound);
-  EXPECT_EQ("", config.outbound);
-}
-
 TEST_F(FidoConfigTest, FindFidoConfig) {
   Write("env/myconf", "");
   Write("env/config", "");
@@ -333,13 +227,10 @@ TEST_F(FidoConfigTest, FindFidoConfig) {
     std::span<const std::string_view> places;
     const char* found;
   } cases[] = {
-      {"env/myconf", both, "env/myconf"},
-      {"", both, "etc/fido/config"},
-      {"", second, "usr/fido/config"},
-      {"env/gone", second, "usr/fido/config"},
+      {"env/myconf", both, "env/myconf"}, {"", both, "etc/fido/config"},
+      {"", second, "usr/fido/config"},    {"env/gone", second, "usr/fido/config"},
       {"env/gone", none, "env/config"},  // "config" beside the file that is not there
-      {"gone/myconf", none, ""},
-      {"", none, ""},
+      {"gone/myconf", none, ""},          {"", none, ""},
   };
   for (const auto& c : cases) {
     env_.SetEnvVar("FIDOCONFIG", c.fidoconfig);

@@ -26,7 +26,8 @@ bool Trimmed(std::string_view s) {
 
 void CheckError(const common::Fatal& f) {
   bool named = false;
-  for (const char* file : {"c", "a", "b"}) named = named || f.message.starts_with(std::string("Error in ") + file + " line ");
+  for (const char* file : {"c", "a", "b"})
+    named = named || f.message.starts_with(std::string("Error in ") + file + " line ");
   Check(named && f.message.ends_with("."));
 }
 
