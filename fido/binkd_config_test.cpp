@@ -187,7 +187,7 @@ TEST_F(BinkdConfigTest, NodeOutboxes) {
 }
 
 TEST(ParseBinkdAddressTest, PartsLeftOutComeFromTheMainAddress) {
-  const FidoAddress main{2, 5020, 1, 0};
+  const FidoAddress main{2, 5020, 1, 3};  // its point is never taken
   const struct {
     const char* text;
     bool with_main;
