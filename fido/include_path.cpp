@@ -1,0 +1,30 @@
+#include "fido/include_path.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+
+namespace fido {
+
+namespace {
+
+bool IsAbsolute(std::string_view path) {
+  return (!path.empty() && (path[0] == '/' || path[0] == '\\')) || (path.size() >= 2 && path[1] == ':');
+}
+
+}  // namespace
+
+std::string IncludedPath(std::string_view including_file, std::string_view name) {
+  if (IsAbsolute(name)) return std::string(name);
+  const std::size_t sep = including_file.find_last_of("\\/:");
+  std::string path(sep == std::string_view::npos ? std::string_view() : including_file.substr(0, sep + 1));
+  return path.append(name);
+}
+
+std::string IncludeKey(std::string_view path) {
+  std::string key = common::UpperCopy(path);
+  std::replace(key.begin(), key.end(), '/', '\\');
+  return key;
+}
+
+}  // namespace fido
