@@ -17,41 +17,19 @@ bool ParseOutboundMailer(std::string_view text, OutboundMailer* mailer) {
   return true;
 }
 
-std::vector<std::vector<std::string>> AllCtlValues(const std::vector<std::string>& lines, std::string_view key) {
-  const std::string pattern = common::UpperCopy(std::string(key) + " ");
-  std::vector<std::vector<std::string>> values;
-  for (const std::string& line : lines) {
-    if (common::UpperCopy(line.substr(0, pattern.size())) != pattern) continue;
-    std::vector<std::string> words;
-    std::size_t i = pattern.size();
-    while (true) {
-      while (i < line.size() && line[i] == ' ') ++i;
-      if (i >= line.size() || line[i] == ';') break;
-      const std::size_t end = std::min(line.find_first_of(" ;", i), line.size());
-      words.push_back(line.substr(i, end - i));
-      i = end;
-    }
-    if (!words.empty()) values.push_back(std::move(words));
-  }
-  return values;
-}
-
-outbound::OutboundStyles TakeOutboundKeys(const std::vector<std::string>& lines, std::string_view where) {
+outbound::OutboundStyles TakeOutboundKeys(const ControlFile& ctl) {
   outbound::OutboundStyles styles;
-  for (const std::vector<std::string>& words : AllCtlValues(lines, "Outbound")) {
+  for (const CtlEntry* entry : ctl.All("Outbound")) {
+    const std::vector<std::string>& words = entry->words;
     outbound::BsoRoot root{words[0], 0};
     if (words.size() > 1 && (!common::ParseWord(words[1], &root.default_zone) || root.default_zone == 0)) {
-      common::FatalError("Error in Outbound variable.", std::string(where) + ": Outbound " + words[0] + " " + words[1] +
+      common::FatalError("Error in Outbound variable.", ctl.Where() + ": Outbound " + words[0] + " " + words[1] +
                                                             ": the zone is not a number 1 to 65535");
     }
     styles.bso_roots.push_back(std::move(root));
   }
-  for (const std::vector<std::string>& words : AllCtlValues(lines, "AmigaOutbound")) {
-    styles.aso_dirs.push_back(words[0]);
-  }
-  for (const std::vector<std::string>& words : AllCtlValues(lines, "LongBoxes")) {
-    styles.long_box_dirs.push_back(words[0]);
-  }
+  for (const CtlEntry* entry : ctl.All("AmigaOutbound")) styles.aso_dirs.push_back(entry->words[0]);
+  for (const CtlEntry* entry : ctl.All("LongBoxes")) styles.long_box_dirs.push_back(entry->words[0]);
   return styles;
 }
 

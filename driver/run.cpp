@@ -49,7 +49,7 @@ void ShowBanner(platform::Env& env) {
 // Maps the DriveA..DriveZ keys of tally.ctl onto the host.
 void MapDrives(platform::Env& env, const ControlFile& ctl, Verbose& verbose) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string dir = ctl.GetCtlVar(std::string("Drive") + letter);
+    const std::string dir = ctl.Value(std::string("Drive") + letter);
     if (dir.empty()) continue;
     env.MapDrive(letter, dir);
     verbose.Drive(letter);

@@ -3,6 +3,7 @@
 #include "common/line_reader.h"
 #include "common/text.h"
 #include "outbound/out_files.h"
+#include "outbound/named_file.h"
 #include "outbound/names.h"
 #include "outbound/orphan_bundles.h"
 #include "outbound/style_names.h"
@@ -36,12 +37,12 @@ void ForEachListedFile(platform::Env& env, const std::string& list_path,
                        const fido::FidoAddress& link) {
   ForEachListedPath(env, list_path, [&](const std::string& path) {
     platform::DirEntry entry;
-    const platform::Status s = platform::FindFirstFile(env, path, &entry);
-    if (s.ok()) {
+    std::string host_path;
+    if (FindNamedFile(env, path, &entry, &host_path)) {
       add(entry.name, entry.size);
       if (health != nullptr) NoteNamedFile(*health, path, entry.name, false);
-    } else if (health != nullptr && NothingThere(s.code)) {
-      health->missing_attachments.push_back({path, LookupHostPath(s.message), list_path, link});
+    } else if (health != nullptr) {
+      health->missing_attachments.push_back({path, std::move(host_path), list_path, link});
     }
   });
 }

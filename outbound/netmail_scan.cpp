@@ -2,6 +2,7 @@
 
 #include "common/fatal_error.h"
 #include "outbound/msg_reader.h"
+#include "outbound/named_file.h"
 #include "outbound/names.h"
 #include "outbound/orphan_bundles.h"
 
@@ -10,27 +11,16 @@ namespace outbound {
 namespace {
 
 // The size of the file that an attach subject names, 0 when it (or its
-// directory) does not exist; *missing is then true and *host_path (when
-// given) where it was looked for, else *host_path is the name the host
-// stores.
+// directory) does not exist; *missing is then true and *host_path where it
+// was looked for, else *host_path is the name the host stores.
 std::uint64_t AttachedFileSize(platform::Env& env, std::string_view word, bool* missing, std::string* host_path) {
   *missing = true;
   if (word.empty()) return 0;  // two blanks in a row, or a blank at the start
   platform::DirEntry entry;
-  const platform::Status s = platform::FindFirstFile(env, word, &entry);
-  switch (s.code) {
-    case platform::Code::kOk:
-      *missing = false;
-      if (host_path != nullptr) *host_path = std::move(entry.name);
-      return entry.size;
-    case platform::Code::kNoMatch:
-    case platform::Code::kFileNotFound:
-    case platform::Code::kPathNotFound:
-      if (host_path != nullptr) *host_path = LookupHostPath(s.message);
-      return 0;
-    default:
-      common::FatalError("Error checking " + std::string(word) + ".", common::PathDetail(word, s.message));
-  }
+  if (!FindNamedFile(env, word, &entry, host_path)) return 0;
+  *missing = false;
+  *host_path = std::move(entry.name);
+  return entry.size;
 }
 
 // Reads and, when it is outbound, accounts one listed message file.
@@ -96,7 +86,7 @@ void AccountMessage(platform::Env& env, const fido::MsgHeader& header, LinkTable
     bool missing = false;
     std::string host_path;
     const auto size =
-        static_cast<std::int64_t>(AttachedFileSize(env, word, &missing, health ? &host_path : nullptr));
+        static_cast<std::int64_t>(AttachedFileSize(env, word, &missing, &host_path));
     if (health && missing) {
       health->missing_attachments.push_back({std::string(word), std::move(host_path), message_file, header.DestAddr});
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/fatal_error.h"
+#include "outbound/named_file.h"
 #include "outbound/names.h"
 #include "outbound/orphan_bundles.h"
 
@@ -13,19 +14,6 @@ namespace {
 void LowerOldestDate(LinkTotals& link, std::int32_t date) {
   link.OldestDate = std::min(link.OldestDate, date);
   link.Dated = true;
-}
-
-// Looks up a file that a flow file names. True and `entry` set when it is
-// there; false when it (or its directory) is not, with *host_path where it
-// was looked for.
-bool FindNamedFile(platform::Env& env, std::string_view path, platform::DirEntry* entry, std::string* host_path) {
-  const platform::Status s = platform::FindFirstFile(env, path, entry);
-  if (s.ok()) return true;
-  if (NothingThere(s.code)) {
-    *host_path = LookupHostPath(s.message);
-    return false;
-  }
-  common::FatalError("Error checking " + std::string(path) + ".");
 }
 
 void AccountFlowFile(platform::Env& env, const std::string& text, const std::string& flow_path, LinkTotals& link,
