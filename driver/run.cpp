@@ -18,7 +18,7 @@
 #include "msgbase/posting_header.h"
 #include "msgbase/serial_file.h"
 #include "msgbase/squish_writer.h"
-#include "outbound/link_table.h"
+#include "results/link_table.h"
 #include "outbound/orphan_bundles.h"
 #include "outbound/other_styles.h"
 #include "outbound/scan_outbound.h"
@@ -184,7 +184,7 @@ void DeliverJson(platform::Env& env, const RunOptions& options, const std::strin
   }
 }
 
-CheckFigures Figures(const outbound::LinkTable& table, std::int64_t grand_total, const outbound::Health& health,
+CheckFigures Figures(const results::LinkTable& table, std::int64_t grand_total, const results::Health& health,
                      int alert_days) {
   CheckFigures figures;
   figures.stale = report::StaleLinks(table, alert_days);
@@ -192,7 +192,7 @@ CheckFigures Figures(const outbound::LinkTable& table, std::int64_t grand_total,
   figures.missing_attachments = health.missing_attachments.size();
   figures.total = grand_total;
   figures.links = table.Count();
-  for (const outbound::LinkTotals& link : table.Links()) {
+  for (const results::LinkTotals& link : table.Links()) {
     figures.oldest_days = std::max(figures.oldest_days, report::OldestAgeDays(link, table.Today()).value_or(0));
   }
   figures.alert_days = alert_days;
@@ -210,8 +210,8 @@ void Run(platform::Env& env, const RunOptions& options, std::string* check_line,
   // (long boxes report nothing).
   const bool want_health = options.verbose || options.check || !json_target.empty();
 
-  outbound::LinkTable table;
-  outbound::Health health;
+  results::LinkTable table;
+  results::Health health;
   table.ComputeToday(env.Now());
   if (s.other_mailer) {
     // These mailers keep no NetMail directory: tally.ctl (or binkd's

@@ -33,7 +33,7 @@ void ForEachListedPath(platform::Env& env, const std::string& list_path,
 }
 
 void ForEachListedFile(platform::Env& env, const std::string& list_path,
-                       const std::function<void(std::string_view name, std::uint64_t size)>& add, Health* health,
+                       const std::function<void(std::string_view name, std::uint64_t size)>& add, results::Health* health,
                        const fido::FidoAddress& link) {
   ForEachListedPath(env, list_path, [&](const std::string& path) {
     platform::DirEntry entry;
@@ -51,7 +51,7 @@ void BoxSums::Add(std::string_view name, std::uint64_t size) {
   (IsArcMailName(name) ? arc_mail : files) += static_cast<std::int64_t>(size);
 }
 
-BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, Health* health,
+BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::Health* health,
                        const fido::FidoAddress& link) {
   BoxSums sums;
   const platform::Status s = platform::ForEachEntry(env, box_dir + "*.*", kOutFileMask, [&](const platform::DirEntry& entry) {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fido/address.h"
-#include "outbound/health.h"
+#include "results/health.h"
 #include "platform/env.h"
 
 namespace outbound {
@@ -43,7 +43,7 @@ void ForEachListedPath(platform::Env& env, const std::string& list_path,
 // `list_path`. Either costs no lookup beyond the one each line gets.
 void ForEachListedFile(platform::Env& env, const std::string& list_path,
                        const std::function<void(std::string_view name, std::uint64_t size)>& add,
-                       Health* health = nullptr, const fido::FidoAddress& link = {});
+                       results::Health* health = nullptr, const fido::FidoAddress& link = {});
 
 // Sums the files of box directory `box_dir` (ends with a separator) and of
 // the "TOBESENT.$$$" list in it (one path per line, a first "#" or "^"
@@ -52,7 +52,7 @@ void ForEachListedFile(platform::Env& env, const std::string& list_path,
 // run with "Error scanning <box_dir>." when the box cannot be listed.
 // With `health`, the list's findings go there as ForEachListedFile says,
 // for the box's `link`.
-BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, Health* health = nullptr,
+BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::Health* health = nullptr,
                        const fido::FidoAddress& link = {});
 
 }  // namespace outbound

@@ -46,10 +46,10 @@ TEST_F(NamedFileTest, EveryNamingItemEndsTheRunOnAFailedLookup) {
   const struct {
     const char* name;
     unsigned failing_list_op;  // which listing operation is the named file's lookup
-    std::function<void(platform::Env&, LinkTable&)> scan;
+    std::function<void(platform::Env&, results::LinkTable&)> scan;
   } cases[] = {
       {"attach subject", 1,
-       [](platform::Env& env, LinkTable& table) {
+       [](platform::Env& env, results::LinkTable& table) {
          fido::MsgHeader header;
          header.DestAddr = {2, 5020, 1, 0};
          header.Attribute = fido::kAttrFileAttached;
@@ -57,13 +57,13 @@ TEST_F(NamedFileTest, EveryNamingItemEndsTheRunOnAFailedLookup) {
          AccountMessage(env, header, table);
        }},
       {"flow file", 1,
-       [](platform::Env& env, LinkTable& table) {
+       [](platform::Env& env, results::LinkTable& table) {
          platform::DirEntry entry;
          entry.described = true;
          AccountOutFile(env, "out/00010001.flo", entry, OutFileKind::kFlow, {2, 5020, 1, 0}, table);
        }},
       // The box's listing opens and reads its first entry before the lookup.
-      {"TOBESENT.$$$ list", 3, [](platform::Env& env, LinkTable&) { SumBoxContents(env, "box\\"); }},
+      {"TOBESENT.$$$ list", 3, [](platform::Env& env, results::LinkTable&) { SumBoxContents(env, "box\\"); }},
   };
   for (const auto& c : cases) {
     env_.FailAt(0, 0);

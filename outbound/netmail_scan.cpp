@@ -27,7 +27,7 @@ std::uint64_t AttachedFileSize(platform::Env& env, std::string_view word, bool* 
 // `header` is any MsgHeader; it is read anew (kept by the caller so that its
 // strings are not made anew for every message).
 void ScanOne(platform::Env& env, const std::string& path, const platform::DirEntry& entry, fido::MsgHeader& header,
-             LinkTable& table, Health* health) {
+             results::LinkTable& table, results::Health* health) {
   // An empty file is passed over (when the listing tells its size, without
   // being opened).
   if (entry.described && entry.size == 0) return;
@@ -49,7 +49,7 @@ void ScanOne(platform::Env& env, const std::string& path, const platform::DirEnt
 
 }  // namespace
 
-void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable& table, Health* health) {
+void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, results::LinkTable& table, results::Health* health) {
   // Each message is opened and asked for its size and date: the listing
   // need not look them up first.
   constexpr std::uint8_t kMask =
@@ -68,9 +68,9 @@ void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable&
   if (!s.ok()) common::FatalError("Error scanning NetMail directory.", common::PathDetail(net_mail_dir, s.message));
 }
 
-void AccountMessage(platform::Env& env, const fido::MsgHeader& header, LinkTable& table, Health* health,
+void AccountMessage(platform::Env& env, const fido::MsgHeader& header, results::LinkTable& table, results::Health* health,
                     const std::string& message_file) {
-  LinkTotals& link = table.FindOrAddLink(header.DestAddr);
+  results::LinkTotals& link = table.FindOrAddLink(header.DestAddr);
   if (header.Date < link.OldestDate) link.OldestDate = header.Date;
   link.Dated = true;
   if (!(header.Attribute & fido::kAttrFileAttached)) {

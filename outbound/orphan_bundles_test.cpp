@@ -28,7 +28,7 @@ class OrphanBundlesTest : public ::testing::Test {
     MakeHostDir(Host("fido/netmail"));
     MakeHostDir(Host("boxes"));
     paths_.NetMailDir = "C:\\FIDO\\NETMAIL\\";
-    table_.SetToday(PackDate(1997, 10, 5));
+    table_.SetToday(results::PackDate(1997, 10, 5));
   }
 
   std::string Host(const std::string& relative) const { return dir_.Path("c/" + relative); }
@@ -42,23 +42,23 @@ class OrphanBundlesTest : public ::testing::Test {
     WriteMsg(Host("fido/netmail/" + name), spec);
   }
 
-  Health Scan() {
-    Health health;
+  results::Health Scan() {
+    results::Health health;
     ScanOutbound(env_, paths_, {2, 5020, 1, 0}, table_, health);
     FindOrphanBundles(env_, health);
     return health;
   }
 
-  std::vector<std::string> OrphanPaths(const Health& health) {
+  std::vector<std::string> OrphanPaths(const results::Health& health) {
     std::vector<std::string> paths;
-    for (const OrphanBundle& o : health.orphan_bundles) paths.push_back(o.path);
+    for (const results::OrphanBundle& o : health.orphan_bundles) paths.push_back(o.path);
     return paths;
   }
 
   ScopedTempDir dir_;
   platform::TestEnv env_;
   fido::MailerPaths paths_;
-  LinkTable table_;
+  results::LinkTable table_;
 };
 
 // One of each problem, and nothing else reported: bundles named by a
@@ -80,7 +80,7 @@ TEST_F(OrphanBundlesTest, ExactlyOneOfEachProblem) {
   paths_.FileBoxDir = "C:\\BOXES\\";
   WriteHostFile(Host("boxes/024SS002.00/TOBESENT.$$$"), "C:\\OUT\\0000FFFE.WE2\r\n");
 
-  const Health health = Scan();
+  const results::Health health = Scan();
   ASSERT_EQ(1u, health.orphan_bundles.size());
   EXPECT_EQ("C:\\OUT\\0000fffe.fr0", health.orphan_bundles[0].path);
   EXPECT_EQ(4321u, health.orphan_bundles[0].size);
@@ -124,7 +124,7 @@ TEST_F(OrphanBundlesTest, FlowFilesNameBundles) {
   WriteHostFile(dir_.Path("outb/139c0002.flo"), "^C:\\OUT\\0000FFFE.MO0\r\nC:\\OUT\\GONE.MO1\r\n");
   OutboundStyles styles;
   styles.bso_roots.push_back({"outb", 2});
-  Health health;
+  results::Health health;
   ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, &health);
   FindOrphanBundles(env_, health);
   EXPECT_EQ(std::vector<std::string>{"C:\\OUT\\0000fffe.tu0"}, OrphanPaths(health));

@@ -7,7 +7,7 @@
 namespace outbound {
 
 void ScanOtherStyles(platform::Env& env, const OutboundStyles& styles, const fido::FidoAddress& own,
-                     LinkTable& table, Health* health) {
+                     results::LinkTable& table, results::Health* health) {
   ScannedDirs scanned;
   for (const BsoRoot& root : styles.bso_roots) {
     ScanBsoRoot(env, root.path, root.default_zone != 0 ? root.default_zone : own.Zone, table, scanned, health);

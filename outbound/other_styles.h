@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fido/address.h"
-#include "outbound/health.h"
-#include "outbound/link_table.h"
+#include "results/health.h"
+#include "results/link_table.h"
 #include "platform/env.h"
 
 namespace outbound {
@@ -35,7 +35,7 @@ struct OutboundStyles {
 // AccountOutFile says, and what the lists of long boxes name as
 // ScanLongBoxes says.
 void ScanOtherStyles(platform::Env& env, const OutboundStyles& styles, const fido::FidoAddress& own,
-                     LinkTable& table, Health* health = nullptr);
+                     results::LinkTable& table, results::Health* health = nullptr);
 
 }  // namespace outbound
 

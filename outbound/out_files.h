@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "fido/address.h"
-#include "outbound/health.h"
-#include "outbound/link_table.h"
+#include "results/health.h"
+#include "results/link_table.h"
 #include "outbound/style_names.h"
 #include "platform/env.h"
 
@@ -69,7 +69,7 @@ void ForEachFlowFilePath(std::string_view text, Fn fn) {
 // and one that is there is noted for the orphan search.
 // An entry of a names-only listing (not `described`) is looked up first.
 void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& entry,
-                    OutFileKind kind, const fido::FidoAddress& address, LinkTable& table, Health* health = nullptr);
+                    OutFileKind kind, const fido::FidoAddress& address, results::LinkTable& table, results::Health* health = nullptr);
 
 }  // namespace outbound
 

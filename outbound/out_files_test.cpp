@@ -59,9 +59,9 @@ TEST_F(OutFilesTest, FailuresEndTheRun) {
 TEST_F(OutFilesTest, DatesOutsideThePackedRange) {
   platform::DirEntry entry;
   entry.written.year = 1970;
-  EXPECT_EQ(PackDate(1980, 1, 1), EntryDate(entry));
+  EXPECT_EQ(results::PackDate(1980, 1, 1), EntryDate(entry));
   entry.written = {2200, 5, 5};
-  EXPECT_EQ(PackDate(2107, 12, 31), EntryDate(entry));
+  EXPECT_EQ(results::PackDate(2107, 12, 31), EntryDate(entry));
 }
 
 }  // namespace

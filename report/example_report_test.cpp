@@ -81,15 +81,15 @@ TEST(ExampleReportTest, BothReportsAndTheirFiles) {
   now.second = 3;
 
   // Met in the other order, so that the address sort has work to do.
-  outbound::LinkTable table;
+  results::LinkTable table;
   table.ComputeToday(now);
-  outbound::LinkTotals& point = table.FindOrAddLink({1, 234, 567, 8});
+  results::LinkTotals& point = table.FindOrAddLink({1, 234, 567, 8});
   point.NetMail = 2000;
-  point.OldestDate = outbound::PackDate(1997, 6, 7);  // 120 days before
-  outbound::LinkTotals& node = table.FindOrAddLink({1, 234, 56, 0});
+  point.OldestDate = results::PackDate(1997, 6, 7);  // 120 days before
+  results::LinkTotals& node = table.FindOrAddLink({1, 234, 56, 0});
   node.NetMail = 12345;
   node.ArcMail = 1048576;
-  node.OldestDate = outbound::PackDate(1997, 10, 2);
+  node.OldestDate = results::PackDate(1997, 10, 2);
 
   SortLinks(table, true);
   const std::int64_t grand_total = ComputeGrandTotal(table);

@@ -94,9 +94,9 @@ std::int64_t TenthsOfPercent(std::uint64_t part, std::uint64_t whole) {
 
 }  // namespace
 
-std::int64_t ComputeGrandTotal(const outbound::LinkTable& table) {
+std::int64_t ComputeGrandTotal(const results::LinkTable& table) {
   std::int64_t grand_total = 0;
-  for (const outbound::LinkTotals& link : table.Links()) grand_total += link.Total();
+  for (const results::LinkTotals& link : table.Links()) grand_total += link.Total();
   return grand_total;
 }
 
@@ -148,7 +148,7 @@ std::string ShareText(int tenths) {
   return RightAligned(std::to_string(tenths / 10) + "." + std::to_string(tenths % 10), 5);
 }
 
-RowValues LinkValues(const outbound::LinkTotals& link, std::int32_t today, std::int64_t grand_total) {
+RowValues LinkValues(const results::LinkTotals& link, std::int32_t today, std::int64_t grand_total) {
   RowValues row;
   row.address = fido::AddressText(link.Address);
   row.netmail = link.NetMail;
@@ -160,10 +160,10 @@ RowValues LinkValues(const outbound::LinkTotals& link, std::int32_t today, std::
   return row;
 }
 
-RowValues TotalsValues(const outbound::LinkTable& table, std::int64_t grand_total) {
+RowValues TotalsValues(const results::LinkTable& table, std::int64_t grand_total) {
   RowValues totals;
   totals.address = kTotalsLabel;
-  for (const outbound::LinkTotals& link : table.Links()) {
+  for (const results::LinkTotals& link : table.Links()) {
     totals.netmail += link.NetMail;
     totals.arcmail += link.ArcMail;
     totals.files += link.Files;
@@ -190,7 +190,7 @@ std::string RowText(const RowValues& values) {
               FormatSize(values.total), std::to_string(values.age), ShareText(values.share) + "%"});
 }
 
-std::string LinkLine(const outbound::LinkTotals& link, std::int32_t today, std::int64_t grand_total) {
+std::string LinkLine(const results::LinkTotals& link, std::int32_t today, std::int64_t grand_total) {
   return RowText(LinkValues(link, today, grand_total));
 }
 

@@ -17,8 +17,8 @@ void PrintTo(const RowValues& v, std::ostream* os) {
 
 namespace {
 
-using outbound::LinkTotals;
-using outbound::PackDate;
+using results::LinkTotals;
+using results::PackDate;
 
 LinkTotals Link(fido::FidoAddress address, std::int64_t netmail, std::int64_t arcmail, std::int64_t files,
                 std::int32_t oldest) {
@@ -162,7 +162,7 @@ TEST(LayoutTest, LinkRows) {
 // columns, takes the largest age and is always the whole, even when every
 // link is empty and each link's share is 0.
 TEST(LayoutTest, RowValues) {
-  outbound::LinkTable table;
+  results::LinkTable table;
   table.SetToday(PackDate(1997, 10, 5));
   table.Links() = {Link({1, 234, 56, 0}, 12345, 1048576, 0, PackDate(1997, 10, 2)),
                    Link({1, 234, 567, 8}, 2000, 0, 7, PackDate(1997, 6, 7))};
@@ -172,11 +172,11 @@ TEST(LayoutTest, RowValues) {
   EXPECT_EQ((RowValues{"Total OutBound", 14345, 1048576, 7, 1062928, 99, 1000}), totals);
   EXPECT_EQ(Cp437("║ Total OutBound  │  14 345  │   1 024K │       7  │   1 038K │ 99 │ 100.0% ║"), RowText(totals));
 
-  outbound::LinkTable empty_links;
+  results::LinkTable empty_links;
   empty_links.Links() = {Link({2, 5020, 1, 0}, 0, 0, 0, 0)};
   EXPECT_EQ(0, LinkValues(empty_links.Links()[0], empty_links.Today(), 0).share);
   EXPECT_EQ(1000, TotalsValues(empty_links, 0).share);
-  EXPECT_EQ(0, TotalsValues(outbound::LinkTable(), 0).age);
+  EXPECT_EQ(0, TotalsValues(results::LinkTable(), 0).age);
 }
 
 // Cells sit in the columns of the frame: the first after one space, the
@@ -218,7 +218,7 @@ TEST(LayoutTest, MessageTailFollowsLineCount) {
 }
 
 TEST(LayoutTest, GrandTotalSumsEveryCount) {
-  outbound::LinkTable table;
+  results::LinkTable table;
   EXPECT_EQ(0, ComputeGrandTotal(table));
   table.Links() = {Link({1, 1, 1, 0}, 1, 20, 300, 0), Link({1, 1, 2, 0}, 2147483647, 2147483647, 4000, 0)};
   EXPECT_EQ(4294971615LL, ComputeGrandTotal(table));

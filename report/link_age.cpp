@@ -16,7 +16,7 @@ std::int32_t PackedDays(std::int32_t packed) {
 
 }  // namespace
 
-std::optional<int> OldestAgeDays(const outbound::LinkTotals& link, std::int32_t today) {
+std::optional<int> OldestAgeDays(const results::LinkTotals& link, std::int32_t today) {
   if (!link.Dated) return std::nullopt;
   return std::max(0, PackedDays(today) - PackedDays(link.OldestDate));
 }
@@ -28,9 +28,9 @@ std::string IsoDate(std::int32_t packed) {
   return text;
 }
 
-std::vector<StaleLink> StaleLinks(const outbound::LinkTable& table, int alert_days) {
-  std::vector<std::pair<const outbound::LinkTotals*, int>> old;
-  for (const outbound::LinkTotals& link : table.Links()) {
+std::vector<StaleLink> StaleLinks(const results::LinkTable& table, int alert_days) {
+  std::vector<std::pair<const results::LinkTotals*, int>> old;
+  for (const results::LinkTotals& link : table.Links()) {
     const std::optional<int> age = OldestAgeDays(link, table.Today());
     if (age && *age >= alert_days) old.emplace_back(&link, *age);
   }

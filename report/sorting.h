@@ -4,7 +4,7 @@
 #define TALLY_REPORT_SORTING_H_
 
 #include "fido/address.h"
-#include "outbound/link_table.h"
+#include "results/link_table.h"
 
 namespace report {
 
@@ -13,10 +13,10 @@ namespace report {
 bool AddressAfter(const fido::FidoAddress& a, const fido::FidoAddress& b);
 // True when `a` comes after `b` in size order: `a` has the smaller total
 // (64-bit), or the totals are equal and AddressAfter holds.
-bool SizeAfter(const outbound::LinkTotals& a, const outbound::LinkTotals& b);
+bool SizeAfter(const results::LinkTotals& a, const results::LinkTotals& b);
 // Reorders the table in place, whole entries at a time: ascending by
 // address when `by_address`, else descending by total.
-void SortLinks(outbound::LinkTable& table, bool by_address);
+void SortLinks(results::LinkTable& table, bool by_address);
 
 }  // namespace report
 

@@ -10,8 +10,8 @@ namespace {
 
 using fido::AddressText;
 using fido::FidoAddress;
-using outbound::LinkTable;
-using outbound::LinkTotals;
+using results::LinkTable;
+using results::LinkTotals;
 
 LinkTotals Link(FidoAddress address, std::int64_t netmail, std::int64_t arcmail = 0, std::int64_t files = 0) {
   LinkTotals link;

@@ -30,7 +30,7 @@ std::string DateLine(const platform::LocalTime& now) {
   return line;
 }
 
-void BuildSummary(const outbound::LinkTable& table, std::int64_t grand_total, const platform::LocalTime& now,
+void BuildSummary(const results::LinkTable& table, std::int64_t grand_total, const platform::LocalTime& now,
                   std::string_view origin_text, ReportLines& lines) {
   // The title line is 76 characters with the date line ending in column 76.
   const std::string date = DateLine(now);
@@ -44,7 +44,7 @@ void BuildSummary(const outbound::LinkTable& table, std::int64_t grand_total, co
   lines.Set(6, FrameSeparator());
 
   int k = 7;
-  for (const outbound::LinkTotals& link : table.Links()) lines.Set(k++, LinkLine(link, table.Today(), grand_total));
+  for (const results::LinkTotals& link : table.Links()) lines.Set(k++, LinkLine(link, table.Today(), grand_total));
   lines.Set(k++, FrameSeparator());
   lines.Set(k++, RowText(TotalsValues(table, grand_total)));
   lines.Set(k, FrameBottom());

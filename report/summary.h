@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "outbound/link_table.h"
+#include "results/link_table.h"
 #include "platform/env.h"
 #include "report/report_lines.h"
 
@@ -19,7 +19,7 @@ std::string DateLine(const platform::LocalTime& now);
 // Builds the summary into lines 1 to Count + 12 of `lines` from a table
 // sorted by address, with the date line of `now` in its title, and sets
 // LineCount to Count + 9 (the bottom frame line); the message tail follows.
-void BuildSummary(const outbound::LinkTable& table, std::int64_t grand_total, const platform::LocalTime& now,
+void BuildSummary(const results::LinkTable& table, std::int64_t grand_total, const platform::LocalTime& now,
                   std::string_view origin_text, ReportLines& lines);
 
 }  // namespace report

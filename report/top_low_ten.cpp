@@ -6,9 +6,9 @@
 
 namespace report {
 
-void BuildTopLowTen(const outbound::LinkTable& table, std::int64_t grand_total, std::string_view origin_text,
+void BuildTopLowTen(const results::LinkTable& table, std::int64_t grand_total, std::string_view origin_text,
                     ReportLines& lines) {
-  const std::vector<outbound::LinkTotals>& links = table.Links();
+  const std::vector<results::LinkTotals>& links = table.Links();
   const std::size_t count = links.size();
   const std::size_t shown = std::min<std::size_t>(10, count);
 

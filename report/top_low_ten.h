@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "outbound/link_table.h"
+#include "results/link_table.h"
 #include "report/report_lines.h"
 
 namespace report {
@@ -15,7 +15,7 @@ namespace report {
 // a table sorted by size. Lines 1, 2, 4, 5 and 6 (the summary's title,
 // empty line and table head) are kept; LineCount becomes
 // 2 * min(10, Count) + 14 and the message tail follows.
-void BuildTopLowTen(const outbound::LinkTable& table, std::int64_t grand_total, std::string_view origin_text,
+void BuildTopLowTen(const results::LinkTable& table, std::int64_t grand_total, std::string_view origin_text,
                     ReportLines& lines);
 
 }  // namespace report

@@ -9,9 +9,9 @@ namespace {
 
 // A table of `n` links sorted by size: link i is node i with 1000 - i
 // bytes.
-outbound::LinkTable SizeSortedTable(int n) {
-  outbound::LinkTable table;
-  table.SetToday(outbound::PackDate(1997, 10, 5));
+results::LinkTable SizeSortedTable(int n) {
+  results::LinkTable table;
+  table.SetToday(results::PackDate(1997, 10, 5));
   for (int i = 1; i <= n; ++i) {
     table.FindOrAddLink({1, 1, static_cast<std::uint16_t>(i), 0}).NetMail = 1000 - i;
   }
@@ -74,7 +74,7 @@ TEST(TopLowTenTest, TablesForEachNumberOfLinks) {
     ReportLines lines;
     for (int k = 1; k <= 255; ++k) lines.Set(k, "t" + std::to_string(k));
     lines.SetLineCount(c.links + 9);
-    const outbound::LinkTable table = SizeSortedTable(c.links);
+    const results::LinkTable table = SizeSortedTable(c.links);
     BuildTopLowTen(table, ComputeGrandTotal(table), "o", lines);
     ASSERT_EQ(c.line_count, lines.LineCount()) << c.links << " links";
     EXPECT_EQ(c.report, Describe(lines)) << c.links << " links";
@@ -86,7 +86,7 @@ TEST(TopLowTenTest, TablesForEachNumberOfLinks) {
 
 // Every row's share is of the grand total, not of the rows shown.
 TEST(TopLowTenTest, SharesAreOfTheGrandTotal) {
-  outbound::LinkTable table = SizeSortedTable(25);
+  results::LinkTable table = SizeSortedTable(25);
   ReportLines lines;
   BuildTopLowTen(table, 100000, "o", lines);
   EXPECT_EQ(LinkLine(table.Links()[0], table.Today(), 100000), lines.Line(7));

@@ -1,10 +1,10 @@
-#include "outbound/link_table.h"
+#include "results/link_table.h"
 
 #include <gtest/gtest.h>
 
 #include "common/fatal_error.h"
 
-namespace outbound {
+namespace results {
 namespace {
 
 TEST(LinkTableTest, TodayIsThePackedDate) {
@@ -53,4 +53,4 @@ TEST(LinkTableTest, OneLinkBeyondTheBoundEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace outbound
+}  // namespace results

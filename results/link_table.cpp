@@ -1,8 +1,8 @@
-#include "outbound/link_table.h"
+#include "results/link_table.h"
 
 #include "common/fatal_error.h"
 
-namespace outbound {
+namespace results {
 
 std::int32_t PackDate(int year, int month, int day) {
   return (((year - 1980) & 127) << 9) + ((month & 15) << 5) + (day & 31);
@@ -30,4 +30,4 @@ LinkTotals& LinkTable::FindOrAddLink(const fido::FidoAddress& address) {
   return link;
 }
 
-}  // namespace outbound
+}  // namespace results

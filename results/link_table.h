@@ -1,8 +1,8 @@
 // The link totals table: per link (a FidoNet address) the bytes of NetMail,
 // ArcMail bundles and other files waiting for it, and the date of its
 // oldest waiting message. Also holds Today, the date of the run.
-#ifndef TALLY_OUTBOUND_LINK_TABLE_H_
-#define TALLY_OUTBOUND_LINK_TABLE_H_
+#ifndef TALLY_RESULTS_LINK_TABLE_H_
+#define TALLY_RESULTS_LINK_TABLE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "fido/address.h"
 #include "platform/env.h"
 
-namespace outbound {
+namespace results {
 
 // The most distinct links a table takes. The bound only keeps a damaged or
 // hostile outbound (every file a new address) from eating the memory: a
@@ -68,6 +68,6 @@ class LinkTable {
   std::int32_t today_ = 0;
 };
 
-}  // namespace outbound
+}  // namespace results
 
-#endif  // TALLY_OUTBOUND_LINK_TABLE_H_
+#endif  // TALLY_RESULTS_LINK_TABLE_H_
