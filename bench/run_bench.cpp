@@ -29,7 +29,6 @@
 #include "msgbase/posting_header.h"
 #include "msgbase/squish_writer.h"
 #include "platform/env.h"
-#include "report/report_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -278,7 +277,7 @@ void RunNode(const Options& o, NodeCase& c) {
 // One posting of a summary-sized report into the base at `base` (in
 // `dir`), through a fresh Env as in a run of tally; its time in seconds.
 double PostOnce(const std::string& dir, const std::string& base, bool* ok) {
-  const report::ReportLines lines = bench::SummarySizedReport();
+  const msgbase::MessageBody lines = bench::SummarySizedReport();
   const Clock::time_point start = Clock::now();
   const auto host = platform::NewHostEnv(dir);
   platform::Env& env = *host;

@@ -16,7 +16,7 @@
 #include "msgbase/posting_header.h"
 #include "msgbase/squish_message.h"
 #include "platform/test_env.h"
-#include "report/report_lines.h"
+#include "msgbase/message_body.h"
 #include "tests/support/temp_dir.h"
 
 namespace msgbase::squish_test {
@@ -120,7 +120,7 @@ class SquishPostingTest : public ::testing::Test {
   testing_support::ScopedTempDir dir_;
   platform::TestEnv env_;
   fido::MsgHeader header_;
-  report::ReportLines lines_;
+  MessageBody lines_;
   MsgId msg_id_;
   int total_ = 0;
 };

@@ -51,7 +51,7 @@ TEST_F(OutFilesTest, FailuresEndTheRun) {
   env_.FailAt(0, 0);
   // A flow file sent and removed since it was listed adds nothing, not even
   // a row.
-  table_.Links().clear();
+  table_ = results::LinkTable();
   AccountOutFile(env_, "out/gone.flo", entry, OutFileKind::kFlow, address, table_);
   EXPECT_EQ("", Rows());
 }

@@ -13,6 +13,7 @@
 #include "report/json_writer.h"
 #include "report/layout.h"
 #include "report/link_age.h"
+#include "report/sorting.h"
 
 namespace report {
 
@@ -61,7 +62,8 @@ class Document {
     const results::LinkTable& table = *in_.table;
     json_.Key("links");
     json_.BeginArray();
-    for (const results::LinkTotals& link : table.Links()) {
+    for (const results::LinkTotals* entry : ByAddress(table)) {
+      const results::LinkTotals& link = *entry;
       const RowValues row = LinkValues(link, table.Today(), in_.grand_total);
       json_.BeginObject();
       json_.Member("address", row.address);

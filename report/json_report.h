@@ -16,7 +16,7 @@
 namespace report {
 
 struct JsonReportInput {
-  const results::LinkTable* table = nullptr;  // sorted by address
+  const results::LinkTable* table = nullptr;
   std::int64_t grand_total = 0;
   const results::Health* health = nullptr;
   platform::LocalTime generated;  // when the summary was built

@@ -212,14 +212,13 @@ std::string FrameSeparator() { return FrameLine(kDoubleVerticalRight, kCrossSing
 
 std::string FrameBottom() { return FrameLine(kDoubleUpRight, kUpSingle, kDoubleUpLeft); }
 
-void StoreMessageTail(ReportLines& lines, std::string_view origin_text) {
+void AddMessageTail(Report& report, std::string_view origin_text) {
   // The tear line carries the version text from its sixth character on:
   // "Ver. 1.80beta/OS2" gives "1.80beta/OS2".
   const std::string_view version = common::kVersionText.substr(std::min<std::size_t>(5, common::kVersionText.size()));
-  const int n = lines.LineCount();
-  lines.Set(n + 1, "");
-  lines.Set(n + 2, std::string("--- Tally ") + std::string(version));
-  lines.Set(n + 3, std::string(" * Origin: ") + std::string(origin_text));
+  report.AddTail("");
+  report.AddTail(std::string("--- Tally ") + std::string(version));
+  report.AddTail(std::string(" * Origin: ") + std::string(origin_text));
 }
 
 }  // namespace report

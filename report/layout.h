@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "results/link_table.h"
-#include "report/report_lines.h"
+#include "report/report.h"
 
 namespace report {
 
@@ -94,9 +94,9 @@ std::string FrameHeading();
 std::string FrameSeparator();
 std::string FrameBottom();
 
-// Stores the empty line, the tear line and the origin line
-// " * Origin: <origin_text>" as lines LineCount + 1 to LineCount + 3.
-void StoreMessageTail(ReportLines& lines, std::string_view origin_text);
+// Adds the message tail: the empty line, the tear line and the origin line
+// " * Origin: <origin_text>".
+void AddMessageTail(Report& report, std::string_view origin_text);
 
 }  // namespace report
 

@@ -4,6 +4,17 @@
 
 namespace report {
 
+namespace {
+
+LinkView ViewOf(const results::LinkTable& table) {
+  LinkView view;
+  view.reserve(table.Count());
+  for (const results::LinkTotals& link : table.Links()) view.push_back(&link);
+  return view;
+}
+
+}  // namespace
+
 bool AddressAfter(const fido::FidoAddress& a, const fido::FidoAddress& b) {
   if (a.Zone != b.Zone) return a.Zone > b.Zone;
   if (a.Net != b.Net) return a.Net > b.Net;
@@ -18,18 +29,21 @@ bool SizeAfter(const results::LinkTotals& a, const results::LinkTotals& b) {
   return AddressAfter(a.Address, b.Address);
 }
 
-void SortLinks(results::LinkTable& table, bool by_address) {
-  // The table never holds two entries with the same address, so both
-  // orders are total and any correct sort gives the same result.
-  std::vector<results::LinkTotals>& links = table.Links();
-  if (by_address) {
-    std::sort(links.begin(), links.end(), [](const results::LinkTotals& x, const results::LinkTotals& y) {
-      return AddressAfter(y.Address, x.Address);
-    });
-  } else {
-    std::sort(links.begin(), links.end(),
-              [](const results::LinkTotals& x, const results::LinkTotals& y) { return SizeAfter(y, x); });
-  }
+// The table never holds two entries with the same address, so both orders
+// are total and any correct sort gives the same result.
+LinkView ByAddress(const results::LinkTable& table) {
+  LinkView view = ViewOf(table);
+  std::sort(view.begin(), view.end(), [](const results::LinkTotals* x, const results::LinkTotals* y) {
+    return AddressAfter(y->Address, x->Address);
+  });
+  return view;
+}
+
+LinkView BySize(const results::LinkTable& table) {
+  LinkView view = ViewOf(table);
+  std::sort(view.begin(), view.end(),
+            [](const results::LinkTotals* x, const results::LinkTotals* y) { return SizeAfter(*y, *x); });
+  return view;
 }
 
 }  // namespace report
