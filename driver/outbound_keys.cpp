@@ -19,25 +19,25 @@ bool ParseOutboundMailer(std::string_view text, OutboundMailer* mailer) {
 
 outbound::OutboundStyles TakeOutboundKeys(const ControlFile& ctl) {
   outbound::OutboundStyles styles;
-  for (const CtlEntry* entry : ctl.All("Outbound")) {
-    const std::vector<std::string>& words = entry->words;
-    outbound::BsoRoot root{words[0], 0};
-    if (words.size() > 1 && (!common::ParseWord(words[1], &root.default_zone) || root.default_zone == 0)) {
-      common::FatalError("Error in Outbound variable.", ctl.Where() + ": Outbound " + words[0] + " " + words[1] +
-                                                            ": the zone is not a number 1 to 65535");
+  for (const outbound::OutboundStyle& style : outbound::OutboundStyleTable()) {
+    for (const CtlEntry* entry : ctl.All(style.key)) {
+      const std::vector<std::string>& words = entry->words;
+      outbound::OutboundDir dir{words[0], 0};
+      if (style.takes_zone && words.size() > 1 &&
+          (!common::ParseWord(words[1], &dir.default_zone) || dir.default_zone == 0)) {
+        const std::string key(style.key);
+        common::FatalError("Error in " + key + " variable.", ctl.Where() + ": " + key + " " + words[0] + " " +
+                                                                 words[1] + ": the zone is not a number 1 to 65535");
+      }
+      styles.Add(style.key, std::move(dir));
     }
-    styles.bso_roots.push_back(std::move(root));
   }
-  for (const CtlEntry* entry : ctl.All("AmigaOutbound")) styles.aso_dirs.push_back(entry->words[0]);
-  for (const CtlEntry* entry : ctl.All("LongBoxes")) styles.long_box_dirs.push_back(entry->words[0]);
   return styles;
 }
 
 void AddBinkdStyles(const fido::BinkdConfig& config, outbound::OutboundStyles& styles) {
-  for (const fido::BinkdDomain& domain : config.domains) {
-    styles.bso_roots.push_back({domain.path, domain.default_zone});
-  }
-  for (const std::string& dir : config.box_dirs) styles.long_box_dirs.push_back(dir);
+  for (const fido::BinkdDomain& domain : config.domains) styles.Add("Outbound", {domain.path, domain.default_zone});
+  for (const std::string& dir : config.box_dirs) styles.Add("LongBoxes", {dir});
 }
 
 void CheckOutboundGiven(const outbound::OutboundStyles& styles) {

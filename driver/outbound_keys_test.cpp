@@ -16,6 +16,12 @@ ControlFile Ctl(std::string_view text, std::string_view where = "tally.ctl") {
 
 using outbound::FatalMessageOf;
 
+std::vector<std::string> Paths(const std::vector<outbound::OutboundDir>& dirs) {
+  std::vector<std::string> paths;
+  for (const outbound::OutboundDir& dir : dirs) paths.push_back(dir.path);
+  return paths;
+}
+
 TEST(OutboundKeysTest, MailerNames) {
   OutboundMailer mailer;
   EXPECT_TRUE(ParseOutboundMailer("bso", &mailer));
@@ -45,17 +51,18 @@ TEST(OutboundKeysTest, EveryLineOfAKeyCounts) {
       "AmigaOutbound\t/tab/aso\r\n"
       "LongBoxes \t/tab/boxes\r\n");
   const outbound::OutboundStyles styles = TakeOutboundKeys(ctl);
-  ASSERT_EQ(5u, styles.bso_roots.size());
-  EXPECT_EQ("/var/outb", styles.bso_roots[0].path);
-  EXPECT_EQ(0, styles.bso_roots[0].default_zone);
-  EXPECT_EQ("C:\\OUT.FTN", styles.bso_roots[1].path);
-  EXPECT_EQ(3, styles.bso_roots[1].default_zone);
-  EXPECT_EQ("/z", styles.bso_roots[2].path);
-  EXPECT_EQ(16, styles.bso_roots[3].default_zone);
-  EXPECT_EQ("/tab", styles.bso_roots[4].path);
-  EXPECT_EQ(7, styles.bso_roots[4].default_zone);
-  EXPECT_EQ((std::vector<std::string>{"/var/aso", "/var/aso2", "/tab/aso"}), styles.aso_dirs);
-  EXPECT_EQ((std::vector<std::string>{"/var/boxes", "/tab/boxes"}), styles.long_box_dirs);
+  const auto& bso_roots = styles.Dirs("Outbound");
+  ASSERT_EQ(5u, bso_roots.size());
+  EXPECT_EQ("/var/outb", bso_roots[0].path);
+  EXPECT_EQ(0, bso_roots[0].default_zone);
+  EXPECT_EQ("C:\\OUT.FTN", bso_roots[1].path);
+  EXPECT_EQ(3, bso_roots[1].default_zone);
+  EXPECT_EQ("/z", bso_roots[2].path);
+  EXPECT_EQ(16, bso_roots[3].default_zone);
+  EXPECT_EQ("/tab", bso_roots[4].path);
+  EXPECT_EQ(7, bso_roots[4].default_zone);
+  EXPECT_EQ((std::vector<std::string>{"/var/aso", "/var/aso2", "/tab/aso"}), Paths(styles.Dirs("AmigaOutbound")));
+  EXPECT_EQ((std::vector<std::string>{"/var/boxes", "/tab/boxes"}), Paths(styles.Dirs("LongBoxes")));
 }
 
 TEST(OutboundKeysTest, Errors) {

@@ -98,8 +98,8 @@ TEST_F(LongBoxesTest, ListsReportToHealth) {
   Text("outb/139c0002.flo", "N:\\OUT\\A.TXT\r\n");
   Text("boxes/2.5020.3.0.Hold/TOBESENT.$$$", "N:\\OUT\\0000FFFE.MO0\r\nN:\\OUT\\GONE.ZIP\r\n");
   OutboundStyles styles;
-  styles.bso_roots.push_back({"outb", 2});
-  styles.long_box_dirs.push_back("boxes");
+  styles.Add("Outbound", {"outb", 2});
+  styles.Add("LongBoxes", {"boxes"});
 
   ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_);
   const std::string rows = Rows();

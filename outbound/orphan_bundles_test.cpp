@@ -123,7 +123,7 @@ TEST_F(OrphanBundlesTest, FlowFilesNameBundles) {
   File("out/0000fffe.tu0", 100);
   WriteHostFile(dir_.Path("outb/139c0002.flo"), "^C:\\OUT\\0000FFFE.MO0\r\nC:\\OUT\\GONE.MO1\r\n");
   OutboundStyles styles;
-  styles.bso_roots.push_back({"outb", 2});
+  styles.Add("Outbound", {"outb", 2});
   results::Health health;
   ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, &health);
   FindOrphanBundles(env_, health);
