@@ -70,7 +70,7 @@ class MsgIdSink : public Sink {
  public:
   MsgIdSink(platform::Env& env, const RunSettings& s) : env_(env), s_(s) {}
   void TakeReport(const report::Report& r) override {
-    if (r.kind() == report::ReportKind::kSummary) msg_id_.InitMsgId(s_.OwnAddressText, env_.Now(), &serials_);
+    if (r.kind() == report::ReportKind::kSummary) msg_id_.InitMsgId(s_.own_address_text, env_.Now(), &serials_);
   }
   msgbase::MsgId& msg_id() { return msg_id_; }
 
@@ -94,7 +94,7 @@ class PostingSink : public Sink {
     const bool msg = kind_ == msgbase::BaseKind::kMsg;
     env_.WriteLine(msg ? "Reporting to MSG base..." : "Reporting to SQUISH base...");
     fido::MsgHeader header;
-    msgbase::PreparePostingHeader(ReportNumber(r.kind()), kind_, s_.OwnAddress, &header);
+    msgbase::PreparePostingHeader(ReportNumber(r.kind()), kind_, s_.own_address, &header);
     const msgbase::MessageBody body{r.PostingLines()};
     // The writer's status names the file and says why.
     const platform::Status result = msg ? msgbase::PostToMsgBase(env_, base, header, body, msg_id_)
@@ -142,9 +142,9 @@ class JsonSink : public Sink {
     input.health = &r.health;
     input.generated = r.generated;
     input.utc_offset_minutes = env_.UtcOffsetMinutes(r.generated);
-    input.node = run.settings.OwnAddressText;
-    input.origin = run.settings.OriginText;
-    input.alert_days = run.alert_days;
+    input.node = run.settings.own_address_text;
+    input.origin = run.settings.origin;
+    input.alert_days = run.settings.alert_days;
     input.code_page = run.settings.code_page;
     const std::string text = report::BuildJsonReport(input);
     if (target_ != "-") return report::WriteJsonFile(env_, target_, text);
@@ -170,7 +170,7 @@ class CheckSink : public Sink {
   void Finish(const RunResult& run) override {
     const results::Results& r = run.results;
     CheckFigures figures;
-    figures.stale = report::StaleLinks(r.table, run.alert_days);
+    figures.stale = report::StaleLinks(r.table, run.settings.alert_days);
     figures.orphan_bundles = r.health.orphan_bundles.size();
     figures.missing_attachments = r.health.missing_attachments.size();
     figures.total = r.grand_total;
@@ -178,7 +178,7 @@ class CheckSink : public Sink {
     for (const results::LinkTotals& link : r.table.Links()) {
       figures.oldest_days = std::max(figures.oldest_days, report::OldestAgeDays(link, r.table.Today()).value_or(0));
     }
-    figures.alert_days = run.alert_days;
+    figures.alert_days = run.settings.alert_days;
     outcome_->line = CheckLine(figures);
     outcome_->status = CheckStatus(figures);
   }
@@ -186,14 +186,6 @@ class CheckSink : public Sink {
  private:
   CheckOutcome* outcome_;
 };
-
-// Where the JSON report goes: --json, else (except in a dry run) the
-// JSONReport key; empty for nowhere. A check writes nothing.
-std::string JsonTarget(const RunOptions& options, const RunSettings& s) {
-  if (options.check) return {};
-  if (options.json) return *options.json;
-  return options.dry_run ? std::string() : s.json_report;
-}
 
 }  // namespace
 
@@ -204,7 +196,7 @@ Sinks MakeOutputs(platform::Env& env, const RunOptions& options, const RunSettin
     sinks.push_back(std::make_unique<CheckSink>(check));
     return sinks;
   }
-  const std::string json = JsonTarget(options, s);
+  const std::string& json = s.json_report;
   if (options.dry_run) {
     // The console carries the JSON alone when it goes there.
     if (json != "-") sinks.push_back(std::make_unique<ConsoleSink>(console));

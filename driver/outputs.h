@@ -21,7 +21,6 @@ namespace driver {
 struct RunResult {
   const results::Results& results;
   const RunSettings& settings;
-  int alert_days = 14;  // the options' value, else the settings'
 };
 
 // What --check prints and returns.

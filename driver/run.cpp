@@ -37,40 +37,6 @@ void ShowBanner(platform::Env& env) {
   env.WriteLine("");
 }
 
-// Maps the DriveA..DriveZ keys of tally.ctl onto the host.
-void MapDrives(platform::Env& env, const ControlFile& ctl, Verbose& verbose) {
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string dir = ctl.Value(std::string("Drive") + letter);
-    if (dir.empty()) continue;
-    env.MapDrive(letter, dir);
-    verbose.Drive(letter);
-  }
-}
-
-// tally.ctl, then the mailer's control file that it names.
-RunSettings ReadSettings(platform::Env& env, const RunOptions& options, Verbose& verbose) {
-  env.WriteLine("Reading CTL file...");
-  ControlFile ctl;
-  ctl.LoadCtl(env, options.ctl_name);
-  verbose.Say("control file " + ctl.Where());
-  env.WriteLine("Parsing CTL file...");
-  RunSettings s = TakeSettings(ctl);
-  MapDrives(env, ctl, verbose);
-  if (s.other_mailer == OutboundMailer::kBso) return s;
-  if (s.other_mailer == OutboundMailer::kBinkd) {
-    env.WriteLine("Reading binkd control file " + s.MailerCtlName + "...");
-    AddBinkdStyles(fido::ReadBinkdConfig(env, s.MailerCtlName), s.styles);
-    verbose.Place("mailer control file", s.MailerCtlName);
-    return s;
-  }
-  env.WriteLine("Reading " + s.MailerType + " control file " + s.MailerCtlName + "...");
-  s.Mailer = fido::ReadMailerCtl(env, s.mailer_kind, s.MailerCtlName);
-  verbose.Place("mailer control file", s.MailerCtlName);
-  verbose.Place("NetMail directory", s.Mailer.NetMailDir);
-  if (!s.Mailer.FileBoxDir.empty()) verbose.Place("file box directory", s.Mailer.FileBoxDir);
-  return s;
-}
-
 // The scans, in their fixed order, into one table and health record; the
 // health record is filled only when `want_health`.
 void Scan(platform::Env& env, const RunSettings& s, bool want_health, results::LinkTable& table,
@@ -80,12 +46,12 @@ void Scan(platform::Env& env, const RunSettings& s, bool want_health, results::L
     // configuration) must name at least one outbound.
     CheckOutboundGiven(s.styles);
   } else if (want_health) {
-    outbound::ScanOutbound(env, s.Mailer, s.OwnAddress, table, health);
+    outbound::ScanOutbound(env, s.mailer, s.own_address, table, health);
   } else {
-    outbound::ScanOutbound(env, s.Mailer, s.OwnAddress, table);
+    outbound::ScanOutbound(env, s.mailer, s.own_address, table);
   }
   if (!s.styles.empty()) {
-    outbound::ScanOtherStyles(env, s.styles, s.OwnAddress, table, want_health ? &health : nullptr);
+    outbound::ScanOtherStyles(env, s.styles, s.own_address, table, want_health ? &health : nullptr);
   }
   if (want_health) outbound::FindOrphanBundles(env, health);
 }
@@ -94,8 +60,7 @@ void Scan(platform::Env& env, const RunSettings& s, bool want_health, results::L
 void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
   ShowBanner(env);
   Verbose verbose(env, options.verbose);
-  const RunSettings s = ReadSettings(env, options, verbose);
-  const int alert_days = options.alert_days.value_or(s.alert_days);
+  const RunSettings s = LoadSettings(env, options);
   const Sinks sinks = MakeOutputs(env, options, s, check);
   // What the scans pass over is gathered only when something shows it
   // (long boxes report nothing).
@@ -112,21 +77,21 @@ void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
     return r;
   }();
   if (want_health) {
-    verbose.Health(results.health, report::StaleLinks(results.table, alert_days), alert_days, !s.other_mailer);
+    verbose.Health(results.health, report::StaleLinks(results.table, s.alert_days), s.alert_days, !s.other_mailer);
   }
 
   // The console keeps its steps; each report sorts its own view.
   env.WriteLine("Sorting data by address...");
   env.WriteLine("Creating summary report...");
   const report::Report summary = report::BuildSummary(results.table, results.grand_total, results.generated,
-                                                      s.OriginText);
+                                                      s.origin);
   for (const auto& sink : sinks) sink->TakeReport(summary);
   env.WriteLine("Sorting data by size...");
   env.WriteLine("Creating top ten & low ten report...");
   const report::Report top_low_ten = report::BuildTopLowTen(results.table, results.grand_total, results.generated,
-                                                            s.OriginText);
+                                                            s.origin);
   for (const auto& sink : sinks) sink->TakeReport(top_low_ten);
-  const RunResult run{results, s, alert_days};
+  const RunResult run{results, s};
   for (const auto& sink : sinks) sink->Finish(run);
 
   env.WriteLine("");

@@ -120,8 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const driver::RunSettings s = driver::TakeSettings(ctl);
     std::string origin = *Value(lines, "Origin");
     std::replace(origin.begin(), origin.end(), '_', ' ');
-    Check(s.MailerType == *Value(lines, "Mailer") && s.OwnAddressText == *Value(lines, "Address"));
-    Check(s.OriginText == origin && !origin.empty());
+    Check(s.mailer_type == *Value(lines, "Mailer") && s.own_address_text == *Value(lines, "Address"));
+    Check(s.origin == origin && !origin.empty());
     Check(s.summary.file == *Value(lines, "ReportSummary"));
     Check(s.top_low_ten.squish_base == *Value(lines, "SQReportTen"));
   } catch (const common::Fatal& f) {
