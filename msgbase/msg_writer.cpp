@@ -16,8 +16,7 @@ constexpr std::uint16_t kMaxMsgNumber = 65535;
 constexpr std::size_t kMaxMsgIdLine = 80;
 
 // Every kind of file counts; directories and volume labels do not.
-constexpr std::uint8_t kListedFiles =
-    platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
+constexpr std::uint8_t kListedFiles = platform::kAllFiles;
 
 std::string WithSeparator(std::string_view base_dir) {
   std::string dir(base_dir);

@@ -187,6 +187,7 @@ TEST(MsgWriterTest, NewFileNumber) {
       {"above 65535 ignored", {"70000.msg", "3.msg"}, "C:\\MAIL", "4.msg"},
       {"final backslash", {"1.msg"}, "C:\\MAIL\\", "2.msg"},
       {"name taken by a directory", {"5.msg", "6.msg/"}, "C:\\MAIL", "7.msg"},
+      {"65535 is a number", {"65534.msg"}, "C:\\MAIL", "65535.msg"},
       {"65535 is the last number", {"65535.msg"}, "C:\\MAIL", nullptr},
       {"numbers run out", {"65534.msg", "65535.msg/"}, "C:\\MAIL", nullptr},
       {"missing base directory", {"1.msg"}, "C:\\MAIL\\NOWHERE", nullptr},

@@ -17,8 +17,7 @@ namespace {
 
 using platform::Code;
 
-constexpr std::uint8_t kFileMask =
-    platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
+constexpr std::uint8_t kFileMask = platform::kAllFiles;
 
 [[noreturn]] void BoxError(const std::string& path, const platform::Status& s) {
   common::FatalError("Error scaning FileBoxes.", common::PathDetail(path, s.message));

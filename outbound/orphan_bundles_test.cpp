@@ -94,6 +94,23 @@ TEST_F(OrphanBundlesTest, ExactlyOneOfEachProblem) {
   EXPECT_EQ("C:\\FIDO\\NETMAIL\\3.msg", health.unreadable_messages[0].file);
 }
 
+// A TOBESENT.$$$ list that names a bundle in another spelling of a searched
+// directory keeps it from being an orphan, though no counted file comes
+// from the list's spelling; the orphans come sorted by path, whatever
+// order the listings met them in.
+TEST_F(OrphanBundlesTest, ListSpellingsCountAndOrphansComeSorted) {
+  File("out/0000fffe.mo0", 100);
+  File("out/0000fffe.we0", 100);  // named by the list only, as a relative path
+  File("out/0000fffe.tu0", 1);
+  File("out/0000fffe.fr0", 1);
+  File("out/0000fffe.su0", 1);
+  Attach("1.msg", "C:\\OUT\\0000FFFE.MO0");
+  paths_.FileBoxDir = "C:\\BOXES\\";
+  WriteHostFile(Host("boxes/024SS002.00/TOBESENT.$$$"), "c/out/0000fffe.we0\r\n");
+  EXPECT_EQ((std::vector<std::string>{"C:\\OUT\\0000fffe.fr0", "C:\\OUT\\0000fffe.su0", "C:\\OUT\\0000fffe.tu0"}),
+            OrphanPaths(Scan()));
+}
+
 // A bundle that only a Sent message names does not wait: it is an orphan.
 // Spellings of one directory in other letter case meet.
 TEST_F(OrphanBundlesTest, SentMessagesNameNothingAndSpellingsMeet) {

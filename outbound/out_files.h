@@ -17,8 +17,7 @@
 namespace outbound {
 
 // The attributes of the files that the outbound scans list.
-inline constexpr std::uint8_t kOutFileMask =
-    platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
+inline constexpr std::uint8_t kOutFileMask = platform::kAllFiles;
 // The same, for listings whose entries go to AccountOutFile: it looks up
 // the size and date of only the files that count.
 inline constexpr std::uint8_t kOutNamesMask = kOutFileMask | platform::kListNamesOnly;
