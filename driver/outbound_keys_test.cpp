@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/control_file.h"
-#include "outbound/style_fixture.h"
+#include "tests/support/style_fixture.h"
 
 namespace driver {
 namespace {

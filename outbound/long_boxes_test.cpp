@@ -5,7 +5,7 @@
 #include "common/text.h"
 #include "outbound/orphan_bundles.h"
 #include "outbound/other_styles.h"
-#include "outbound/style_fixture.h"
+#include "tests/support/style_fixture.h"
 
 namespace outbound {
 namespace {

@@ -8,7 +8,7 @@
 #include "outbound/box_contents.h"
 #include "outbound/netmail_scan.h"
 #include "outbound/out_files.h"
-#include "outbound/style_fixture.h"
+#include "tests/support/style_fixture.h"
 
 namespace outbound {
 namespace {

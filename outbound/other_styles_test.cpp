@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "outbound/netmail_scan.h"
-#include "outbound/style_fixture.h"
+#include "tests/support/style_fixture.h"
 #include "tests/support/msg_fixture.h"
 
 namespace outbound {

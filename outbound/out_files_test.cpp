@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "outbound/style_fixture.h"
+#include "tests/support/style_fixture.h"
 
 namespace outbound {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/test_env.h"
-#include "report/box_text_for_test.h"
+#include "tests/support/box_text.h"
 #include "report/layout.h"
 #include "report/report_file.h"
 #include "report/sorting.h"

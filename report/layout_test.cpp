@@ -5,7 +5,7 @@
 #include <chrono>
 #include <limits>
 
-#include "report/box_text_for_test.h"
+#include "tests/support/box_text.h"
 
 namespace report {
 

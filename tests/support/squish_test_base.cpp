@@ -1,4 +1,4 @@
-#include "msgbase/squish_test_base.h"
+#include "tests/support/squish_test_base.h"
 
 #include "msgbase/squish_writer.h"
 

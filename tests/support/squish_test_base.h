@@ -2,8 +2,8 @@
 // chains, and a fixture that posts into them. The bytes are put at the
 // format's offsets directly, apart from the codecs under test, so that
 // tests can compare whole files.
-#ifndef TALLY_MSGBASE_SQUISH_TEST_BASE_H_
-#define TALLY_MSGBASE_SQUISH_TEST_BASE_H_
+#ifndef TALLY_TESTS_SUPPORT_SQUISH_TEST_BASE_H_
+#define TALLY_TESTS_SUPPORT_SQUISH_TEST_BASE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -127,4 +127,4 @@ class SquishPostingTest : public ::testing::Test {
 
 }  // namespace msgbase::squish_test
 
-#endif  // TALLY_MSGBASE_SQUISH_TEST_BASE_H_
+#endif  // TALLY_TESTS_SUPPORT_SQUISH_TEST_BASE_H_

@@ -1,8 +1,8 @@
 // Test fixture for the outbound scans: a temporary host directory that
 // relative paths start from (drive N mapped to its "n" subdirectory), a
 // link table dated 2026-12-16, and the table's rows as sorted text.
-#ifndef TALLY_OUTBOUND_STYLE_FIXTURE_H_
-#define TALLY_OUTBOUND_STYLE_FIXTURE_H_
+#ifndef TALLY_TESTS_SUPPORT_STYLE_FIXTURE_H_
+#define TALLY_TESTS_SUPPORT_STYLE_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
@@ -77,4 +77,4 @@ class StyleFixture : public ::testing::Test {
 
 }  // namespace outbound
 
-#endif  // TALLY_OUTBOUND_STYLE_FIXTURE_H_
+#endif  // TALLY_TESTS_SUPPORT_STYLE_FIXTURE_H_
