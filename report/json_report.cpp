@@ -102,10 +102,7 @@ class Document {
     std::vector<const results::MissingAttachment*> missing;
     for (const auto& m : health.missing_attachments) missing.push_back(&m);
     std::sort(missing.begin(), missing.end(), [](const auto* a, const auto* b) {
-      const fido::FidoAddress& x = a->link;
-      const fido::FidoAddress& y = b->link;
-      return std::tie(x.Zone, x.Net, x.Node, x.Point, a->named_in, a->word) <
-             std::tie(y.Zone, y.Net, y.Node, y.Point, b->named_in, b->word);
+      return std::tie(a->link, a->named_in, a->word) < std::tie(b->link, b->named_in, b->word);
     });
     json_.Key("missing_attachments");
     json_.BeginArray();

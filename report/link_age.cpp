@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <tuple>
 
 #include "report/layout.h"
 
@@ -36,9 +35,7 @@ std::vector<StaleLink> StaleLinks(const results::LinkTable& table, int alert_day
   }
   std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) {
     if (a.second != b.second) return a.second > b.second;
-    const fido::FidoAddress& x = a.first->Address;
-    const fido::FidoAddress& y = b.first->Address;
-    return std::tie(x.Zone, x.Net, x.Node, x.Point) < std::tie(y.Zone, y.Net, y.Node, y.Point);
+    return a.first->Address < b.first->Address;
   });
   std::vector<StaleLink> stale;
   for (const auto& [link, age] : old) stale.push_back({fido::AddressText(link->Address), link->OldestDate, age});

@@ -15,12 +15,7 @@ LinkView ViewOf(const results::LinkTable& table) {
 
 }  // namespace
 
-bool AddressAfter(const fido::FidoAddress& a, const fido::FidoAddress& b) {
-  if (a.Zone != b.Zone) return a.Zone > b.Zone;
-  if (a.Net != b.Net) return a.Net > b.Net;
-  if (a.Node != b.Node) return a.Node > b.Node;
-  return a.Point > b.Point;
-}
+bool AddressAfter(const fido::FidoAddress& a, const fido::FidoAddress& b) { return a > b; }
 
 bool SizeAfter(const results::LinkTotals& a, const results::LinkTotals& b) {
   const std::int64_t total_a = a.Total();
