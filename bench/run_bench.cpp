@@ -433,8 +433,8 @@ int main(int argc, char** argv) {
   std::printf("tally benchmark: %s\nscratch %s; median of %d %s runs, peak RSS the highest of them\n\n",
               o.tally.c_str(), o.scratch.c_str(), o.runs, o.cold ? "cold-cache" : "warm");
   for (NodeCase& c : nodes) {
-    const bool picked = o.only.empty() || std::any_of(o.only.begin(), o.only.end(), [&c](const std::string& n) {
-                          return c.name.rfind(n, 0) == 0;
+    const bool picked = o.only.empty() || std::any_of(o.only.begin(), o.only.end(), [&c](const std::string& prefix) {
+                          return c.name.rfind(prefix, 0) == 0;
                         });
     if (picked) RunNode(o, c);
   }
