@@ -62,7 +62,7 @@ double MedianOf(int reps, const std::function<void()>& setup, const std::functio
 // One posting into the base `base` (a directory for *.msg, a base path for
 // Squish) under host directory `dir`, as tally posts: a fresh Env.
 double PostOnce(const std::string& dir, const std::string& base, msgbase::BaseKind kind, bool* ok) {
-  const report::ReportLines lines = SummarySizedReport();
+  const msgbase::MessageBody lines = SummarySizedReport();
   const double start = CpuSeconds();
   const auto host = platform::NewHostEnv(dir);
   platform::Env& env = *host;
@@ -218,15 +218,14 @@ PostingShape SquishShape(const std::string& root, int reps, int messages, int fr
 
 }  // namespace
 
-report::ReportLines SummarySizedReport() {
-  report::ReportLines lines;
+msgbase::MessageBody SummarySizedReport() {
+  msgbase::MessageBody body;
   for (int k = 1; k <= 40; ++k) {
     std::string line = "| 2:5020/" + std::to_string(100 + k);
     line.resize(79, k % 2 == 0 ? ' ' : '.');
-    lines.Set(k, line);
+    body.lines.push_back(line);
   }
-  lines.SetLineCount(37);
-  return lines;
+  return body;
 }
 
 std::vector<PostingShape> RunPostingShapes(const std::string& scratch, int reps, bool quick) {

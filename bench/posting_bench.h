@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "report/report_lines.h"
+#include "msgbase/message_body.h"
 
 namespace bench {
 
-// The report that every benchmark posting posts: 37 lines of 79 columns
-// (and the three after them), as a summary of 37 links.
-report::ReportLines SummarySizedReport();
+// The text that every benchmark posting posts: 40 lines of 79 columns, a
+// report body of 37 lines and the three of its tail.
+msgbase::MessageBody SummarySizedReport();
 
 struct PostingShape {
   std::string label;

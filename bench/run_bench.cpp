@@ -29,7 +29,6 @@
 #include "msgbase/posting_header.h"
 #include "msgbase/squish_writer.h"
 #include "platform/env.h"
-#include "report/report_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -278,7 +277,7 @@ void RunNode(const Options& o, NodeCase& c) {
 // One posting of a summary-sized report into the base at `base` (in
 // `dir`), through a fresh Env as in a run of tally; its time in seconds.
 double PostOnce(const std::string& dir, const std::string& base, bool* ok) {
-  const report::ReportLines lines = bench::SummarySizedReport();
+  const msgbase::MessageBody lines = bench::SummarySizedReport();
   const Clock::time_point start = Clock::now();
   const auto host = platform::NewHostEnv(dir);
   platform::Env& env = *host;
@@ -434,8 +433,8 @@ int main(int argc, char** argv) {
   std::printf("tally benchmark: %s\nscratch %s; median of %d %s runs, peak RSS the highest of them\n\n",
               o.tally.c_str(), o.scratch.c_str(), o.runs, o.cold ? "cold-cache" : "warm");
   for (NodeCase& c : nodes) {
-    const bool picked = o.only.empty() || std::any_of(o.only.begin(), o.only.end(), [&c](const std::string& n) {
-                          return c.name.rfind(n, 0) == 0;
+    const bool picked = o.only.empty() || std::any_of(o.only.begin(), o.only.end(), [&c](const std::string& prefix) {
+                          return c.name.rfind(prefix, 0) == 0;
                         });
     if (picked) RunNode(o, c);
   }

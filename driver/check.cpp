@@ -20,7 +20,10 @@ std::string ShortAddress(std::string address) {
 }  // namespace
 
 int CheckStatus(const CheckFigures& figures) {
-  if (!figures.stale.empty() && figures.stale.front().age_days >= 2 * figures.alert_days) return kCheckCritical;
+  // Every stale link counts, whatever order the list is in.
+  for (const report::StaleLink& link : figures.stale) {
+    if (link.age_days >= 2 * figures.alert_days) return kCheckCritical;
+  }
   if (!figures.stale.empty() || figures.orphan_bundles != 0 || figures.missing_attachments != 0) {
     return kCheckWarning;
   }

@@ -27,6 +27,9 @@ TEST(CheckTest, StatusAndLine) {
        "TALLY CRITICAL - 1 stale link (2:5020/2.5 28d) | total=21426B links=6 oldest=13d"},
       {{Stale("2:5020/2.0", 27)}, 0, 0, kCheckWarning,
        "TALLY WARNING - 1 stale link (2:5020/2 27d) | total=21426B links=6 oldest=13d"},
+      // A critical link behind a merely stale one still makes it critical.
+      {{Stale("2:5020/2.0", 20), Stale("2:5020/3.0", 30)}, 0, 0, kCheckCritical,
+       "TALLY CRITICAL - 2 stale links (2:5020/2 20d, 2:5020/3 30d) | total=21426B links=6 oldest=13d"},
   };
   for (const auto& c : cases) {
     CheckFigures figures;

@@ -15,7 +15,36 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
 
+CtlEntry Tokenize(const std::string& line, int number) {
+  CtlEntry entry;
+  entry.line = number;
+  std::size_t i = std::min(line.find_first_of(" \t"), line.size());
+  entry.key = line.substr(0, i);
+  entry.bare = i == line.size();
+  while (true) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    if (i >= line.size() || line[i] == ';') break;
+    const std::size_t end = std::min(line.find_first_of(" \t;", i), line.size());
+    entry.words.push_back(line.substr(i, end - i));
+    i = end;
+  }
+  return entry;
+}
+
 }  // namespace
+
+std::vector<CtlEntry> TokenizeCtl(std::string_view text) {
+  std::vector<CtlEntry> entries;
+  common::LineReader reader(text, std::string::npos);
+  std::string line;
+  int number = 0;
+  while (reader.Next(&line)) {
+    ++number;
+    if (line.empty() || std::string_view("#%'/;").find(line[0]) != std::string_view::npos) continue;
+    entries.push_back(Tokenize(line, number));
+  }
+  return entries;
+}
 
 void ControlFile::LoadCtl(platform::Env& env, std::string_view name) {
   std::unique_ptr<platform::File> file;
@@ -25,33 +54,19 @@ void ControlFile::LoadCtl(platform::Env& env, std::string_view name) {
   s = platform::ReadAll(*file, &text);
   if (!s.ok()) common::FatalError("Error reading configuration file", common::PathDetail(name, s.message));
   file->Close();
-  where_ = common::PathDetail(name, env.HostPathText(name));
-  Parse(text);
+  Parse(text, common::PathDetail(name, env.HostPathText(name)));
 }
 
-void ControlFile::Parse(std::string_view text) {
-  lines_.clear();
-  // A line is kept whole: a host path may be far longer than 255 bytes.
-  common::LineReader reader(text, std::string::npos);
-  std::string line;
-  while (reader.Next(&line)) {
-    if (line.empty() || std::string_view("#%'/;").find(line[0]) != std::string_view::npos) continue;
-    lines_.push_back(line);
-  }
+void ControlFile::Parse(std::string_view text, std::string_view where) {
+  entries_ = TokenizeCtl(text);
+  where_ = where;
 }
 
-std::string ControlFile::GetCtlVar(std::string_view key) const {
-  const std::string upper_key = common::UpperCopy(key);
+std::string ControlFile::Value(std::string_view key) const {
   std::string value;
-  for (const std::string& line : lines_) {
-    // The key, then a space or a tab: a tab is a typing variant of the
-    // space that separates key and value.
-    if (line.size() <= key.size() || !IsBlank(line[key.size()])) continue;
-    if (common::UpperCopy(line.substr(0, key.size())) != upper_key) continue;
-    std::size_t i = key.size();
-    while (i < line.size() && IsBlank(line[i])) ++i;
-    const std::size_t end = line.find_first_of(" \t;", i);
-    value = line.substr(i, end == std::string::npos ? std::string::npos : end - i);
+  for (const CtlEntry& entry : entries_) {
+    if (entry.bare || !common::EqualsIgnoreCase(entry.key, key)) continue;
+    value = entry.words.empty() ? std::string() : entry.words.front();
   }
   if (const auto bad = std::find_if(value.begin(), value.end(), IsControl); bad != value.end()) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -61,6 +76,14 @@ std::string ControlFile::GetCtlVar(std::string_view key) const {
         where_ + ": the value of " + std::string(key) + " holds the byte 0x" + kHex[byte >> 4] + kHex[byte & 15]);
   }
   return value;
+}
+
+std::vector<const CtlEntry*> ControlFile::All(std::string_view key) const {
+  std::vector<const CtlEntry*> found;
+  for (const CtlEntry& entry : entries_) {
+    if (!entry.words.empty() && common::EqualsIgnoreCase(entry.key, key)) found.push_back(&entry);
+  }
+  return found;
 }
 
 }  // namespace driver

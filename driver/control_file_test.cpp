@@ -41,7 +41,39 @@ TEST(ControlFileTest, Lookups) {
   for (const auto& c : cases) {
     ControlFile ctl;
     ctl.Parse(c.text);
-    EXPECT_EQ(c.value, ctl.GetCtlVar(c.key)) << c.text;
+    EXPECT_EQ(c.value, ctl.Value(c.key)) << c.text;
+  }
+}
+
+// Every line is split alike: key, words up to the first ";", and the
+// line's number in the file (comments and empty lines count).
+TEST(ControlFileTest, TokenizerYieldsKeyWordsAndLine) {
+  const std::vector<CtlEntry> entries = TokenizeCtl(
+      "; comment\r\n"
+      "\r\n"
+      "Outbound\tC:\\OUT 2;x y\r\n"
+      "Origin  a_b \t c\n"
+      "Bare\r"
+      "Empty ; nothing\r\n"
+      " Lead x\r\n");
+  const struct {
+    const char* key;
+    std::vector<std::string> words;
+    int line;
+    bool bare;
+  } expected[] = {
+      {"Outbound", {"C:\\OUT", "2"}, 3, false},
+      {"Origin", {"a_b", "c"}, 4, false},
+      {"Bare", {}, 5, true},
+      {"Empty", {}, 6, false},
+      {"", {"Lead", "x"}, 7, false},
+  };
+  ASSERT_EQ(std::size(expected), entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(expected[i].key, entries[i].key) << i;
+    EXPECT_EQ(expected[i].words, entries[i].words) << i;
+    EXPECT_EQ(expected[i].line, entries[i].line) << i;
+    EXPECT_EQ(expected[i].bare, entries[i].bare) << i;
   }
 }
 
@@ -52,11 +84,12 @@ TEST(ControlFileTest, KeepsOnlySignificantLinesWithoutLimit) {
   text += std::string(300, 'x') + "\r\nLast yes\r\nReportSummary " + long_path + " ; a comment\r\n";
   ControlFile ctl;
   ctl.Parse(text);
-  ASSERT_EQ(33u, ctl.CtlLines().size());
-  EXPECT_EQ(300u, ctl.CtlLines()[30].size());
-  EXPECT_EQ("v29", ctl.GetCtlVar("KEY29"));
-  EXPECT_EQ("yes", ctl.GetCtlVar("last"));
-  EXPECT_EQ(long_path, ctl.GetCtlVar("ReportSummary"));
+  ASSERT_EQ(33u, ctl.Entries().size());
+  EXPECT_EQ(300u, ctl.Entries()[30].key.size());
+  EXPECT_EQ(33, ctl.Entries()[30].line);
+  EXPECT_EQ("v29", ctl.Value("KEY29"));
+  EXPECT_EQ("yes", ctl.Value("last"));
+  EXPECT_EQ(long_path, ctl.Value("ReportSummary"));
 }
 
 // A value that holds a control character other than the tab (which ends
@@ -73,6 +106,7 @@ TEST(ControlFileTest, ControlCharacterInValue) {
       {"SQReportTen C:\\SQ\\\x1b[2J\r\n", "SQReportTen", true},
       {"Origin A\x7f\r\n", "Origin", true},
       {"Origin A\x0c\r\n", "Origin", true},
+      {"Origin A\x1f\r\n", "Origin", true},
       {"Origin A ; comment \x01\0\r\n"s, "Origin", false},
       {"Origin \x01\r\nOrigin B\r\n", "Origin", false},
       {"Origin B\r\nOrigin \x01\r\n", "Origin", true},
@@ -83,7 +117,7 @@ TEST(ControlFileTest, ControlCharacterInValue) {
     ControlFile ctl;
     ctl.Parse(c.text);
     try {
-      ctl.GetCtlVar(c.key);
+      ctl.Value(c.key);
       EXPECT_FALSE(c.fatal) << c.text;
     } catch (const common::Fatal& f) {
       EXPECT_TRUE(c.fatal) << c.text;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/control_file.h"
 #include "fido/binkd_config.h"
 #include "outbound/other_styles.h"
 
@@ -24,18 +25,13 @@ enum class OutboundMailer {
 // ignored); false for any other text.
 bool ParseOutboundMailer(std::string_view text, OutboundMailer* mailer);
 
-// The values of every line of `lines` that carries `key` (letter case
-// ignored), in order: the words after the key and at least one space, each
-// ended by a space or ";", up to the first ";".
-std::vector<std::vector<std::string>> AllCtlValues(const std::vector<std::string>& lines, std::string_view key);
-
 // The outbounds that the Outbound, AmigaOutbound and LongBoxes lines of
-// `lines` (the significant lines of tally.ctl) name. An Outbound line
+// tally.ctl name. An Outbound line
 // without a zone gives default_zone 0 (the zone of the node's own
 // address). Ends the run with "Error in Outbound variable." when the zone
-// is not a number 1..65535; the detail starts with `where` (tally.ctl as
-// the host sees it).
-outbound::OutboundStyles TakeOutboundKeys(const std::vector<std::string>& lines, std::string_view where = "tally.ctl");
+// is not a number 1..65535; the detail starts with tally.ctl as the host
+// sees it.
+outbound::OutboundStyles TakeOutboundKeys(const ControlFile& ctl);
 
 // Adds binkd's domains (as BinkleyTerm-style roots) and its file and brake
 // boxes (as long box directories) to `styles`.

@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include "driver/control_file.h"
-#include "outbound/style_fixture.h"
+#include "tests/support/style_fixture.h"
 
 namespace driver {
 namespace {
 
-std::vector<std::string> CtlLines(std::string_view text) {
+ControlFile Ctl(std::string_view text, std::string_view where = "tally.ctl") {
   ControlFile ctl;
-  ctl.Parse(text);
-  return ctl.CtlLines();
+  ctl.Parse(text, where);
+  return ctl;
 }
 
 using outbound::FatalMessageOf;
+
+std::vector<std::string> Paths(const std::vector<outbound::OutboundDir>& dirs) {
+  std::vector<std::string> paths;
+  for (const outbound::OutboundDir& dir : dirs) paths.push_back(dir.path);
+  return paths;
+}
 
 TEST(OutboundKeysTest, MailerNames) {
   OutboundMailer mailer;
@@ -28,7 +34,7 @@ TEST(OutboundKeysTest, MailerNames) {
 }
 
 TEST(OutboundKeysTest, EveryLineOfAKeyCounts) {
-  const auto lines = CtlLines(
+  const ControlFile ctl = Ctl(
       "Mailer BSO\r\n"
       "Outbound /var/outb\r\n"
       "outbound   C:\\OUT.FTN   3 ; a comment\r\n"
@@ -40,17 +46,23 @@ TEST(OutboundKeysTest, EveryLineOfAKeyCounts) {
       "AmigaOutbound /var/aso\r\n"
       "amigaoutbound /var/aso2\r\n"
       "LongBoxes /var/boxes\r\n"
-      "Outbound /last $10\r\n");
-  const outbound::OutboundStyles styles = TakeOutboundKeys(lines);
-  ASSERT_EQ(4u, styles.bso_roots.size());
-  EXPECT_EQ("/var/outb", styles.bso_roots[0].path);
-  EXPECT_EQ(0, styles.bso_roots[0].default_zone);
-  EXPECT_EQ("C:\\OUT.FTN", styles.bso_roots[1].path);
-  EXPECT_EQ(3, styles.bso_roots[1].default_zone);
-  EXPECT_EQ("/z", styles.bso_roots[2].path);
-  EXPECT_EQ(16, styles.bso_roots[3].default_zone);
-  EXPECT_EQ((std::vector<std::string>{"/var/aso", "/var/aso2"}), styles.aso_dirs);
-  EXPECT_EQ((std::vector<std::string>{"/var/boxes"}), styles.long_box_dirs);
+      "Outbound /last $10\r\n"
+      "Outbound\t/tab\t7 ; a tab is a space\r\n"
+      "AmigaOutbound\t/tab/aso\r\n"
+      "LongBoxes \t/tab/boxes\r\n");
+  const outbound::OutboundStyles styles = TakeOutboundKeys(ctl);
+  const auto& bso_roots = styles.Dirs("Outbound");
+  ASSERT_EQ(5u, bso_roots.size());
+  EXPECT_EQ("/var/outb", bso_roots[0].path);
+  EXPECT_EQ(0, bso_roots[0].default_zone);
+  EXPECT_EQ("C:\\OUT.FTN", bso_roots[1].path);
+  EXPECT_EQ(3, bso_roots[1].default_zone);
+  EXPECT_EQ("/z", bso_roots[2].path);
+  EXPECT_EQ(16, bso_roots[3].default_zone);
+  EXPECT_EQ("/tab", bso_roots[4].path);
+  EXPECT_EQ(7, bso_roots[4].default_zone);
+  EXPECT_EQ((std::vector<std::string>{"/var/aso", "/var/aso2", "/tab/aso"}), Paths(styles.Dirs("AmigaOutbound")));
+  EXPECT_EQ((std::vector<std::string>{"/var/boxes", "/tab/boxes"}), Paths(styles.Dirs("LongBoxes")));
 }
 
 TEST(OutboundKeysTest, Errors) {
@@ -65,7 +77,7 @@ TEST(OutboundKeysTest, Errors) {
   };
   for (const auto& c : cases) {
     try {
-      TakeOutboundKeys(CtlLines(c.text), "ctl -> /n/ctl");
+      TakeOutboundKeys(Ctl(c.text, "ctl -> /n/ctl"));
       ADD_FAILURE() << c.text;
     } catch (const common::Fatal& fatal) {
       EXPECT_EQ("Error in Outbound variable.", fatal.message) << c.text;
@@ -73,8 +85,8 @@ TEST(OutboundKeysTest, Errors) {
     }
   }
   EXPECT_EQ("Outbound variable not specified.",
-            FatalMessageOf([] { CheckOutboundGiven(TakeOutboundKeys(CtlLines("Mailer BSO\r\nOutbound\r\n"))); }));
-  EXPECT_EQ("", FatalMessageOf([] { CheckOutboundGiven(TakeOutboundKeys(CtlLines("LongBoxes /b\r\n"))); }));
+            FatalMessageOf([] { CheckOutboundGiven(TakeOutboundKeys(Ctl("Mailer BSO\r\nOutbound\r\n"))); }));
+  EXPECT_EQ("", FatalMessageOf([] { CheckOutboundGiven(TakeOutboundKeys(Ctl("LongBoxes /b\r\n"))); }));
 }
 
 // binkd's configuration with two domains, an include and a file box, read
@@ -94,7 +106,7 @@ TEST_F(BinkdStylesTest, BinkdOutboundTallied) {
   File("spool/file boxes/fidonet.2.5020.1.0.h/0000fe01.we1", 30);
   File("extra/139c0002.req", 5);
 
-  outbound::OutboundStyles styles = TakeOutboundKeys(CtlLines("Mailer binkd\r\nOutbound extra\r\n"));
+  outbound::OutboundStyles styles = TakeOutboundKeys(Ctl("Mailer binkd\r\nOutbound extra\r\n"));
   AddBinkdStyles(fido::ReadBinkdConfig(env_, "etc/binkd.cfg"), styles);
   CheckOutboundGiven(styles);
   outbound::ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_);

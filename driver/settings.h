@@ -1,5 +1,6 @@
-// The run settings: taken from tally.ctl and the mailer's control file,
-// set once early in the run and read by the stages after.
+// The run settings: one finished record made from tally.ctl, the mailer's
+// control file (or binkd's), the drive keys and the command line, early in
+// the run; the stages after only read it.
 #ifndef TALLY_DRIVER_SETTINGS_H_
 #define TALLY_DRIVER_SETTINGS_H_
 
@@ -8,6 +9,7 @@
 
 #include "driver/control_file.h"
 #include "driver/outbound_keys.h"
+#include "driver/run.h"
 #include "fido/address.h"
 #include "fido/mailer_ctl.h"
 #include "report/cp866.h"
@@ -22,25 +24,33 @@ struct ReportOutputs {
 };
 
 struct RunSettings {
-  std::string MailerType;  // as written
+  std::string mailer_type;  // Mailer, as written
   fido::MailerKind mailer_kind = fido::MailerKind::kTMail;  // when other_mailer is empty
   std::optional<OutboundMailer> other_mailer;                // BSO or binkd
-  std::string MailerCtlName;                                 // empty only for BSO
+  std::string mailer_ctl;                                    // MailerCtl; empty only for BSO
   ReportOutputs summary;      // ReportSummary, MSGReportSummary, SQReportSummary
   ReportOutputs top_low_ten;  // ReportTen, MSGReportTen, SQReportTen
-  std::string OwnAddressText;
-  fido::FidoAddress OwnAddress;
-  std::string OriginText;  // "_" replaced by spaces
-  fido::MailerPaths Mailer;             // T-Mail and SF-Mail only
+  std::string own_address_text;  // Address, as written
+  fido::FidoAddress own_address;
+  std::string origin;  // Origin, "_" replaced by spaces
+  fido::MailerPaths mailer;             // from the T-Mail or SF-Mail control file
   outbound::OutboundStyles styles;      // Outbound, AmigaOutbound, LongBoxes (and binkd's)
-  std::string json_report;              // JSONReport: the JSON report's file; empty: none
-  int alert_days = 14;                  // AlertDays: a link this many days old is stale
+  // JSONReport, or --json: the JSON report's file, "-" for the console;
+  // empty: none (always in a check, and in a dry run without --json).
+  std::string json_report;
+  int alert_days = 14;                  // AlertDays, or --alert-days: a link this many days old is stale
   report::CodePage code_page = report::CodePage::k437;  // CodePage: of the node's text
 };
 
 // Takes the settings from `ctl` in their fixed order, ending the run with
 // the message of the first one that is missing or wrong.
 RunSettings TakeSettings(const ControlFile& ctl);
+
+// Reads tally.ctl (options.ctl_name), maps its drives, applies the command
+// line's overrides and reads the mailer's control file or binkd's, with
+// their console lines ("Reading CTL file..." ...) and, with --verbose,
+// where each file is on the host. Ends the run as the readers do.
+RunSettings LoadSettings(platform::Env& env, const RunOptions& options);
 
 }  // namespace driver
 

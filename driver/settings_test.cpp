@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/test_env.h"
+#include "tests/support/temp_dir.h"
+
 namespace driver {
 namespace {
 
@@ -14,14 +17,14 @@ TEST(SettingsTest, OutputsOfEachReport) {
       "ReportTen d.txt\r\nMSGReportTen E\\\r\nSQReportTen F\r\n");
   const RunSettings s = TakeSettings(ctl);
   EXPECT_EQ(fido::MailerKind::kSfMail, s.mailer_kind);
-  EXPECT_EQ("SF-Mail", s.MailerType);
+  EXPECT_EQ("SF-Mail", s.mailer_type);
   EXPECT_EQ("a.txt", s.summary.file);
   EXPECT_EQ("B\\", s.summary.msg_base);
   EXPECT_EQ("C", s.summary.squish_base);
   EXPECT_EQ("d.txt", s.top_low_ten.file);
   EXPECT_EQ("E\\", s.top_low_ten.msg_base);
   EXPECT_EQ("F", s.top_low_ten.squish_base);
-  EXPECT_EQ("An Origin", s.OriginText);
+  EXPECT_EQ("An Origin", s.origin);
 
   ControlFile bare;
   bare.Parse("Mailer T-Mail\r\nMailerCtl t.ctl\r\nAddress 2:5020/1.0\r\nOrigin o\r\n");
@@ -30,6 +33,44 @@ TEST(SettingsTest, OutputsOfEachReport) {
   EXPECT_TRUE(none.summary.file.empty() && none.summary.msg_base.empty() && none.summary.squish_base.empty());
   EXPECT_TRUE(none.top_low_ten.file.empty() && none.top_low_ten.msg_base.empty() &&
               none.top_low_ten.squish_base.empty());
+}
+
+// The command line overrides tally.ctl in the finished record: --alert-days
+// the AlertDays key, --json the JSONReport key; a dry run writes no JSON
+// unless --json asks, a check none at all.
+TEST(SettingsTest, CommandLineOverrides) {
+  testing_support::ScopedTempDir dir;
+  testing_support::WriteHostFile(dir.Path("tally.ctl"),
+                                 "Mailer BSO\r\nAddress 2:5020/1.0\r\nOrigin o\r\nOutbound out\r\n"
+                                 "JSONReport r.json\r\nAlertDays 7\r\n");
+  const struct {
+    bool dry_run, check;
+    const char* json_option;  // nullptr: none
+    int alert_days_option;    // 0: none
+    const char* json;
+    int alert_days;
+  } cases[] = {
+      {false, false, nullptr, 0, "r.json", 7},
+      {false, false, nullptr, 3, "r.json", 3},
+      {false, false, "x.json", 0, "x.json", 7},
+      {true, false, nullptr, 0, "", 7},
+      {true, false, "-", 0, "-", 7},
+      {false, true, "x.json", 0, "", 7},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.dry_run = c.dry_run;
+    options.check = c.check;
+    if (c.json_option != nullptr) options.json = c.json_option;
+    if (c.alert_days_option != 0) options.alert_days = c.alert_days_option;
+    platform::TestEnv env(dir.path());
+    const RunSettings s = LoadSettings(env, options);
+    const std::string name = std::string(c.dry_run ? "--dry-run " : "") + (c.check ? "--check " : "") +
+                             (c.json_option ? std::string("--json ") + c.json_option : "") + " " +
+                             std::to_string(c.alert_days_option);
+    EXPECT_EQ(c.json, s.json_report) << name;
+    EXPECT_EQ(c.alert_days, s.alert_days) << name;
+  }
 }
 
 }  // namespace

@@ -27,22 +27,22 @@ void Verbose::Place(std::string_view what, std::string_view path) {
   Say(std::string(what) + " " + common::PathDetail(path, env_.HostPathText(path)));
 }
 
-void Verbose::Health(const outbound::Health& health, const std::vector<report::StaleLink>& stale, int alert_days,
+void Verbose::Health(const results::Health& health, const std::vector<report::StaleLink>& stale, int alert_days,
                      bool netmail_scanned) {
   if (!on_) return;
-  for (const outbound::MissingAttachment& m : health.missing_attachments) {
+  for (const results::MissingAttachment& m : health.missing_attachments) {
     const std::string where = m.host_path.empty() ? m.word : m.word + " -> " + m.host_path;
     Say("attached file not found: " + where + " (named in " + m.named_in + " for " + fido::AddressText(m.link) +
         ")");
   }
-  for (const outbound::UnreadableMessage& u : health.unreadable_messages) {
+  for (const results::UnreadableMessage& u : health.unreadable_messages) {
     Say("message passed over, unreadable: " + u.file + ": " + u.reason);
   }
   if (netmail_scanned) {
     Say("messages passed over: " + std::to_string(health.passed_over_poll) + " Poll, " +
         std::to_string(health.passed_over_sent) + " Sent");
   }
-  for (const outbound::OrphanBundle& o : health.orphan_bundles) {
+  for (const results::OrphanBundle& o : health.orphan_bundles) {
     Say("orphan bundle (named by nothing waiting): " + o.path + ", " + std::to_string(o.size) + " bytes, " +
         report::IsoDateTime(o.written));
   }

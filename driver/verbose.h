@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "outbound/health.h"
+#include "results/health.h"
 #include "platform/env.h"
 #include "report/link_age.h"
 
@@ -35,7 +35,7 @@ class Verbose {
   // found, each unreadable message, the Poll and Sent counts (when a NetMail
   // directory was scanned), each orphan bundle and each link at least
   // `alert_days` old.
-  void Health(const outbound::Health& health, const std::vector<report::StaleLink>& stale, int alert_days,
+  void Health(const results::Health& health, const std::vector<report::StaleLink>& stale, int alert_days,
               bool netmail_scanned);
 
   bool on() const { return on_; }

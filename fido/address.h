@@ -3,6 +3,7 @@
 #ifndef TALLY_FIDO_ADDRESS_H_
 #define TALLY_FIDO_ADDRESS_H_
 
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,7 +16,8 @@ struct FidoAddress {
   std::uint16_t Node = 0;
   std::uint16_t Point = 0;
 
-  bool operator==(const FidoAddress&) const = default;
+  // Address order: Zone, Net, Node, Point, each as an unsigned number.
+  auto operator<=>(const FidoAddress&) const = default;
 };
 
 // Parses "zone:net/node.point", optionally followed by "@domain" (read past

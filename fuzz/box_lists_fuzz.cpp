@@ -24,7 +24,7 @@
 #include "common/fatal_error.h"
 #include "fuzz/fuzz_dir.h"
 #include "outbound/file_boxes.h"
-#include "outbound/health.h"
+#include "results/health.h"
 #include "outbound/long_boxes.h"
 #include "outbound/names.h"
 #include "platform/test_env.h"
@@ -94,9 +94,9 @@ std::string BoxDirName(std::string_view raw) {
   return name;
 }
 
-bool SameTotals(const outbound::LinkTable& a, const outbound::LinkTable& b) {
+bool SameTotals(const results::LinkTable& a, const results::LinkTable& b) {
   return std::equal(a.Links().begin(), a.Links().end(), b.Links().begin(), b.Links().end(),
-                    [](const outbound::LinkTotals& x, const outbound::LinkTotals& y) {
+                    [](const results::LinkTotals& x, const results::LinkTotals& y) {
                       return x.Address == y.Address && x.NetMail == y.NetMail && x.ArcMail == y.ArcMail &&
                              x.Files == y.Files && x.OldestDate == y.OldestDate;
                     });
@@ -105,10 +105,10 @@ bool SameTotals(const outbound::LinkTable& a, const outbound::LinkTable& b) {
 // What a box's list gave `health`: at most one missing attachment per list
 // line, each of the box's link and named in `list_path`; no list names a
 // counted file.
-void CheckListHealth(const outbound::Health& health, const fido::FidoAddress& link, const std::string& list_path,
+void CheckListHealth(const results::Health& health, const fido::FidoAddress& link, const std::string& list_path,
                      std::size_t list_lines) {
   if (health.missing_attachments.size() > list_lines) __builtin_trap();
-  for (const outbound::MissingAttachment& m : health.missing_attachments) {
+  for (const results::MissingAttachment& m : health.missing_attachments) {
     if (!(m.link == link) || m.named_in != list_path || m.word.empty()) __builtin_trap();
   }
   for (const auto& entry : health.named_dirs) {
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   paths.FileBoxDir = "BOXES\\";
   paths.SubstList = "subst.lst";
   paths.SysPath = "T-MAIL\\";
-  outbound::LinkTable table;
+  results::LinkTable table;
   bool ended = false;
   try {
     outbound::ScanFileBoxes(env, paths, {2, 5020, 1, 0}, table);
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (table.Count() > lines + (is_box ? 1 : 0)) __builtin_trap();
   if (is_box && !ended) {
     const auto& links = table.Links();
-    const auto it = std::find_if(links.begin(), links.end(), [&](const outbound::LinkTotals& l) {
+    const auto it = std::find_if(links.begin(), links.end(), [&](const results::LinkTotals& l) {
       return l.Address == box_address;
     });
     if (it == links.end() || it->ArcMail < 6) __builtin_trap();
@@ -168,14 +168,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // line names at most one of them, or one directory of three entries.
   const std::int64_t largest = static_cast<std::int64_t>(std::max({list.size(), subst.size(), std::size_t{4096}}));
   std::int64_t counted = 0;
-  for (const outbound::LinkTotals& l : table.Links()) counted += l.ArcMail + l.Files;
+  for (const results::LinkTotals& l : table.Links()) counted += l.ArcMail + l.Files;
   std::size_t list_lines = 1;
   for (char c : list) list_lines += (c == '\r' || c == '\n');
   if (counted > largest * static_cast<std::int64_t>(3 * (list_lines + lines + 2))) __builtin_trap();
 
   const std::string list_path = "BOXES\\" + box + "\\TOBESENT.$$$";
-  outbound::Health health;
-  outbound::LinkTable again;
+  results::Health health;
+  results::LinkTable again;
   bool ended_again = false;
   try {
     outbound::ScanFileBoxes(env, paths, {2, 5020, 1, 0}, again, &health);
@@ -187,8 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fido::FidoAddress long_address;
   if (outbound::ParseLongBoxName(box, &long_address)) {
-    outbound::Health long_health;
-    outbound::LinkTable long_table;
+    results::Health long_health;
+    results::LinkTable long_table;
     try {
       outbound::ScanLongBoxes(env, "BOXES", long_table, &long_health);
       if (long_table.Count() != 1 || !(long_table.Links()[0].Address == long_address)) __builtin_trap();

@@ -1,7 +1,7 @@
 // tally.ctl read from a file through LoadCtl, with its open or a read
 // failing when the first input byte says so; the rest of the input is the
 // file. A failed call must end the run with its documented message; a
-// file read whole must keep exactly its significant lines, and every key
+// file read whole must keep exactly its significant lines, keyed by their first word, and every key
 // (the settings' keys and the first words of the file's lines) must give
 // the value that a small model of the rule below finds, or the documented
 // error for a control character; TakeSettings must pass those values on.
@@ -96,7 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(fatal.empty());
   const std::vector<std::string> lines = Lines(text);
-  Check(ctl.CtlLines() == lines);
+  Check(ctl.Entries().size() == lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Check(ctl.Entries()[i].key == lines[i].substr(0, std::min(lines[i].find_first_of(" \t"), lines[i].size())));
+  }
 
   std::vector<std::string> keys(std::begin(kKeys), std::end(kKeys));
   for (std::size_t i = 0; i < std::min<std::size_t>(lines.size(), 4); ++i) {
@@ -106,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (key.empty()) continue;
     const std::optional<std::string> expected = Value(lines, key);
     try {
-      const std::string value = ctl.GetCtlVar(key);
+      const std::string value = ctl.Value(key);
       Check(expected && value == *expected);
     } catch (const common::Fatal& f) {
       Check(!expected && f.message == "Error in tally.ctl: the value of " + key + " holds a control character.");
@@ -117,8 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const driver::RunSettings s = driver::TakeSettings(ctl);
     std::string origin = *Value(lines, "Origin");
     std::replace(origin.begin(), origin.end(), '_', ' ');
-    Check(s.MailerType == *Value(lines, "Mailer") && s.OwnAddressText == *Value(lines, "Address"));
-    Check(s.OriginText == origin && !origin.empty());
+    Check(s.mailer_type == *Value(lines, "Mailer") && s.own_address_text == *Value(lines, "Address"));
+    Check(s.origin == origin && !origin.empty());
     Check(s.summary.file == *Value(lines, "ReportSummary"));
     Check(s.top_low_ten.squish_base == *Value(lines, "SQReportTen"));
   } catch (const common::Fatal& f) {

@@ -29,7 +29,7 @@
 #include "msgbase/squish_message.h"
 #include "msgbase/squish_writer.h"
 #include "platform/test_env.h"
-#include "report/report_lines.h"
+#include "msgbase/message_body.h"
 
 namespace {
 
@@ -401,11 +401,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::uint8_t width = in.Byte();
 
   platform::TestEnv env(dir);
-  report::ReportLines lines;
+  msgbase::MessageBody lines;
   for (int k = 1; k <= line_count + 3; ++k) {
-    lines.Set(k, std::string((width + 7u * k) % 81, static_cast<char>('A' + k % 26)));
+    lines.lines.emplace_back((width + 7u * k) % 81, static_cast<char>('A' + k % 26));
   }
-  lines.SetLineCount(line_count);
   fido::MsgHeader header;
   msgbase::PreparePostingHeader(1, msgbase::BaseKind::kSquish, {2, 5020, 1, 0}, &header);
   msgbase::MsgId msg_id;

@@ -16,8 +16,7 @@ constexpr std::uint16_t kMaxMsgNumber = 65535;
 constexpr std::size_t kMaxMsgIdLine = 80;
 
 // Every kind of file counts; directories and volume labels do not.
-constexpr std::uint8_t kListedFiles =
-    platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
+constexpr std::uint8_t kListedFiles = platform::kAllFiles;
 
 std::string WithSeparator(std::string_view base_dir) {
   std::string dir(base_dir);
@@ -78,7 +77,7 @@ platform::Status WriteStoredHeader(platform::File& file, const fido::StoredMsgHe
 }
 
 platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, const fido::MsgHeader& header,
-                               const report::ReportLines& lines, MsgId& msg_id) {
+                               const MessageBody& body, MsgId& msg_id) {
   fido::StoredMsgHeader stored;
   stored.FromUserName = header.FromName;
   stored.ToUserName = header.ToName;
@@ -115,7 +114,7 @@ platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, co
   if (s.ok()) {
     std::vector<std::uint8_t> text;
     AppendMsgLine(common::KeepFirst(msg_id.NextMsgIdLine(), kMaxMsgIdLine), &text);
-    for (int i = 1; i <= lines.LineCount() + 3; ++i) AppendMsgLine(lines.Line(i), &text);
+    for (const std::string& line : body.lines) AppendMsgLine(line, &text);
     text.push_back(0);
     s = file->Write(text);
   }

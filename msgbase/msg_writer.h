@@ -10,7 +10,7 @@
 #include "fido/stored_msg.h"
 #include "msgbase/posting_header.h"
 #include "platform/env.h"
-#include "report/report_lines.h"
+#include "msgbase/message_body.h"
 
 namespace msgbase {
 
@@ -18,7 +18,7 @@ namespace msgbase {
 // 65535 are ignored, and a listing that fails counts as an empty base.
 std::uint16_t HighestMsgNumber(platform::Env& env, std::string_view base_dir);
 
-// Posts lines 1 to LineCount + 3 of `lines` as a new message: written
+// Posts the lines of `body` as a new message: written
 // whole under a hidden temporary name in `base_dir` (locked, so that runs
 // at the same moment take turns), then renamed, without ever replacing, to
 // the first free number after the highest one. No other program ever sees
@@ -28,7 +28,7 @@ std::uint16_t HighestMsgNumber(platform::Env& env, std::string_view base_dir);
 // or directory (the MSGID serial has advanced when the header had been
 // written).
 platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, const fido::MsgHeader& header,
-                               const report::ReportLines& lines, MsgId& msg_id);
+                               const MessageBody& body, MsgId& msg_id);
 
 // Writes the 190 bytes of `stored` at the file's position in one write.
 platform::Status WriteStoredHeader(platform::File& file, const fido::StoredMsgHeader& stored);

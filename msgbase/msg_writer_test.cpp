@@ -42,11 +42,7 @@ struct Node {
     env.SetNow(At(7, 4, 9));
     msg_id.InitMsgId(kOwnText, env.Now());
     PreparePostingHeader(1, BaseKind::kMsg, kOwn, &header);
-    lines.Set(1, "Body");
-    lines.Set(2, "");
-    lines.Set(3, "--- tail");
-    lines.Set(4, " * Origin: somewhere");
-    lines.SetLineCount(1);
+    body.lines = {"Body", "", "--- tail", " * Origin: somewhere"};
   }
 
   std::string Dir() const { return tmp.Path("MAIL"); }
@@ -63,7 +59,7 @@ struct Node {
   }
 
   testing::AssertionResult Post(std::string_view base = "C:\\MAIL") {
-    const platform::Status s = PostToMsgBase(env, base, header, lines, msg_id);
+    const platform::Status s = PostToMsgBase(env, base, header, body, msg_id);
     if (s.ok()) return testing::AssertionSuccess();
     return testing::AssertionFailure() << s.message;
   }
@@ -72,7 +68,7 @@ struct Node {
   platform::TestEnv env;
   MsgId msg_id;
   fido::MsgHeader header;
-  report::ReportLines lines;
+  MessageBody body;
 };
 
 
@@ -97,13 +93,8 @@ std::string ExpectedHeader(std::string_view subject, std::string_view date_text,
 
 TEST(MsgWriterTest, PostedMessagesByteForByte) {
   Node node;
-  node.lines.SetLineCount(2);
-  node.lines.Set(1, "Summary of the outbound");
-  node.lines.Set(2, "");
-  node.lines.Set(3, "");
-  node.lines.Set(4, "--- tally");
-  node.lines.Set(5, std::string(80, 'O'));  // a full-width line is written whole
-  node.lines.Set(6, "not part of the message");
+  // A full-width line is written whole.
+  node.body.lines = {"Summary of the outbound", "", "", "--- tally", std::string(80, 'O')};
   const std::string text =
       "Summary of the outbound\r\n"
       "\r\n"
@@ -147,7 +138,7 @@ TEST(MsgWriterTest, DateTextAndStampComeFromOneReadingOfTheClock) {
   TickingEnv env(node.tmp.path());
   env.MapDrive('C', node.tmp.path());
   env.SetNow(At(7, 4, 8));
-  ASSERT_TRUE(PostToMsgBase(env, "C:\\MAIL", node.header, node.lines, node.msg_id).ok());
+  ASSERT_TRUE(PostToMsgBase(env, "C:\\MAIL", node.header, node.body, node.msg_id).ok());
   const std::string msg = ReadHostFile(node.Dir() + "/1.msg");
   ASSERT_GE(msg.size(), 180u);
   EXPECT_EQ("05 Mar 98  07:04:09", msg.substr(144, 19));
@@ -196,6 +187,7 @@ TEST(MsgWriterTest, NewFileNumber) {
       {"above 65535 ignored", {"70000.msg", "3.msg"}, "C:\\MAIL", "4.msg"},
       {"final backslash", {"1.msg"}, "C:\\MAIL\\", "2.msg"},
       {"name taken by a directory", {"5.msg", "6.msg/"}, "C:\\MAIL", "7.msg"},
+      {"65535 is a number", {"65534.msg"}, "C:\\MAIL", "65535.msg"},
       {"65535 is the last number", {"65535.msg"}, "C:\\MAIL", nullptr},
       {"numbers run out", {"65534.msg", "65535.msg/"}, "C:\\MAIL", nullptr},
       {"missing base directory", {"1.msg"}, "C:\\MAIL\\NOWHERE", nullptr},
@@ -205,7 +197,7 @@ TEST(MsgWriterTest, NewFileNumber) {
     Node node;
     node.Add(c.present);
     const std::string before = DescribeHostDir(node.Dir());
-    const platform::Status s = PostToMsgBase(node.env, c.base, node.header, node.lines, node.msg_id);
+    const platform::Status s = PostToMsgBase(node.env, c.base, node.header, node.body, node.msg_id);
     EXPECT_EQ(c.created != nullptr, s.ok()) << s.message;
     // A failure names the base.
     if (!s.ok()) {

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "msgbase/msg_writer.h"
-#include "msgbase/squish_test_base.h"
+#include "tests/support/squish_test_base.h"
 #include "msgbase/squish_writer.h"
 
 namespace msgbase {

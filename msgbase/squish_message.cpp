@@ -25,7 +25,7 @@ void Address(common::ByteWriter& w, const fido::FidoAddress& a) {
 }  // namespace
 
 std::uint32_t BuildSquishMessage(platform::Env& env, const fido::MsgHeader& header,
-                                 const report::ReportLines& lines, MsgId& msg_id, SquishMessage* message) {
+                                 const MessageBody& body, MsgId& msg_id, SquishMessage* message) {
   // One reading of the clock dates both the stamp and the date text.
   const platform::LocalTime now = env.Now();
   const DosStamp stamp = StampNow(now);
@@ -53,8 +53,8 @@ std::uint32_t BuildSquishMessage(platform::Env& env, const fido::MsgHeader& head
   w.Zeros(1);
   message->ControlLength = static_cast<std::uint32_t>(msgid.size() + 1);
 
-  for (int k = 1; k <= lines.LineCount() + 3; ++k) {
-    w.Bytes(lines.Line(k));
+  for (const std::string& line : body.lines) {
+    w.Bytes(line);
     w.Bytes("\r");
   }
 

@@ -10,7 +10,7 @@
 #include "fido/stored_msg.h"
 #include "msgbase/posting_header.h"
 #include "platform/env.h"
-#include "report/report_lines.h"
+#include "msgbase/message_body.h"
 
 namespace msgbase {
 
@@ -20,12 +20,12 @@ struct SquishMessage {
   std::uint32_t NameHash = 0;       // IndexHash of the MsgTo field
 };
 
-// Builds the message for `header` and lines 1 to LineCount + 3 of `lines`,
+// Builds the message for `header` and the lines of `body`,
 // dated by the clock of `env`, and takes the next MSGID line from
 // `msg_id` (which advances it). Returns TotalLen, the size of the message:
 // 82 bytes or fewer a line, so a summary of many links passes 64 KiB.
 std::uint32_t BuildSquishMessage(platform::Env& env, const fido::MsgHeader& header,
-                                 const report::ReportLines& lines, MsgId& msg_id, SquishMessage* message);
+                                 const MessageBody& body, MsgId& msg_id, SquishMessage* message);
 
 }  // namespace msgbase
 

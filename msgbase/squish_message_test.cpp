@@ -20,8 +20,8 @@ class SquishMessageTest : public ::testing::Test {
     msg_id_.InitMsgId("2:5020/1234.5", env_.Now());
   }
 
-  std::string Build(const report::ReportLines& lines, SquishMessage* m) {
-    const std::uint32_t total = BuildSquishMessage(env_, header_, lines, msg_id_, m);
+  std::string Build(const MessageBody& body, SquishMessage* m) {
+    const std::uint32_t total = BuildSquishMessage(env_, header_, body, msg_id_, m);
     EXPECT_EQ(m->bytes.size(), total);
     return std::string(m->bytes.begin(), m->bytes.end());
   }
@@ -34,12 +34,7 @@ class SquishMessageTest : public ::testing::Test {
 
 
 TEST_F(SquishMessageTest, WholeMessageByteForByte) {
-  report::ReportLines lines;
-  lines.Set(1, "Summary");
-  lines.Set(2, "");
-  lines.Set(3, "--- tally");
-  lines.Set(4, " * Origin: Test (2:5020/1234.5)");
-  lines.SetLineCount(1);
+  const MessageBody lines{{"Summary", "", "--- tally", " * Origin: Test (2:5020/1234.5)"}};
   SquishMessage m;
   const std::string bytes = Build(lines, &m);
 
@@ -63,10 +58,7 @@ TEST_F(SquishMessageTest, WholeMessageByteForByte) {
 }
 
 TEST_F(SquishMessageTest, LengthsOfTextAndControlInformation) {
-  report::ReportLines lines;
-  lines.Set(1, "0123456789");
-  lines.Set(3, "abcde");
-  lines.SetLineCount(0);  // lines 1 to 3: 10, 0 and 5 characters
+  const MessageBody lines{{"0123456789", "", "abcde"}};
   SquishMessage m;
   const std::string bytes = Build(lines, &m);
   EXPECT_EQ(238u + m.ControlLength + 18u, bytes.size());
@@ -86,7 +78,7 @@ TEST_F(SquishMessageTest, FullWidthFieldsHaveNoNul) {
   header_.FromName = std::string(36, 'F');
   header_.ToName = std::string(35, 'T') + "X";
   header_.Subject = std::string(72, 'S');
-  report::ReportLines lines;
+  const MessageBody lines;
   SquishMessage m;
   const std::string bytes = Build(lines, &m);
   EXPECT_EQ(std::string(36, 'F') + std::string(35, 'T') + "X" + std::string(72, 'S'), bytes.substr(4, 144));

@@ -17,11 +17,11 @@
 #include "fido/stored_msg.h"
 #include "msgbase/posting_header.h"
 #include "platform/env.h"
-#include "report/report_lines.h"
+#include "msgbase/message_body.h"
 
 namespace msgbase {
 
-// Posts lines 1 to LineCount + 3 of `lines` into the base at `base_path`
+// Posts the lines of `body` into the base at `base_path`
 // (no extension); the MSGID serial of `msg_id` advances even on failure.
 // A run that finds the base missing but another run making it waits for
 // that run and posts into its base. An index file without a data file
@@ -34,7 +34,7 @@ namespace msgbase {
 // data file, reported after the lock is gone: the message then stays in
 // the base.
 platform::Status PostToSquishBase(platform::Env& env, std::string_view base_path, const fido::MsgHeader& header,
-                                  const report::ReportLines& lines, MsgId& msg_id);
+                                  const MessageBody& body, MsgId& msg_id);
 
 }  // namespace msgbase
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "msgbase/squish_test_base.h"
+#include "tests/support/squish_test_base.h"
 
 namespace msgbase {
 namespace {

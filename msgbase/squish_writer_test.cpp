@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "msgbase/squish_test_base.h"
+#include "tests/support/squish_test_base.h"
 
 namespace msgbase {
 namespace {
@@ -153,8 +153,8 @@ TEST_F(SquishWriterTest, NewBaseReplacesAnIndexLeftWithoutItsDataFile) {
   } cases[] = {
       {"file", [](const std::string& index, const std::string&) { WriteHostFile(index, std::string(40, 'x')); }},
       {"link to a file",
-       [](const std::string& index, const std::string& target) {
-         std::filesystem::create_symlink(target, index);
+       [](const std::string& index, const std::string& to) {
+         std::filesystem::create_symlink(to, index);
        }},
       {"dangling link",
        [](const std::string& index, const std::string&) {

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "outbound/health.h"
-#include "outbound/link_table.h"
+#include "results/health.h"
+#include "results/link_table.h"
 #include "platform/env.h"
 
 namespace outbound {
@@ -16,7 +16,7 @@ namespace outbound {
 // case. Ends the run with "Error scanning <dir>." when the directory cannot
 // be listed (one that is not there included) and as AccountOutFile does.
 // With `health`, as AccountOutFile.
-void ScanAsoDir(platform::Env& env, std::string_view dir, LinkTable& table, Health* health = nullptr);
+void ScanAsoDir(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health = nullptr);
 
 }  // namespace outbound
 

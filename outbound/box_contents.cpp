@@ -3,6 +3,7 @@
 #include "common/line_reader.h"
 #include "common/text.h"
 #include "outbound/out_files.h"
+#include "outbound/named_file.h"
 #include "outbound/names.h"
 #include "outbound/orphan_bundles.h"
 #include "outbound/style_names.h"
@@ -32,16 +33,16 @@ void ForEachListedPath(platform::Env& env, const std::string& list_path,
 }
 
 void ForEachListedFile(platform::Env& env, const std::string& list_path,
-                       const std::function<void(std::string_view name, std::uint64_t size)>& add, Health* health,
+                       const std::function<void(std::string_view name, std::uint64_t size)>& add, results::Health* health,
                        const fido::FidoAddress& link) {
   ForEachListedPath(env, list_path, [&](const std::string& path) {
     platform::DirEntry entry;
-    const platform::Status s = platform::FindFirstFile(env, path, &entry);
-    if (s.ok()) {
+    std::string host_path;
+    if (FindNamedFile(env, path, &entry, &host_path)) {
       add(entry.name, entry.size);
       if (health != nullptr) NoteNamedFile(*health, path, entry.name, false);
-    } else if (health != nullptr && NothingThere(s.code)) {
-      health->missing_attachments.push_back({path, LookupHostPath(s.message), list_path, link});
+    } else if (health != nullptr) {
+      health->missing_attachments.push_back({path, std::move(host_path), list_path, link});
     }
   });
 }
@@ -50,7 +51,7 @@ void BoxSums::Add(std::string_view name, std::uint64_t size) {
   (IsArcMailName(name) ? arc_mail : files) += static_cast<std::int64_t>(size);
 }
 
-BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, Health* health,
+BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::Health* health,
                        const fido::FidoAddress& link) {
   BoxSums sums;
   const platform::Status s = platform::ForEachEntry(env, box_dir + "*.*", kOutFileMask, [&](const platform::DirEntry& entry) {

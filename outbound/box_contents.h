@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fido/address.h"
-#include "outbound/health.h"
+#include "results/health.h"
 #include "platform/env.h"
 
 namespace outbound {
@@ -34,7 +34,8 @@ void ForEachListedPath(platform::Env& env, const std::string& list_path,
 
 // Calls `add` with the name and size of each file that the list file
 // `list_path` names, one path per line, a first "#" or "^" dropped; paths
-// not found are passed over. A list that cannot be opened names nothing;
+// not found are passed over, and one that cannot be looked up for another
+// reason ends the run with "Error checking <path>.". A list that cannot be opened names nothing;
 // one whose reading fails names what its lines read whole name.
 // With `health`, each file found is noted for the orphan search (not as a
 // counted one: a list may name files anywhere), and each path that is not
@@ -42,15 +43,16 @@ void ForEachListedPath(platform::Env& env, const std::string& list_path,
 // `list_path`. Either costs no lookup beyond the one each line gets.
 void ForEachListedFile(platform::Env& env, const std::string& list_path,
                        const std::function<void(std::string_view name, std::uint64_t size)>& add,
-                       Health* health = nullptr, const fido::FidoAddress& link = {});
+                       results::Health* health = nullptr, const fido::FidoAddress& link = {});
 
 // Sums the files of box directory `box_dir` (ends with a separator) and of
 // the "TOBESENT.$$$" list in it (one path per line, a first "#" or "^"
-// dropped, paths not found ignored). An empty box holds nothing. Ends the
+// dropped, paths not found ignored, other lookup failures fatal as
+// ForEachListedFile says). An empty box holds nothing. Ends the
 // run with "Error scanning <box_dir>." when the box cannot be listed.
 // With `health`, the list's findings go there as ForEachListedFile says,
 // for the box's `link`.
-BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, Health* health = nullptr,
+BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::Health* health = nullptr,
                        const fido::FidoAddress& link = {});
 
 }  // namespace outbound

@@ -27,8 +27,8 @@ bool SplitHexName(std::string_view name, std::uint32_t* number, std::string_view
 // The files of the points of `node` in point directory `dir` (ends with a
 // separator). A point directory that went away since the listing holds
 // nothing.
-void ScanPointDir(platform::Env& env, const std::string& dir, fido::FidoAddress node, LinkTable& table,
-                  Health* health) {
+void ScanPointDir(platform::Env& env, const std::string& dir, fido::FidoAddress node, results::LinkTable& table,
+                  results::Health* health) {
   const platform::Status s = platform::ForEachEntry(env, dir + "*.*", kOutNamesMask, [&](const platform::DirEntry& entry) {
     std::uint32_t point;
     std::string_view ext;
@@ -44,7 +44,7 @@ void ScanPointDir(platform::Env& env, const std::string& dir, fido::FidoAddress 
 // The files of zone `zone` in directory `dir` (ends with a separator).
 // `must_exist`: the root itself, whose absence is an error.
 void ScanZoneDir(platform::Env& env, const std::string& dir, std::uint16_t zone, bool must_exist,
-                 LinkTable& table, Health* health) {
+                 results::LinkTable& table, results::Health* health) {
   const platform::Status s = platform::ForEachEntry(env, dir + "*.*", kZoneDirMask, [&](const platform::DirEntry& entry) {
     std::uint32_t net_node;
     std::string_view ext;
@@ -72,8 +72,8 @@ std::string DirKey(std::string_view dir) {
   return key;
 }
 
-void ScanBsoRoot(platform::Env& env, std::string_view root, std::uint16_t default_zone, LinkTable& table,
-                 ScannedDirs& scanned, Health* health) {
+void ScanBsoRoot(platform::Env& env, std::string_view root, std::uint16_t default_zone, results::LinkTable& table,
+                 ScannedDirs& scanned, results::Health* health) {
   // The root without its trailing separators, split into its parent
   // (with separator, maybe empty) and its last component.
   std::string base(root);

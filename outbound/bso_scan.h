@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "outbound/health.h"
-#include "outbound/link_table.h"
+#include "results/health.h"
+#include "results/link_table.h"
 #include "platform/env.h"
 
 namespace outbound {
@@ -29,8 +29,8 @@ std::string DirKey(std::string_view dir);
 // the run with "Error scanning <dir>." when the root cannot be listed
 // (a root that is not there included) and as AccountOutFile does, into
 // whose `health` the files that flow files name go.
-void ScanBsoRoot(platform::Env& env, std::string_view root, std::uint16_t default_zone, LinkTable& table,
-                 ScannedDirs& scanned, Health* health = nullptr);
+void ScanBsoRoot(platform::Env& env, std::string_view root, std::uint16_t default_zone, results::LinkTable& table,
+                 ScannedDirs& scanned, results::Health* health = nullptr);
 
 }  // namespace outbound
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "outbound/style_fixture.h"
+#include "tests/support/style_fixture.h"
 
 namespace outbound {
 namespace {

@@ -17,8 +17,7 @@ namespace {
 
 using platform::Code;
 
-constexpr std::uint8_t kFileMask =
-    platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
+constexpr std::uint8_t kFileMask = platform::kAllFiles;
 
 [[noreturn]] void BoxError(const std::string& path, const platform::Status& s) {
   common::FatalError("Error scaning FileBoxes.", common::PathDetail(path, s.message));
@@ -40,7 +39,7 @@ struct BoxTotals {
 // the run. The files of a "TOBESENT.$$$" list are added (paths that cannot
 // be found are ignored), their findings going to `health` when given.
 void ScanBox(platform::Env& env, const std::string& box_dir, const fido::FidoAddress& address, BoxTotals& totals,
-             Health* health) {
+             results::Health* health) {
   const platform::Status s =
       platform::ForEachEntry(env, box_dir + "*.*", kFileMask, [&](const platform::DirEntry& entry) {
         // The list file is a file of the mailer's, not one to send. On a
@@ -73,7 +72,7 @@ std::int64_t SumSubstBox(platform::Env& env, const std::string& dir) {
 
 // The boxes under FileBoxDir. A box directory without boxes holds none; one
 // that cannot be listed (one that does not exist included) ends the run.
-void ScanBoxDirectory(platform::Env& env, const std::string& box_root, LinkTable& table, Health* health) {
+void ScanBoxDirectory(platform::Env& env, const std::string& box_root, results::LinkTable& table, results::Health* health) {
   constexpr std::uint8_t kMask = kFileMask | platform::kAttrDirectory;
   const platform::Status s =
       platform::ForEachEntry(env, box_root + "*.*", kMask, [&](const platform::DirEntry& entry) {
@@ -94,7 +93,7 @@ void ScanBoxDirectory(platform::Env& env, const std::string& box_root, LinkTable
 // an address makes it the current one, and "BOX <directory>" on any later
 // line (the same one included) names a box of the current address.
 void ScanSubstList(platform::Env& env, const fido::MailerPaths& paths, const fido::FidoAddress& own,
-                   LinkTable& table) {
+                   results::LinkTable& table) {
   const bool has_dir = paths.SubstList.find_first_of("\\/:") != std::string::npos;
   const std::string text = ReadListText(env, has_dir ? paths.SubstList : paths.SysPath + paths.SubstList);
   common::LineReader lines(text);
@@ -119,14 +118,14 @@ void ScanSubstList(platform::Env& env, const fido::MailerPaths& paths, const fid
 }  // namespace
 
 void ScanFileBoxes(platform::Env& env, const fido::MailerPaths& paths, const fido::FidoAddress& own,
-                   LinkTable& table, Health* health) {
+                   results::LinkTable& table, results::Health* health) {
   ScanBoxDirectory(env, paths.FileBoxDir, table, health);
   if (!paths.SubstList.empty()) ScanSubstList(env, paths, own, table);
 }
 
-void AddBoxTotals(LinkTable& table, const fido::FidoAddress& address, std::int64_t arc_mail,
+void AddBoxTotals(results::LinkTable& table, const fido::FidoAddress& address, std::int64_t arc_mail,
                   std::int64_t files) {
-  LinkTotals& link = table.FindOrAddLink(address);
+  results::LinkTotals& link = table.FindOrAddLink(address);
   link.ArcMail += arc_mail;
   link.Files += files;
 }

@@ -9,8 +9,8 @@
 
 #include "fido/address.h"
 #include "fido/mailer_ctl.h"
-#include "outbound/health.h"
-#include "outbound/link_table.h"
+#include "results/health.h"
+#include "results/link_table.h"
 #include "platform/env.h"
 
 namespace outbound {
@@ -20,11 +20,11 @@ namespace outbound {
 // the parts that a substitution list address leaves out. Paths of a
 // "TOBESENT.$$$" list that are not there go into `health` when one is given.
 void ScanFileBoxes(platform::Env& env, const fido::MailerPaths& paths, const fido::FidoAddress& own,
-                   LinkTable& table, Health* health = nullptr);
+                   results::LinkTable& table, results::Health* health = nullptr);
 
 // Adds a box's totals to the link of `address`, adding the link (with
 // OldestDate Today) when the table has none.
-void AddBoxTotals(LinkTable& table, const fido::FidoAddress& address, std::int64_t arc_mail,
+void AddBoxTotals(results::LinkTable& table, const fido::FidoAddress& address, std::int64_t arc_mail,
                   std::int64_t files);
 
 // Reads the address at the front of a substitution list line (leading

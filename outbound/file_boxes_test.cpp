@@ -68,7 +68,7 @@ class FileBoxesTest : public ::testing::Test {
  protected:
   FileBoxesTest() : env_(dir_.path()) {
     env_.MapDrive('C', dir_.Path("c"));
-    table_.SetToday(PackDate(1997, 10, 5));
+    table_.SetToday(results::PackDate(1997, 10, 5));
     paths_.NetMailDir = "C:\\FIDO\\NETMAIL\\";
     paths_.FileBoxDir = "C:\\FIDO\\BOXES\\";
     MakeHostDir(Host("fido/boxes"));
@@ -90,7 +90,7 @@ class FileBoxesTest : public ::testing::Test {
   // "address arc files" per link, in table order.
   std::string Totals() const {
     std::string out;
-    for (const LinkTotals& link : table_.Links()) {
+    for (const results::LinkTotals& link : table_.Links()) {
       out += fido::AddressText(link.Address) + " " + std::to_string(link.ArcMail) + " " +
              std::to_string(link.Files) + (link.OldestDate == table_.Today() ? "" : " dated") + "\n";
       EXPECT_EQ(0, link.NetMail);
@@ -100,7 +100,7 @@ class FileBoxesTest : public ::testing::Test {
 
   ScopedTempDir dir_;
   platform::TestEnv env_;
-  LinkTable table_;
+  results::LinkTable table_;
   fido::MailerPaths paths_;
 };
 
@@ -139,7 +139,7 @@ TEST_F(FileBoxesTest, ToBeSentListNamesMoreFiles) {
   File("fido/boxes/024SS002.00/0000FFFE.WE0", 2);
   // A list file in lower case is still the list, not a file to send.
   WriteHostFile(Host("fido/boxes/024SS003.00/tobesent.$$$"), "C:\\FILES\\NEWS.ZIP\r\n");
-  Health health;
+  results::Health health;
   ScanFileBoxes(env_, paths_, kOwn, table_, &health);
   // Paths that are not there are noted with the list that names them.
   ASSERT_EQ(2u, health.missing_attachments.size());
@@ -211,7 +211,7 @@ TEST_F(FileBoxesTest, SubstitutionListPlaces) {
   Scan();
   EXPECT_EQ("2:5020/3.0 0 100\n", Totals());
 
-  table_ = LinkTable();
+  table_ = results::LinkTable();
   paths_.SubstList = "SUBST.LST";  // no such file under SysPath: passed over
   Scan();
   EXPECT_EQ("", Totals());

@@ -45,7 +45,7 @@ bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address) {
   return ParseDottedAddress(name, address);
 }
 
-void ScanLongBoxes(platform::Env& env, std::string_view dir, LinkTable& table, Health* health) {
+void ScanLongBoxes(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health) {
   const std::string prefix = WithSeparator(dir);
   constexpr std::uint8_t kMask = kOutFileMask | platform::kAttrDirectory;
   const platform::Status s = platform::ForEachEntry(env, prefix + "*.*", kMask, [&](const platform::DirEntry& entry) {

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fido/address.h"
-#include "outbound/health.h"
-#include "outbound/link_table.h"
+#include "results/health.h"
+#include "results/link_table.h"
 #include "platform/env.h"
 
 namespace outbound {
@@ -24,7 +24,7 @@ bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address);
 // `health`, the files that a box's "TOBESENT.$$$" names are noted for the
 // orphan search, and those not there are missing attachments of the box's
 // link, as for file boxes.
-void ScanLongBoxes(platform::Env& env, std::string_view dir, LinkTable& table, Health* health = nullptr);
+void ScanLongBoxes(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health = nullptr);
 
 }  // namespace outbound
 

@@ -5,7 +5,7 @@
 #include "common/text.h"
 #include "outbound/orphan_bundles.h"
 #include "outbound/other_styles.h"
-#include "outbound/style_fixture.h"
+#include "tests/support/style_fixture.h"
 
 namespace outbound {
 namespace {
@@ -98,8 +98,8 @@ TEST_F(LongBoxesTest, ListsReportToHealth) {
   Text("outb/139c0002.flo", "N:\\OUT\\A.TXT\r\n");
   Text("boxes/2.5020.3.0.Hold/TOBESENT.$$$", "N:\\OUT\\0000FFFE.MO0\r\nN:\\OUT\\GONE.ZIP\r\n");
   OutboundStyles styles;
-  styles.bso_roots.push_back({"outb", 2});
-  styles.long_box_dirs.push_back("boxes");
+  styles.Add("Outbound", {"outb", 2});
+  styles.Add("LongBoxes", {"boxes"});
 
   ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_);
   const std::string rows = Rows();
@@ -109,15 +109,15 @@ TEST_F(LongBoxesTest, ListsReportToHealth) {
       "2:5020/3.0 0 100 0 2026-12-16\n",
       rows);
 
-  table_ = LinkTable();
-  table_.SetToday(PackDate(2026, 12, 16));
-  Health health;
+  table_ = results::LinkTable();
+  table_.SetToday(results::PackDate(2026, 12, 16));
+  results::Health health;
   ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, &health);
   EXPECT_EQ(rows, Rows());
   EXPECT_EQ(2 * calls, env_.Calls(platform::kOpAll));
 
   ASSERT_EQ(1u, health.missing_attachments.size());
-  const MissingAttachment& missing = health.missing_attachments[0];
+  const results::MissingAttachment& missing = health.missing_attachments[0];
   EXPECT_EQ("N:\\OUT\\GONE.ZIP", missing.word);
   // Where it was looked for: the host writes its separators and letter
   // case its own way (Windows keeps the path as written).

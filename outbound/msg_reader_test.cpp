@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "outbound/link_table.h"
+#include "results/link_table.h"
 #include "platform/test_env.h"
 #include "tests/support/msg_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -56,7 +56,7 @@ TEST_F(MsgReaderTest, HeaderFieldsSizeAndDate) {
   EXPECT_EQ((FidoAddress{0, 5030, 7, 0}), h.DestAddr);
   EXPECT_EQ((FidoAddress{0, 5020, 2, 0}), h.OrigAddr);
   EXPECT_EQ(1234u, h.Size);
-  EXPECT_EQ(PackDate(1997, 10, 1), h.Date);
+  EXPECT_EQ(results::PackDate(1997, 10, 1), h.Date);
 }
 
 TEST_F(MsgReaderTest, DatesOutsideTheDosRangeAreKeptWithinIt) {
@@ -64,11 +64,11 @@ TEST_F(MsgReaderTest, DatesOutsideTheDosRangeAreKeptWithinIt) {
     int year, month, day;
     std::int32_t date;
   } cases[] = {
-      {1979, 12, 31, PackDate(1980, 1, 1)},
-      {1975, 6, 15, PackDate(1980, 1, 1)},
-      {1980, 1, 1, PackDate(1980, 1, 1)},
-      {2107, 12, 31, PackDate(2107, 12, 31)},
-      {2110, 3, 4, PackDate(2107, 12, 31)},  // would wrap round to 1982
+      {1979, 12, 31, results::PackDate(1980, 1, 1)},
+      {1975, 6, 15, results::PackDate(1980, 1, 1)},
+      {1980, 1, 1, results::PackDate(1980, 1, 1)},
+      {2107, 12, 31, results::PackDate(2107, 12, 31)},
+      {2110, 3, 4, results::PackDate(2107, 12, 31)},  // would wrap round to 1982
   };
   for (const auto& c : cases) {
     MsgSpec spec;

@@ -2,6 +2,7 @@
 
 #include "common/fatal_error.h"
 #include "outbound/msg_reader.h"
+#include "outbound/named_file.h"
 #include "outbound/names.h"
 #include "outbound/orphan_bundles.h"
 
@@ -10,34 +11,23 @@ namespace outbound {
 namespace {
 
 // The size of the file that an attach subject names, 0 when it (or its
-// directory) does not exist; *missing is then true and *host_path (when
-// given) where it was looked for, else *host_path is the name the host
-// stores.
+// directory) does not exist; *missing is then true and *host_path where it
+// was looked for, else *host_path is the name the host stores.
 std::uint64_t AttachedFileSize(platform::Env& env, std::string_view word, bool* missing, std::string* host_path) {
   *missing = true;
   if (word.empty()) return 0;  // two blanks in a row, or a blank at the start
   platform::DirEntry entry;
-  const platform::Status s = platform::FindFirstFile(env, word, &entry);
-  switch (s.code) {
-    case platform::Code::kOk:
-      *missing = false;
-      if (host_path != nullptr) *host_path = std::move(entry.name);
-      return entry.size;
-    case platform::Code::kNoMatch:
-    case platform::Code::kFileNotFound:
-    case platform::Code::kPathNotFound:
-      if (host_path != nullptr) *host_path = LookupHostPath(s.message);
-      return 0;
-    default:
-      common::FatalError("Error checking " + std::string(word) + ".", common::PathDetail(word, s.message));
-  }
+  if (!FindNamedFile(env, word, &entry, host_path)) return 0;
+  *missing = false;
+  *host_path = std::move(entry.name);
+  return entry.size;
 }
 
 // Reads and, when it is outbound, accounts one listed message file.
 // `header` is any MsgHeader; it is read anew (kept by the caller so that its
 // strings are not made anew for every message).
 void ScanOne(platform::Env& env, const std::string& path, const platform::DirEntry& entry, fido::MsgHeader& header,
-             LinkTable& table, Health* health) {
+             results::LinkTable& table, results::Health* health) {
   // An empty file is passed over (when the listing tells its size, without
   // being opened).
   if (entry.described && entry.size == 0) return;
@@ -59,7 +49,7 @@ void ScanOne(platform::Env& env, const std::string& path, const platform::DirEnt
 
 }  // namespace
 
-void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable& table, Health* health) {
+void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, results::LinkTable& table, results::Health* health) {
   // Each message is opened and asked for its size and date: the listing
   // need not look them up first.
   constexpr std::uint8_t kMask =
@@ -78,9 +68,9 @@ void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable&
   if (!s.ok()) common::FatalError("Error scanning NetMail directory.", common::PathDetail(net_mail_dir, s.message));
 }
 
-void AccountMessage(platform::Env& env, const fido::MsgHeader& header, LinkTable& table, Health* health,
+void AccountMessage(platform::Env& env, const fido::MsgHeader& header, results::LinkTable& table, results::Health* health,
                     const std::string& message_file) {
-  LinkTotals& link = table.FindOrAddLink(header.DestAddr);
+  results::LinkTotals& link = table.FindOrAddLink(header.DestAddr);
   if (header.Date < link.OldestDate) link.OldestDate = header.Date;
   link.Dated = true;
   if (!(header.Attribute & fido::kAttrFileAttached)) {
@@ -96,7 +86,7 @@ void AccountMessage(platform::Env& env, const fido::MsgHeader& header, LinkTable
     bool missing = false;
     std::string host_path;
     const auto size =
-        static_cast<std::int64_t>(AttachedFileSize(env, word, &missing, health ? &host_path : nullptr));
+        static_cast<std::int64_t>(AttachedFileSize(env, word, &missing, &host_path));
     if (health && missing) {
       health->missing_attachments.push_back({std::string(word), std::move(host_path), message_file, header.DestAddr});
     }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fido/stored_msg.h"
-#include "outbound/health.h"
-#include "outbound/link_table.h"
+#include "results/health.h"
+#include "results/link_table.h"
 #include "platform/env.h"
 
 namespace outbound {
@@ -20,13 +20,13 @@ namespace outbound {
 // an attached file cannot be looked up for a reason other than its absence.
 // What it passes over (unreadable messages, polls, sent messages, missing
 // attached files) goes into `health` when one is given.
-void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, LinkTable& table,
-                 Health* health = nullptr);
+void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, results::LinkTable& table,
+                 results::Health* health = nullptr);
 
 // Accounts the message in `header` into `table`. Attached files that are
 // not there go into `health` when one is given, as named in
 // `message_file`.
-void AccountMessage(platform::Env& env, const fido::MsgHeader& header, LinkTable& table, Health* health = nullptr,
+void AccountMessage(platform::Env& env, const fido::MsgHeader& header, results::LinkTable& table, results::Health* health = nullptr,
                     const std::string& message_file = {});
 
 }  // namespace outbound

@@ -35,7 +35,7 @@ class NetMailScanTest : public ::testing::Test {
   NetMailScanTest() : env_(dir_.path()) {
     env_.MapDrive('C', dir_.Path("c"));
     MakeHostDir(Host("fido/netmail"));
-    table_.SetToday(PackDate(1997, 10, 5));
+    table_.SetToday(results::PackDate(1997, 10, 5));
   }
 
   std::string Host(const std::string& relative) const { return dir_.Path("c/" + relative); }
@@ -66,8 +66,8 @@ class NetMailScanTest : public ::testing::Test {
   }
 
   // The link of `address`, which the scan must have made.
-  const LinkTotals& Link(const FidoAddress& address) {
-    for (const LinkTotals& link : table_.Links()) {
+  const results::LinkTotals& Link(const FidoAddress& address) {
+    for (const results::LinkTotals& link : table_.Links()) {
       if (link.Address == address) return link;
     }
     ADD_FAILURE() << "no link " << fido::AddressText(address);
@@ -76,7 +76,7 @@ class NetMailScanTest : public ::testing::Test {
 
   ScopedTempDir dir_;
   platform::TestEnv env_;
-  LinkTable table_;
+  results::LinkTable table_;
 };
 
 TEST_F(NetMailScanTest, PlainMessageAddsItsOwnSize) {
@@ -85,7 +85,7 @@ TEST_F(NetMailScanTest, PlainMessageAddsItsOwnSize) {
   Msg("1.msg", spec);
   Scan();
   ASSERT_EQ(1u, table_.Count());
-  const LinkTotals& link = Link({2, 5020, 1, 0});
+  const results::LinkTotals& link = Link({2, 5020, 1, 0});
   EXPECT_EQ(1234, link.NetMail);
   EXPECT_EQ(0, link.ArcMail);
   EXPECT_EQ(0, link.Files);
@@ -98,7 +98,7 @@ TEST_F(NetMailScanTest, AttachedFilesSplitIntoArcMailAndFiles) {
   spec.pad_to = 500;
   Msg("1.msg", spec);
   Scan();
-  const LinkTotals& link = Link({2, 5020, 1, 0});
+  const results::LinkTotals& link = Link({2, 5020, 1, 0});
   EXPECT_EQ(0, link.NetMail);  // the message's own bytes are not counted
   EXPECT_EQ(3000, link.ArcMail);
   EXPECT_EQ(700, link.Files);
@@ -120,8 +120,8 @@ TEST_F(NetMailScanTest, OnlyOutboundMessagesCount) {
       {"Hello", 0x0100 | 0x0080 | 0x0001, true},  // Local, KillSent, Private
   };
   for (const auto& c : cases) {
-    LinkTable table;
-    table.SetToday(PackDate(1997, 10, 5));
+    results::LinkTable table;
+    table.SetToday(results::PackDate(1997, 10, 5));
     MsgSpec spec = To(1, c.attribute, c.subject);
     spec.pad_to = 300;
     Msg("1.msg", spec);
@@ -162,7 +162,7 @@ TEST_F(NetMailScanTest, HealthNotesWhatIsPassedOver) {
   Msg("3.msg", To(3, fido::kAttrSent));
   Msg("4.msg", To(4, fido::kAttrSent, "Poll"));
   Msg("5.msg", To(5, kFileAttached, "C:\\OUT\\0000FFFE.TU0 C:\\OUT\\GONE.ZIP C:\\NOWHERE\\X.MO0"));
-  Health health;
+  results::Health health;
   ScanNetMail(env_, kNetMail, table_, &health);
   EXPECT_EQ(2, health.passed_over_poll);
   EXPECT_EQ(1, health.passed_over_sent);
@@ -170,7 +170,7 @@ TEST_F(NetMailScanTest, HealthNotesWhatIsPassedOver) {
   EXPECT_EQ("C:\\FIDO\\NETMAIL\\1.msg", health.unreadable_messages[0].file);
   EXPECT_FALSE(health.unreadable_messages[0].reason.empty());
   ASSERT_EQ(2u, health.missing_attachments.size());
-  const MissingAttachment& gone = health.missing_attachments[0];
+  const results::MissingAttachment& gone = health.missing_attachments[0];
   EXPECT_EQ("C:\\OUT\\GONE.ZIP", gone.word);
   EXPECT_EQ(Host("out/GONE.ZIP"), gone.host_path);
   EXPECT_EQ("C:\\FIDO\\NETMAIL\\5.msg", gone.named_in);
@@ -199,8 +199,8 @@ TEST_F(NetMailScanTest, OldestDateFallsOnlyForEarlierMessages) {
   attach.day = 30;
   Msg("3.msg", attach);  // a file-attach message lowers the date too
   Scan();
-  EXPECT_EQ(PackDate(1997, 10, 5), Link({2, 5020, 1, 0}).OldestDate);
-  EXPECT_EQ(PackDate(1997, 9, 30), Link({2, 5020, 2, 0}).OldestDate);
+  EXPECT_EQ(results::PackDate(1997, 10, 5), Link({2, 5020, 1, 0}).OldestDate);
+  EXPECT_EQ(results::PackDate(1997, 9, 30), Link({2, 5020, 2, 0}).OldestDate);
 }
 
 TEST_F(NetMailScanTest, MissingAttachedFilesAddNothing) {
@@ -222,11 +222,11 @@ TEST_F(NetMailScanTest, MissingAttachedFilesAddNothing) {
   Scan();
   ASSERT_EQ(6u, table_.Count());
   for (std::uint16_t n = 1; n <= 6; ++n) {
-    const LinkTotals& link = Link({2, 5020, n, 0});
+    const results::LinkTotals& link = Link({2, 5020, n, 0});
     EXPECT_EQ(0, link.NetMail) << n;
     EXPECT_EQ(n == 4 || n == 5 ? 40 : 0, link.ArcMail) << n;
     EXPECT_EQ(0, link.Files) << n;
-    EXPECT_EQ(PackDate(1997, 10, 3), link.OldestDate) << n;
+    EXPECT_EQ(results::PackDate(1997, 10, 3), link.OldestDate) << n;
   }
 #ifndef _WIN32  // on Windows an unmapped drive is the real drive
   EXPECT_NE(std::string::npos, env_.console().find("Drive D: is not mapped"));
@@ -295,7 +295,7 @@ TEST_F(NetMailScanTest, FailuresEndTheRun) {
   WriteHostFile(Host("fido/netmail/readme.txt"), "x");
   EXPECT_EQ("NetMail directory is empty!", ScanError());
   // A directory that does not exist.
-  LinkTable table;
+  results::LinkTable table;
   try {
     ScanNetMail(env_, "C:\\FIDO\\NOMAIL\\", table);
     ADD_FAILURE();

@@ -27,15 +27,15 @@ struct HostDir {
 
 }  // namespace
 
-void NoteNamedFile(Health& health, std::string_view path, std::string_view found_name, bool counted) {
+void NoteNamedFile(results::Health& health, std::string_view path, std::string_view found_name, bool counted) {
   const std::string_view dir = DirOf(path);
-  NamedDir& named = health.named_dirs[DirKey(dir)];
+  results::NamedDir& named = health.named_dirs[DirKey(dir)];
   if (named.dir.empty()) named.dir = dir;
   named.counted = named.counted || counted;
   named.names.insert(common::UpperCopy(found_name));
 }
 
-void FindOrphanBundles(platform::Env& env, Health& health) {
+void FindOrphanBundles(platform::Env& env, results::Health& health) {
   // Spellings of one directory ("C:\OUT\", "c:/out/", a relative path)
   // meet at its host path.
   std::map<std::string, HostDir> by_host;
@@ -72,7 +72,7 @@ void FindOrphanBundles(platform::Env& env, Health& health) {
     }
   }
   std::sort(health.orphan_bundles.begin(), health.orphan_bundles.end(),
-            [](const OrphanBundle& a, const OrphanBundle& b) { return a.path < b.path; });
+            [](const results::OrphanBundle& a, const results::OrphanBundle& b) { return a.path < b.path; });
 }
 
 }  // namespace outbound

@@ -28,7 +28,7 @@ class OrphanBundlesTest : public ::testing::Test {
     MakeHostDir(Host("fido/netmail"));
     MakeHostDir(Host("boxes"));
     paths_.NetMailDir = "C:\\FIDO\\NETMAIL\\";
-    table_.SetToday(PackDate(1997, 10, 5));
+    table_.SetToday(results::PackDate(1997, 10, 5));
   }
 
   std::string Host(const std::string& relative) const { return dir_.Path("c/" + relative); }
@@ -42,23 +42,23 @@ class OrphanBundlesTest : public ::testing::Test {
     WriteMsg(Host("fido/netmail/" + name), spec);
   }
 
-  Health Scan() {
-    Health health;
+  results::Health Scan() {
+    results::Health health;
     ScanOutbound(env_, paths_, {2, 5020, 1, 0}, table_, health);
     FindOrphanBundles(env_, health);
     return health;
   }
 
-  std::vector<std::string> OrphanPaths(const Health& health) {
+  std::vector<std::string> OrphanPaths(const results::Health& health) {
     std::vector<std::string> paths;
-    for (const OrphanBundle& o : health.orphan_bundles) paths.push_back(o.path);
+    for (const results::OrphanBundle& o : health.orphan_bundles) paths.push_back(o.path);
     return paths;
   }
 
   ScopedTempDir dir_;
   platform::TestEnv env_;
   fido::MailerPaths paths_;
-  LinkTable table_;
+  results::LinkTable table_;
 };
 
 // One of each problem, and nothing else reported: bundles named by a
@@ -80,7 +80,7 @@ TEST_F(OrphanBundlesTest, ExactlyOneOfEachProblem) {
   paths_.FileBoxDir = "C:\\BOXES\\";
   WriteHostFile(Host("boxes/024SS002.00/TOBESENT.$$$"), "C:\\OUT\\0000FFFE.WE2\r\n");
 
-  const Health health = Scan();
+  const results::Health health = Scan();
   ASSERT_EQ(1u, health.orphan_bundles.size());
   EXPECT_EQ("C:\\OUT\\0000fffe.fr0", health.orphan_bundles[0].path);
   EXPECT_EQ(4321u, health.orphan_bundles[0].size);
@@ -92,6 +92,23 @@ TEST_F(OrphanBundlesTest, ExactlyOneOfEachProblem) {
   EXPECT_EQ((fido::FidoAddress{2, 5020, 2, 0}), health.missing_attachments[0].link);
   ASSERT_EQ(1u, health.unreadable_messages.size());
   EXPECT_EQ("C:\\FIDO\\NETMAIL\\3.msg", health.unreadable_messages[0].file);
+}
+
+// A TOBESENT.$$$ list that names a bundle in another spelling of a searched
+// directory keeps it from being an orphan, though no counted file comes
+// from the list's spelling; the orphans come sorted by path, whatever
+// order the listings met them in.
+TEST_F(OrphanBundlesTest, ListSpellingsCountAndOrphansComeSorted) {
+  File("out/0000fffe.mo0", 100);
+  File("out/0000fffe.we0", 100);  // named by the list only, as a relative path
+  File("out/0000fffe.tu0", 1);
+  File("out/0000fffe.fr0", 1);
+  File("out/0000fffe.su0", 1);
+  Attach("1.msg", "C:\\OUT\\0000FFFE.MO0");
+  paths_.FileBoxDir = "C:\\BOXES\\";
+  WriteHostFile(Host("boxes/024SS002.00/TOBESENT.$$$"), "c/out/0000fffe.we0\r\n");
+  EXPECT_EQ((std::vector<std::string>{"C:\\OUT\\0000fffe.fr0", "C:\\OUT\\0000fffe.su0", "C:\\OUT\\0000fffe.tu0"}),
+            OrphanPaths(Scan()));
 }
 
 // A bundle that only a Sent message names does not wait: it is an orphan.
@@ -123,8 +140,8 @@ TEST_F(OrphanBundlesTest, FlowFilesNameBundles) {
   File("out/0000fffe.tu0", 100);
   WriteHostFile(dir_.Path("outb/139c0002.flo"), "^C:\\OUT\\0000FFFE.MO0\r\nC:\\OUT\\GONE.MO1\r\n");
   OutboundStyles styles;
-  styles.bso_roots.push_back({"outb", 2});
-  Health health;
+  styles.Add("Outbound", {"outb", 2});
+  results::Health health;
   ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, &health);
   FindOrphanBundles(env_, health);
   EXPECT_EQ(std::vector<std::string>{"C:\\OUT\\0000fffe.tu0"}, OrphanPaths(health));

@@ -1,41 +1,77 @@
 // The outbounds of other styles than the mailer's own NetMail directory
 // and file boxes: BinkleyTerm-style roots, Amiga-style directories and
 // directories of long-named file boxes, all adding into one link table.
+// Each style is one row of a table: the tally.ctl key that names its
+// directories and its scan. A new style is one unit with its scan and one
+// row.
 #ifndef TALLY_OUTBOUND_OTHER_STYLES_H_
 #define TALLY_OUTBOUND_OTHER_STYLES_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fido/address.h"
-#include "outbound/health.h"
-#include "outbound/link_table.h"
+#include "outbound/bso_scan.h"
 #include "platform/env.h"
+#include "results/health.h"
+#include "results/link_table.h"
 
 namespace outbound {
 
-struct BsoRoot {
+// One directory of a style, as tally.ctl or binkd's configuration names it.
+struct OutboundDir {
   std::string path;
-  std::uint16_t default_zone = 0;  // 0: the zone of the node's own address
+  std::uint16_t default_zone = 0;  // of a style that takes one; 0: the zone of the node's own address
 };
 
-struct OutboundStyles {
-  std::vector<BsoRoot> bso_roots;
-  std::vector<std::string> aso_dirs;
-  std::vector<std::string> long_box_dirs;
-
-  bool empty() const { return bso_roots.empty() && aso_dirs.empty() && long_box_dirs.empty(); }
+// What the scan of one directory is handed besides it; shared by the scans
+// of one run.
+struct StyleScan {
+  platform::Env& env;
+  const fido::FidoAddress& own;
+  results::LinkTable& table;
+  results::Health* health = nullptr;
+  ScannedDirs scanned = {};  // the BinkleyTerm-style zone directories scanned so far
 };
 
-// Scans every outbound that `styles` names into `table`, in the order
-// BinkleyTerm-style roots, Amiga-style directories, long boxes. A zone
-// directory that two roots lead to is scanned once. Ends the run as the
-// scans do. With `health`, what flow files name goes there as
-// AccountOutFile says, and what the lists of long boxes name as
-// ScanLongBoxes says.
+struct OutboundStyle {
+  // The tally.ctl key: "KEY PATH", on as many lines as needed.
+  std::string_view key;
+  // A zone (1 to 65535) may follow the path.
+  bool takes_zone = false;
+  void (*scan)(StyleScan& scan, const OutboundDir& dir) = nullptr;
+};
+
+// Every style, in the order of their scans: "Outbound" (BinkleyTerm
+// style), "AmigaOutbound", "LongBoxes".
+std::span<const OutboundStyle> OutboundStyleTable();
+
+// The directories of each style, in the order they were named.
+class OutboundStyles {
+ public:
+  OutboundStyles();
+  // Adds `dir` to the style of `key` (a key of the table, letter case
+  // ignored).
+  void Add(std::string_view key, OutboundDir dir);
+  const std::vector<OutboundDir>& Dirs(std::string_view key) const;
+  bool empty() const;
+
+ private:
+  friend void ScanOtherStyles(platform::Env&, const OutboundStyles&, const fido::FidoAddress&, results::LinkTable&,
+                              results::Health*);
+  std::vector<std::vector<OutboundDir>> dirs_;  // by row of the table
+};
+
+// Scans every outbound that `styles` names into `table`, style by style in
+// the order of the table. A zone directory that two roots lead to is
+// scanned once. Ends the run as the scans do. With `health`, what flow
+// files name goes there as AccountOutFile says, and what the lists of long
+// boxes name as ScanLongBoxes says.
 void ScanOtherStyles(platform::Env& env, const OutboundStyles& styles, const fido::FidoAddress& own,
-                     LinkTable& table, Health* health = nullptr);
+                     results::LinkTable& table, results::Health* health = nullptr);
 
 }  // namespace outbound
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "outbound/netmail_scan.h"
-#include "outbound/style_fixture.h"
+#include "tests/support/style_fixture.h"
 #include "tests/support/msg_fixture.h"
 
 namespace outbound {
@@ -32,9 +32,10 @@ TEST_F(OtherStylesTest, EveryStyleAddsIntoTheSameRows) {
   File("boxes/2.5020.2.0/y.txt", 3);
   File("bso.003/00640001.out", 9, 2026, 12, 12);
   OutboundStyles styles;
-  styles.bso_roots = {{"bso", 0}, {"BSO\\", 2}};
-  styles.aso_dirs = {"aso"};
-  styles.long_box_dirs = {"boxes"};
+  styles.Add("Outbound", {"bso", 0});
+  styles.Add("Outbound", {"BSO\\", 2});
+  styles.Add("AmigaOutbound", {"aso"});
+  styles.Add("LongBoxes", {"boxes"});
   ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_);
 
   EXPECT_EQ("2:5020/2.0 " + std::to_string(msg_size + 100) +

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/fatal_error.h"
+#include "outbound/named_file.h"
 #include "outbound/names.h"
 #include "outbound/orphan_bundles.h"
 
@@ -10,26 +11,13 @@ namespace outbound {
 
 namespace {
 
-void LowerOldestDate(LinkTotals& link, std::int32_t date) {
+void LowerOldestDate(results::LinkTotals& link, std::int32_t date) {
   link.OldestDate = std::min(link.OldestDate, date);
   link.Dated = true;
 }
 
-// Looks up a file that a flow file names. True and `entry` set when it is
-// there; false when it (or its directory) is not, with *host_path where it
-// was looked for.
-bool FindNamedFile(platform::Env& env, std::string_view path, platform::DirEntry* entry, std::string* host_path) {
-  const platform::Status s = platform::FindFirstFile(env, path, entry);
-  if (s.ok()) return true;
-  if (NothingThere(s.code)) {
-    *host_path = LookupHostPath(s.message);
-    return false;
-  }
-  common::FatalError("Error checking " + std::string(path) + ".");
-}
-
-void AccountFlowFile(platform::Env& env, const std::string& text, const std::string& flow_path, LinkTotals& link,
-                     Health* health) {
+void AccountFlowFile(platform::Env& env, const std::string& text, const std::string& flow_path, results::LinkTotals& link,
+                     results::Health* health) {
   platform::DirEntry entry;
   ForEachFlowFilePath(text, [&](std::string_view named) {
     std::string host_path;
@@ -54,9 +42,9 @@ void AccountFlowFile(platform::Env& env, const std::string& text, const std::str
 
 std::int32_t EntryDate(const platform::DirEntry& entry) {
   const platform::LocalTime& t = entry.written;
-  if (t.year < 1980) return PackDate(1980, 1, 1);
-  if (t.year > 2107) return PackDate(2107, 12, 31);
-  return PackDate(t.year, t.month, t.day);
+  if (t.year < 1980) return results::PackDate(1980, 1, 1);
+  if (t.year > 2107) return results::PackDate(2107, 12, 31);
+  return results::PackDate(t.year, t.month, t.day);
 }
 
 bool NothingThere(platform::Code code) {
@@ -76,7 +64,7 @@ void ScanError(std::string_view path) {
 }
 
 void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& listed,
-                    OutFileKind kind, const fido::FidoAddress& address, LinkTable& table, Health* health) {
+                    OutFileKind kind, const fido::FidoAddress& address, results::LinkTable& table, results::Health* health) {
   if (kind == OutFileKind::kOther) return;
   // A names-only listing leaves the size and date to a lookup of the files
   // that count, so that the bundles lying in the outbound cost nothing.
@@ -92,7 +80,7 @@ void AccountOutFile(platform::Env& env, const std::string& path, const platform:
       common::FatalError("Error reading " + path + ".");
     }
   }
-  LinkTotals& link = table.FindOrAddLink(address);
+  results::LinkTotals& link = table.FindOrAddLink(address);
   switch (kind) {
     case OutFileKind::kNetMail:
       link.NetMail += static_cast<std::int64_t>(entry.size);

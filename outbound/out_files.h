@@ -9,16 +9,15 @@
 #include <string_view>
 
 #include "fido/address.h"
-#include "outbound/health.h"
-#include "outbound/link_table.h"
+#include "results/health.h"
+#include "results/link_table.h"
 #include "outbound/style_names.h"
 #include "platform/env.h"
 
 namespace outbound {
 
 // The attributes of the files that the outbound scans list.
-inline constexpr std::uint8_t kOutFileMask =
-    platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
+inline constexpr std::uint8_t kOutFileMask = platform::kAllFiles;
 // The same, for listings whose entries go to AccountOutFile: it looks up
 // the size and date of only the files that count.
 inline constexpr std::uint8_t kOutNamesMask = kOutFileMask | platform::kListNamesOnly;
@@ -69,7 +68,7 @@ void ForEachFlowFilePath(std::string_view text, Fn fn) {
 // and one that is there is noted for the orphan search.
 // An entry of a names-only listing (not `described`) is looked up first.
 void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& entry,
-                    OutFileKind kind, const fido::FidoAddress& address, LinkTable& table, Health* health = nullptr);
+                    OutFileKind kind, const fido::FidoAddress& address, results::LinkTable& table, results::Health* health = nullptr);
 
 }  // namespace outbound
 

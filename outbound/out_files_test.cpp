@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "outbound/style_fixture.h"
+#include "tests/support/style_fixture.h"
 
 namespace outbound {
 namespace {
@@ -51,7 +51,7 @@ TEST_F(OutFilesTest, FailuresEndTheRun) {
   env_.FailAt(0, 0);
   // A flow file sent and removed since it was listed adds nothing, not even
   // a row.
-  table_.Links().clear();
+  table_ = results::LinkTable();
   AccountOutFile(env_, "out/gone.flo", entry, OutFileKind::kFlow, address, table_);
   EXPECT_EQ("", Rows());
 }
@@ -59,9 +59,9 @@ TEST_F(OutFilesTest, FailuresEndTheRun) {
 TEST_F(OutFilesTest, DatesOutsideThePackedRange) {
   platform::DirEntry entry;
   entry.written.year = 1970;
-  EXPECT_EQ(PackDate(1980, 1, 1), EntryDate(entry));
+  EXPECT_EQ(results::PackDate(1980, 1, 1), EntryDate(entry));
   entry.written = {2200, 5, 5};
-  EXPECT_EQ(PackDate(2107, 12, 31), EntryDate(entry));
+  EXPECT_EQ(results::PackDate(2107, 12, 31), EntryDate(entry));
 }
 
 }  // namespace

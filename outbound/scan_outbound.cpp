@@ -7,8 +7,8 @@ namespace outbound {
 
 namespace {
 
-void Scan(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own, LinkTable& table,
-          Health* health) {
+void Scan(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own, results::LinkTable& table,
+          results::Health* health) {
   env.WriteLine("Scanning NetMail directory...");
   ScanNetMail(env, mailer.NetMailDir, table, health);
   if (!mailer.FileBoxDir.empty()) {
@@ -20,12 +20,12 @@ void Scan(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoA
 }  // namespace
 
 void ScanOutbound(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own,
-                  LinkTable& table) {
+                  results::LinkTable& table) {
   Scan(env, mailer, own, table, nullptr);
 }
 
 void ScanOutbound(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own,
-                  LinkTable& table, Health& health) {
+                  results::LinkTable& table, results::Health& health) {
   Scan(env, mailer, own, table, &health);
 }
 

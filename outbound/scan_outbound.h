@@ -5,8 +5,8 @@
 
 #include "fido/address.h"
 #include "fido/mailer_ctl.h"
-#include "outbound/health.h"
-#include "outbound/link_table.h"
+#include "results/health.h"
+#include "results/link_table.h"
 #include "platform/env.h"
 
 namespace outbound {
@@ -17,10 +17,10 @@ namespace outbound {
 // that a substitution list address leaves out. Ends the run as the scans
 // do.
 void ScanOutbound(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own,
-                  LinkTable& table);
+                  results::LinkTable& table);
 // The same, collecting in `health` what the scans pass over.
 void ScanOutbound(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own,
-                  LinkTable& table, Health& health);
+                  results::LinkTable& table, results::Health& health);
 
 }  // namespace outbound
 

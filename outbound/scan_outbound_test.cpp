@@ -44,7 +44,7 @@ TEST(ScanOutboundTest, NetMailThenFileBoxesWhenSet) {
     fido::MailerPaths mailer;
     mailer.NetMailDir = "C:\\NETMAIL\\";
     mailer.FileBoxDir = c.file_box_dir;
-    LinkTable table;
+    results::LinkTable table;
     std::string fatal;
     try {
       ScanOutbound(env, mailer, {2, 5020, 1, 0}, table);

@@ -48,10 +48,8 @@ Status ForEachEntry(Env& env, std::string_view pattern, std::uint8_t mask,
 
 namespace {
 
-constexpr std::uint8_t kFiles = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
-
 Status ListFirst(Env& env, std::string_view path, DirEntry* entry) {
-  return ForEachEntry(env, path, kFiles, [entry](const DirEntry& found) {
+  return ForEachEntry(env, path, kAllFiles, [entry](const DirEntry& found) {
     *entry = found;
     return false;
   });

@@ -62,6 +62,9 @@ enum Attribute : std::uint8_t {
   kAttrArchive = 0x20,
 };
 
+// The mask that selects every kind of file (and no directory).
+inline constexpr std::uint8_t kAllFiles = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+
 // A listing mask bit for callers that open every listed file anyway and
 // ask the open file for its size and time: a host may then leave an
 // entry's size, time and attributes other than the directory bit unknown

@@ -706,12 +706,11 @@ Status PosixEnv::DescribeEntry(const std::string& dir, const std::string& name, 
 }
 
 Status PosixEnv::FindFile(std::string_view path, DirEntry* entry) {
-  constexpr std::uint8_t kFiles = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
   const std::string* dir = nullptr;
   std::string last;
   Status s = paths_.ResolveDirRef(path, &dir, &last);
   if (!s.ok()) return s;
-  if (!HasWildcards(last)) return DescribeEntry(*dir, last, kFiles, entry);
+  if (!HasWildcards(last)) return DescribeEntry(*dir, last, kAllFiles, entry);
   // A pattern in a directory whose names are cached (or that a listing
   // has met before, which OpenListing would cache now): its first match,
   // as a listing would give it, without making the listing. Elsewhere the
@@ -724,7 +723,7 @@ Status PosixEnv::FindFile(std::string_view path, DirEntry* entry) {
   names->Candidates(last, &candidates_);
   const int dir_fd = DirFd(*dir);
   for (const std::uint32_t i : candidates_) {
-    if (ListCached(times_, *names, i, dir_fd, *dir, last, kFiles, entry)) return Status::Ok();
+    if (ListCached(times_, *names, i, dir_fd, *dir, last, kAllFiles, entry)) return Status::Ok();
   }
   return NotFoundStatus(Code::kNoMatch, *dir + "/" + last);
 }

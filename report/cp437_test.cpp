@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "report/box_text_for_test.h"
+#include "tests/support/box_text.h"
 
 namespace report {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/test_env.h"
-#include "report/box_text_for_test.h"
+#include "tests/support/box_text.h"
 #include "report/layout.h"
 #include "report/report_file.h"
 #include "report/sorting.h"
@@ -53,7 +53,7 @@ constexpr char kTail[] =
     " * Origin: Example Node\n";
 
 // Lines first to last, each followed by `eol`.
-std::string Join(const ReportLines& lines, int first, int last, std::string_view eol) {
+std::string Join(const Report& lines, int first, int last, std::string_view eol) {
   std::string text;
   for (int k = first; k <= last; ++k) text += lines.Line(k) + std::string(eol);
   return text;
@@ -81,32 +81,29 @@ TEST(ExampleReportTest, BothReportsAndTheirFiles) {
   now.second = 3;
 
   // Met in the other order, so that the address sort has work to do.
-  outbound::LinkTable table;
+  results::LinkTable table;
   table.ComputeToday(now);
-  outbound::LinkTotals& point = table.FindOrAddLink({1, 234, 567, 8});
+  results::LinkTotals& point = table.FindOrAddLink({1, 234, 567, 8});
   point.NetMail = 2000;
-  point.OldestDate = outbound::PackDate(1997, 6, 7);  // 120 days before
-  outbound::LinkTotals& node = table.FindOrAddLink({1, 234, 56, 0});
+  point.OldestDate = results::PackDate(1997, 6, 7);  // 120 days before
+  results::LinkTotals& node = table.FindOrAddLink({1, 234, 56, 0});
   node.NetMail = 12345;
   node.ArcMail = 1048576;
-  node.OldestDate = outbound::PackDate(1997, 10, 2);
+  node.OldestDate = results::PackDate(1997, 10, 2);
 
-  SortLinks(table, true);
   const std::int64_t grand_total = ComputeGrandTotal(table);
   EXPECT_EQ(1062921, grand_total);
-  ReportLines lines;
-  BuildSummary(table, grand_total, now, "Example Node", lines);
+  const Report summary = BuildSummary(table, grand_total, now, "Example Node");
+  const Report& lines = summary;
   ASSERT_EQ(11, lines.LineCount());
   EXPECT_EQ(Cp437(std::string(kSummary) + kTail), Join(lines, 1, 14, "\n"));
   WriteReportFile(env, "SUMMARY.RPT", lines);
   EXPECT_EQ(WithCrLf(Cp437(kSummary)), testing_support::ReadHostFile(dir.Path("SUMMARY.RPT")));
 
-  SortLinks(table, false);
-  now.second = 59;  // the title keeps the summary's time
-  BuildTopLowTen(table, grand_total, "Example Node", lines);
-  ASSERT_EQ(18, lines.LineCount());
-  EXPECT_EQ(Cp437(std::string(kTopLowTen) + kTail), Join(lines, 1, 21, "\n"));
-  WriteReportFile(env, "TEN.RPT", lines);
+  const Report ten = BuildTopLowTen(table, grand_total, now, "Example Node");
+  ASSERT_EQ(18, ten.LineCount());
+  EXPECT_EQ(Cp437(std::string(kTopLowTen) + kTail), Join(ten, 1, 21, "\n"));
+  WriteReportFile(env, "TEN.RPT", ten);
   EXPECT_EQ(WithCrLf(Cp437(kTopLowTen)), testing_support::ReadHostFile(dir.Path("TEN.RPT")));
 
   EXPECT_EQ("Reporting to SUMMARY.RPT...\nReporting to TEN.RPT...\n", env.console());

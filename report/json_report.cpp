@@ -13,6 +13,7 @@
 #include "report/json_writer.h"
 #include "report/layout.h"
 #include "report/link_age.h"
+#include "report/sorting.h"
 
 namespace report {
 
@@ -58,10 +59,11 @@ class Document {
   std::string Host(std::string_view text) const { return IsUtf8(text) ? std::string(text) : Node(text); }
 
   void Links() {
-    const outbound::LinkTable& table = *in_.table;
+    const results::LinkTable& table = *in_.table;
     json_.Key("links");
     json_.BeginArray();
-    for (const outbound::LinkTotals& link : table.Links()) {
+    for (const results::LinkTotals* entry : ByAddress(table)) {
+      const results::LinkTotals& link = *entry;
       const RowValues row = LinkValues(link, table.Today(), in_.grand_total);
       json_.BeginObject();
       json_.Member("address", row.address);
@@ -92,22 +94,19 @@ class Document {
   }
 
   void HealthObject() {
-    const outbound::Health& health = *in_.health;
+    const results::Health& health = *in_.health;
     json_.Key("health");
     json_.BeginObject();
 
     // In a fixed order, whatever order the host listed the files in.
-    std::vector<const outbound::MissingAttachment*> missing;
+    std::vector<const results::MissingAttachment*> missing;
     for (const auto& m : health.missing_attachments) missing.push_back(&m);
     std::sort(missing.begin(), missing.end(), [](const auto* a, const auto* b) {
-      const fido::FidoAddress& x = a->link;
-      const fido::FidoAddress& y = b->link;
-      return std::tie(x.Zone, x.Net, x.Node, x.Point, a->named_in, a->word) <
-             std::tie(y.Zone, y.Net, y.Node, y.Point, b->named_in, b->word);
+      return std::tie(a->link, a->named_in, a->word) < std::tie(b->link, b->named_in, b->word);
     });
     json_.Key("missing_attachments");
     json_.BeginArray();
-    for (const outbound::MissingAttachment* m : missing) {
+    for (const results::MissingAttachment* m : missing) {
       json_.BeginObject();
       json_.Member("link", fido::AddressText(m->link));
       json_.Member("file", Node(m->word));
@@ -118,12 +117,12 @@ class Document {
     }
     json_.EndArray();
 
-    std::vector<const outbound::UnreadableMessage*> unreadable;
+    std::vector<const results::UnreadableMessage*> unreadable;
     for (const auto& u : health.unreadable_messages) unreadable.push_back(&u);
     std::sort(unreadable.begin(), unreadable.end(), [](const auto* a, const auto* b) { return a->file < b->file; });
     json_.Key("unreadable_messages");
     json_.BeginArray();
-    for (const outbound::UnreadableMessage* u : unreadable) {
+    for (const results::UnreadableMessage* u : unreadable) {
       json_.BeginObject();
       json_.Member("file", Node(u->file));
       json_.Member("reason", Host(u->reason));
@@ -133,7 +132,7 @@ class Document {
 
     json_.Key("orphan_bundles");
     json_.BeginArray();
-    for (const outbound::OrphanBundle& o : health.orphan_bundles) {
+    for (const results::OrphanBundle& o : health.orphan_bundles) {
       json_.BeginObject();
       json_.Member("name", Node(o.path));
       json_.Member("size", static_cast<std::int64_t>(o.size));

@@ -8,17 +8,17 @@
 #include <cstdint>
 #include <string>
 
-#include "outbound/health.h"
-#include "outbound/link_table.h"
+#include "results/health.h"
+#include "results/link_table.h"
 #include "platform/env.h"
 #include "report/cp866.h"
 
 namespace report {
 
 struct JsonReportInput {
-  const outbound::LinkTable* table = nullptr;  // sorted by address
+  const results::LinkTable* table = nullptr;
   std::int64_t grand_total = 0;
-  const outbound::Health* health = nullptr;
+  const results::Health* health = nullptr;
   platform::LocalTime generated;  // when the summary was built
   int utc_offset_minutes = 0;     // of `generated`
   std::string node;               // the own address as tally.ctl writes it

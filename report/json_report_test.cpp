@@ -13,15 +13,15 @@ using testing_support::Json;
 class JsonReportTest : public ::testing::Test {
  protected:
   JsonReportTest() {
-    table_.SetToday(outbound::PackDate(1997, 10, 5));
-    outbound::LinkTotals& old = table_.FindOrAddLink({2, 5020, 2, 0});
+    table_.SetToday(results::PackDate(1997, 10, 5));
+    results::LinkTotals& old = table_.FindOrAddLink({2, 5020, 2, 0});
     old.NetMail = 3'000'000'000LL;  // beyond 32 bits
     old.ArcMail = 5'000'000'001LL;
-    old.OldestDate = outbound::PackDate(1997, 8, 26);
+    old.OldestDate = results::PackDate(1997, 8, 26);
     old.Dated = true;
-    outbound::LinkTotals& box = table_.FindOrAddLink({2, 5020, 3, 7});
+    results::LinkTotals& box = table_.FindOrAddLink({2, 5020, 3, 7});
     box.Files = 999;  // only box files: no date
-    outbound::LinkTotals& fresh = table_.FindOrAddLink({2, 5020, 4, 0});
+    results::LinkTotals& fresh = table_.FindOrAddLink({2, 5020, 4, 0});
     fresh.NetMail = 1;
     fresh.OldestDate = table_.Today();
     fresh.Dated = true;
@@ -52,8 +52,8 @@ class JsonReportTest : public ::testing::Test {
     return doc;
   }
 
-  outbound::LinkTable table_;
-  outbound::Health health_;
+  results::LinkTable table_;
+  results::Health health_;
   JsonReportInput input_;
 };
 

@@ -94,9 +94,9 @@ std::int64_t TenthsOfPercent(std::uint64_t part, std::uint64_t whole) {
 
 }  // namespace
 
-std::int64_t ComputeGrandTotal(const outbound::LinkTable& table) {
+std::int64_t ComputeGrandTotal(const results::LinkTable& table) {
   std::int64_t grand_total = 0;
-  for (const outbound::LinkTotals& link : table.Links()) grand_total += link.Total();
+  for (const results::LinkTotals& link : table.Links()) grand_total += link.Total();
   return grand_total;
 }
 
@@ -148,7 +148,7 @@ std::string ShareText(int tenths) {
   return RightAligned(std::to_string(tenths / 10) + "." + std::to_string(tenths % 10), 5);
 }
 
-RowValues LinkValues(const outbound::LinkTotals& link, std::int32_t today, std::int64_t grand_total) {
+RowValues LinkValues(const results::LinkTotals& link, std::int32_t today, std::int64_t grand_total) {
   RowValues row;
   row.address = fido::AddressText(link.Address);
   row.netmail = link.NetMail;
@@ -160,10 +160,10 @@ RowValues LinkValues(const outbound::LinkTotals& link, std::int32_t today, std::
   return row;
 }
 
-RowValues TotalsValues(const outbound::LinkTable& table, std::int64_t grand_total) {
+RowValues TotalsValues(const results::LinkTable& table, std::int64_t grand_total) {
   RowValues totals;
   totals.address = kTotalsLabel;
-  for (const outbound::LinkTotals& link : table.Links()) {
+  for (const results::LinkTotals& link : table.Links()) {
     totals.netmail += link.NetMail;
     totals.arcmail += link.ArcMail;
     totals.files += link.Files;
@@ -190,7 +190,7 @@ std::string RowText(const RowValues& values) {
               FormatSize(values.total), std::to_string(values.age), ShareText(values.share) + "%"});
 }
 
-std::string LinkLine(const outbound::LinkTotals& link, std::int32_t today, std::int64_t grand_total) {
+std::string LinkLine(const results::LinkTotals& link, std::int32_t today, std::int64_t grand_total) {
   return RowText(LinkValues(link, today, grand_total));
 }
 
@@ -212,14 +212,13 @@ std::string FrameSeparator() { return FrameLine(kDoubleVerticalRight, kCrossSing
 
 std::string FrameBottom() { return FrameLine(kDoubleUpRight, kUpSingle, kDoubleUpLeft); }
 
-void StoreMessageTail(ReportLines& lines, std::string_view origin_text) {
+void AddMessageTail(Report& report, std::string_view origin_text) {
   // The tear line carries the version text from its sixth character on:
   // "Ver. 1.80beta/OS2" gives "1.80beta/OS2".
   const std::string_view version = common::kVersionText.substr(std::min<std::size_t>(5, common::kVersionText.size()));
-  const int n = lines.LineCount();
-  lines.Set(n + 1, "");
-  lines.Set(n + 2, std::string("--- Tally ") + std::string(version));
-  lines.Set(n + 3, std::string(" * Origin: ") + std::string(origin_text));
+  report.AddTail("");
+  report.AddTail(std::string("--- Tally ") + std::string(version));
+  report.AddTail(std::string(" * Origin: ") + std::string(origin_text));
 }
 
 }  // namespace report

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "outbound/link_table.h"
-#include "report/report_lines.h"
+#include "results/link_table.h"
+#include "report/report.h"
 
 namespace report {
 
@@ -21,7 +21,7 @@ inline constexpr char kOuterBorder = '\xBA';
 inline constexpr char kColumnSeparator = '\xB3';
 
 // Sum over all links of NetMail + ArcMail + Files.
-std::int64_t ComputeGrandTotal(const outbound::LinkTable& table);
+std::int64_t ComputeGrandTotal(const results::LinkTable& table);
 
 // Appends spaces to `s` until it has `width` characters; never cuts.
 void PadRight(std::string& s, std::size_t width);
@@ -66,12 +66,12 @@ struct RowValues {
 };
 
 // The values of the row of `link`, its age counted up to `today`.
-RowValues LinkValues(const outbound::LinkTotals& link, std::int32_t today, std::int64_t grand_total);
+RowValues LinkValues(const results::LinkTotals& link, std::int32_t today, std::int64_t grand_total);
 
 // The values of the totals row: the column sums over all links of `table`,
 // the grand total, the largest age of the rows and the whole share, which
 // is 100.0 even when every link is empty.
-RowValues TotalsValues(const outbound::LinkTable& table, std::int64_t grand_total);
+RowValues TotalsValues(const results::LinkTable& table, std::int64_t grand_total);
 
 inline constexpr std::size_t kColumnCount = 7;
 using Cells = std::array<std::string, kColumnCount>;
@@ -86,7 +86,7 @@ std::string Row(const Cells& cells);
 std::string RowText(const RowValues& values);
 
 // RowText(LinkValues(link, today, grand_total)).
-std::string LinkLine(const outbound::LinkTotals& link, std::int32_t today, std::int64_t grand_total);
+std::string LinkLine(const results::LinkTotals& link, std::int32_t today, std::int64_t grand_total);
 
 // The four fixed lines that frame the table, 77 characters each.
 std::string FrameTop();
@@ -94,9 +94,9 @@ std::string FrameHeading();
 std::string FrameSeparator();
 std::string FrameBottom();
 
-// Stores the empty line, the tear line and the origin line
-// " * Origin: <origin_text>" as lines LineCount + 1 to LineCount + 3.
-void StoreMessageTail(ReportLines& lines, std::string_view origin_text);
+// Adds the message tail: the empty line, the tear line and the origin line
+// " * Origin: <origin_text>".
+void AddMessageTail(Report& report, std::string_view origin_text);
 
 }  // namespace report
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <limits>
 
-#include "report/box_text_for_test.h"
+#include "tests/support/box_text.h"
 
 namespace report {
 
@@ -17,8 +17,8 @@ void PrintTo(const RowValues& v, std::ostream* os) {
 
 namespace {
 
-using outbound::LinkTotals;
-using outbound::PackDate;
+using results::LinkTotals;
+using results::PackDate;
 
 LinkTotals Link(fido::FidoAddress address, std::int64_t netmail, std::int64_t arcmail, std::int64_t files,
                 std::int32_t oldest) {
@@ -29,6 +29,11 @@ LinkTotals Link(fido::FidoAddress address, std::int64_t netmail, std::int64_t ar
   link.Files = files;
   link.OldestDate = oldest;
   return link;
+}
+
+// Puts `links` into `table` in their order.
+void Fill(results::LinkTable& table, const std::vector<LinkTotals>& links) {
+  for (const LinkTotals& link : links) table.FindOrAddLink(link.Address) = link;
 }
 
 TEST(LayoutTest, FormatSize) {
@@ -162,21 +167,21 @@ TEST(LayoutTest, LinkRows) {
 // columns, takes the largest age and is always the whole, even when every
 // link is empty and each link's share is 0.
 TEST(LayoutTest, RowValues) {
-  outbound::LinkTable table;
+  results::LinkTable table;
   table.SetToday(PackDate(1997, 10, 5));
-  table.Links() = {Link({1, 234, 56, 0}, 12345, 1048576, 0, PackDate(1997, 10, 2)),
-                   Link({1, 234, 567, 8}, 2000, 0, 7, PackDate(1997, 6, 7))};
+  Fill(table, {Link({1, 234, 56, 0}, 12345, 1048576, 0, PackDate(1997, 10, 2)),
+               Link({1, 234, 567, 8}, 2000, 0, 7, PackDate(1997, 6, 7))});
   EXPECT_EQ((RowValues{"1:234/56.0", 12345, 1048576, 0, 1060921, 3, 998}),
             LinkValues(table.Links()[0], table.Today(), 1062928));
   const RowValues totals = TotalsValues(table, 1062928);
   EXPECT_EQ((RowValues{"Total OutBound", 14345, 1048576, 7, 1062928, 99, 1000}), totals);
   EXPECT_EQ(Cp437("║ Total OutBound  │  14 345  │   1 024K │       7  │   1 038K │ 99 │ 100.0% ║"), RowText(totals));
 
-  outbound::LinkTable empty_links;
-  empty_links.Links() = {Link({2, 5020, 1, 0}, 0, 0, 0, 0)};
+  results::LinkTable empty_links;
+  Fill(empty_links, {Link({2, 5020, 1, 0}, 0, 0, 0, 0)});
   EXPECT_EQ(0, LinkValues(empty_links.Links()[0], empty_links.Today(), 0).share);
   EXPECT_EQ(1000, TotalsValues(empty_links, 0).share);
-  EXPECT_EQ(0, TotalsValues(outbound::LinkTable(), 0).age);
+  EXPECT_EQ(0, TotalsValues(results::LinkTable(), 0).age);
 }
 
 // Cells sit in the columns of the frame: the first after one space, the
@@ -201,26 +206,29 @@ TEST(LayoutTest, FrameLines) {
   EXPECT_EQ(77u, FrameHeading().size());
 }
 
-TEST(LayoutTest, MessageTailFollowsLineCount) {
-  ReportLines lines;
-  lines.SetLineCount(9);
-  StoreMessageTail(lines, "Example Node");
-  EXPECT_EQ("", lines.Line(10));
-  EXPECT_EQ("--- Tally 1.80beta/OS2", lines.Line(11));
-  EXPECT_EQ(" * Origin: Example Node", lines.Line(12));
-  EXPECT_EQ(9, lines.LineCount());
+TEST(LayoutTest, MessageTailFollowsTheBody) {
+  Report report;
+  for (int k = 0; k < 9; ++k) report.Add("body");
+  AddMessageTail(report, "Example Node");
+  EXPECT_EQ("", report.Line(10));
+  EXPECT_EQ("--- Tally 1.80beta/OS2", report.Line(11));
+  EXPECT_EQ(" * Origin: Example Node", report.Line(12));
+  EXPECT_EQ(9, report.LineCount());
+  EXPECT_EQ(12u, report.PostingLines().size());
 
+  // The origin line keeps its first 80 characters.
   const std::string origin69(69, 'o');
-  StoreMessageTail(lines, origin69);
-  EXPECT_EQ(" * Origin: " + origin69, lines.Line(12));
-  StoreMessageTail(lines, origin69 + "xyz");
-  EXPECT_EQ(" * Origin: " + origin69, lines.Line(12));
+  for (const std::string& origin : {origin69, origin69 + "xyz"}) {
+    Report tailed;
+    AddMessageTail(tailed, origin);
+    EXPECT_EQ(" * Origin: " + origin69, tailed.tail().back());
+  }
 }
 
 TEST(LayoutTest, GrandTotalSumsEveryCount) {
-  outbound::LinkTable table;
+  results::LinkTable table;
   EXPECT_EQ(0, ComputeGrandTotal(table));
-  table.Links() = {Link({1, 1, 1, 0}, 1, 20, 300, 0), Link({1, 1, 2, 0}, 2147483647, 2147483647, 4000, 0)};
+  Fill(table, {Link({1, 1, 1, 0}, 1, 20, 300, 0), Link({1, 1, 2, 0}, 2147483647, 2147483647, 4000, 0)});
   EXPECT_EQ(4294971615LL, ComputeGrandTotal(table));
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <tuple>
 
 #include "report/layout.h"
 
@@ -16,7 +15,7 @@ std::int32_t PackedDays(std::int32_t packed) {
 
 }  // namespace
 
-std::optional<int> OldestAgeDays(const outbound::LinkTotals& link, std::int32_t today) {
+std::optional<int> OldestAgeDays(const results::LinkTotals& link, std::int32_t today) {
   if (!link.Dated) return std::nullopt;
   return std::max(0, PackedDays(today) - PackedDays(link.OldestDate));
 }
@@ -28,17 +27,15 @@ std::string IsoDate(std::int32_t packed) {
   return text;
 }
 
-std::vector<StaleLink> StaleLinks(const outbound::LinkTable& table, int alert_days) {
-  std::vector<std::pair<const outbound::LinkTotals*, int>> old;
-  for (const outbound::LinkTotals& link : table.Links()) {
+std::vector<StaleLink> StaleLinks(const results::LinkTable& table, int alert_days) {
+  std::vector<std::pair<const results::LinkTotals*, int>> old;
+  for (const results::LinkTotals& link : table.Links()) {
     const std::optional<int> age = OldestAgeDays(link, table.Today());
     if (age && *age >= alert_days) old.emplace_back(&link, *age);
   }
   std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) {
     if (a.second != b.second) return a.second > b.second;
-    const fido::FidoAddress& x = a.first->Address;
-    const fido::FidoAddress& y = b.first->Address;
-    return std::tie(x.Zone, x.Net, x.Node, x.Point) < std::tie(y.Zone, y.Net, y.Node, y.Point);
+    return a.first->Address < b.first->Address;
   });
   std::vector<StaleLink> stale;
   for (const auto& [link, age] : old) stale.push_back({fido::AddressText(link->Address), link->OldestDate, age});

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "outbound/link_table.h"
+#include "results/link_table.h"
 
 namespace report {
 
 // Days from the link's oldest waiting item to `today`; none for a link
 // that holds only box files, whose items carry no date.
-std::optional<int> OldestAgeDays(const outbound::LinkTotals& link, std::int32_t today);
+std::optional<int> OldestAgeDays(const results::LinkTotals& link, std::int32_t today);
 
 // "YYYY-MM-DD" of a DOS packed date.
 std::string IsoDate(std::int32_t packed);
@@ -27,7 +27,7 @@ struct StaleLink {
 
 // The links whose oldest waiting item is at least `alert_days` days old,
 // the oldest first (equal ages in address order).
-std::vector<StaleLink> StaleLinks(const outbound::LinkTable& table, int alert_days);
+std::vector<StaleLink> StaleLinks(const results::LinkTable& table, int alert_days);
 
 }  // namespace report
 

@@ -15,13 +15,13 @@ constexpr char kWriteError[] = "Error writing report file.";
 
 }  // namespace
 
-void WriteReportFile(platform::Env& env, std::string_view file_name, const ReportLines& lines) {
+void WriteReportFile(platform::Env& env, std::string_view file_name, const Report& report) {
   env.WriteLine("Reporting to " + std::string(file_name) + "...");
 
   // The whole report goes out in one write, 82 bytes or fewer a line.
   std::string text;
-  for (int k = 1; k <= lines.LineCount(); ++k) {
-    text += lines.Line(k);
+  for (const std::string& line : report.body()) {
+    text += line;
     text += "\r\n";
   }
 

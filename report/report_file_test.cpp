@@ -18,14 +18,14 @@ class ReportFileTest : public ::testing::Test {
   ReportFileTest() : env_(dir_.path()) {}
 
   // A report body of `n` lines "line k", with a message tail after it.
-  static ReportLines Body(int n) {
-    ReportLines lines;
-    for (int k = 1; k <= n; ++k) lines.Set(k, "line " + std::to_string(k));
-    lines.SetLineCount(n);
-    lines.Set(n + 1, "");
-    lines.Set(n + 2, "--- Tally 1.80beta/OS2");
-    lines.Set(n + 3, " * Origin: o");
-    return lines;
+  // `second`, when given, in place of line 2.
+  static Report Body(int n, std::string_view second = {}) {
+    Report report;
+    for (int k = 1; k <= n; ++k) report.Add(k == 2 && !second.empty() ? std::string(second) : "line " + std::to_string(k));
+    report.AddTail("");
+    report.AddTail("--- Tally 1.80beta/OS2");
+    report.AddTail(" * Origin: o");
+    return report;
   }
 
   ScopedTempDir dir_;
@@ -33,9 +33,7 @@ class ReportFileTest : public ::testing::Test {
 };
 
 TEST_F(ReportFileTest, WritesTheBodyWithCrLfAndNoTail) {
-  ReportLines lines = Body(3);
-  lines.Set(2, "trailing  \xBA\xB3");
-  WriteReportFile(env_, "SUMMARY.RPT", lines);
+  WriteReportFile(env_, "SUMMARY.RPT", Body(3, "trailing  \xBA\xB3"));
   EXPECT_EQ("Reporting to SUMMARY.RPT...\n", env_.console());
   EXPECT_EQ("line 1\r\ntrailing  \xBA\xB3\r\nline 3\r\n", ReadHostFile(dir_.Path("SUMMARY.RPT")));
 }

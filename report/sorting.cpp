@@ -4,32 +4,41 @@
 
 namespace report {
 
-bool AddressAfter(const fido::FidoAddress& a, const fido::FidoAddress& b) {
-  if (a.Zone != b.Zone) return a.Zone > b.Zone;
-  if (a.Net != b.Net) return a.Net > b.Net;
-  if (a.Node != b.Node) return a.Node > b.Node;
-  return a.Point > b.Point;
+namespace {
+
+LinkView ViewOf(const results::LinkTable& table) {
+  LinkView view;
+  view.reserve(table.Count());
+  for (const results::LinkTotals& link : table.Links()) view.push_back(&link);
+  return view;
 }
 
-bool SizeAfter(const outbound::LinkTotals& a, const outbound::LinkTotals& b) {
+}  // namespace
+
+bool AddressAfter(const fido::FidoAddress& a, const fido::FidoAddress& b) { return a > b; }
+
+bool SizeAfter(const results::LinkTotals& a, const results::LinkTotals& b) {
   const std::int64_t total_a = a.Total();
   const std::int64_t total_b = b.Total();
   if (total_a != total_b) return total_a < total_b;
   return AddressAfter(a.Address, b.Address);
 }
 
-void SortLinks(outbound::LinkTable& table, bool by_address) {
-  // The table never holds two entries with the same address, so both
-  // orders are total and any correct sort gives the same result.
-  std::vector<outbound::LinkTotals>& links = table.Links();
-  if (by_address) {
-    std::sort(links.begin(), links.end(), [](const outbound::LinkTotals& x, const outbound::LinkTotals& y) {
-      return AddressAfter(y.Address, x.Address);
-    });
-  } else {
-    std::sort(links.begin(), links.end(),
-              [](const outbound::LinkTotals& x, const outbound::LinkTotals& y) { return SizeAfter(y, x); });
-  }
+// The table never holds two entries with the same address, so both orders
+// are total and any correct sort gives the same result.
+LinkView ByAddress(const results::LinkTable& table) {
+  LinkView view = ViewOf(table);
+  std::sort(view.begin(), view.end(), [](const results::LinkTotals* x, const results::LinkTotals* y) {
+    return AddressAfter(y->Address, x->Address);
+  });
+  return view;
+}
+
+LinkView BySize(const results::LinkTable& table) {
+  LinkView view = ViewOf(table);
+  std::sort(view.begin(), view.end(),
+            [](const results::LinkTotals* x, const results::LinkTotals* y) { return SizeAfter(*y, *x); });
+  return view;
 }
 
 }  // namespace report

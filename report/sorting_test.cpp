@@ -10,8 +10,8 @@ namespace {
 
 using fido::AddressText;
 using fido::FidoAddress;
-using outbound::LinkTable;
-using outbound::LinkTotals;
+using results::LinkTable;
+using results::LinkTotals;
 
 LinkTotals Link(FidoAddress address, std::int64_t netmail, std::int64_t arcmail = 0, std::int64_t files = 0) {
   LinkTotals link;
@@ -25,17 +25,24 @@ LinkTotals Link(FidoAddress address, std::int64_t netmail, std::int64_t arcmail 
 
 LinkTable TableOf(const std::vector<LinkTotals>& links) {
   LinkTable table;
-  table.Links() = links;
+  for (const LinkTotals& link : links) table.FindOrAddLink(link.Address) = link;
   return table;
 }
 
-std::string Describe(const LinkTable& table) {
+std::string Describe(const LinkView& view) {
   std::string out;
-  for (const LinkTotals& link : table.Links()) {
-    out += AddressText(link.Address) + "=" + std::to_string(link.Total()) + "@" +
-           std::to_string(link.OldestDate) + " ";
+  for (const LinkTotals* link : view) {
+    out += AddressText(link->Address) + "=" + std::to_string(link->Total()) + "@" +
+           std::to_string(link->OldestDate) + " ";
   }
   return out;
+}
+
+// The table in the order in which its links were met.
+std::string Describe(const LinkTable& table) {
+  LinkView view;
+  for (const LinkTotals& link : table.Links()) view.push_back(&link);
+  return Describe(view);
 }
 
 TEST(SortingTest, AddressAfterComparesFieldsAsUnsignedNumbers) {
@@ -96,29 +103,25 @@ TEST(SortingTest, EveryPermutationSortsToTheSameOrder) {
   std::sort(links.begin(), links.end(),
             [](const LinkTotals& x, const LinkTotals& y) { return AddressAfter(y.Address, x.Address); });
   do {
-    LinkTable table = TableOf(links);
-    SortLinks(table, true);
-    ASSERT_EQ(by_address, Describe(table)) << "from " << Describe(TableOf(links));
-    SortLinks(table, false);
-    ASSERT_EQ(by_size, Describe(table)) << "from " << Describe(TableOf(links));
-    table = TableOf(links);
-    SortLinks(table, false);
-    ASSERT_EQ(by_size, Describe(table)) << "from " << Describe(TableOf(links));
+    const LinkTable table = TableOf(links);
+    const std::string met = Describe(table);
+    ASSERT_EQ(by_address, Describe(ByAddress(table))) << "from " << met;
+    ASSERT_EQ(by_size, Describe(BySize(table))) << "from " << met;
+    // A view leaves the table as it was.
+    ASSERT_EQ(met, Describe(table));
   } while (std::next_permutation(links.begin(), links.end(), [](const LinkTotals& x, const LinkTotals& y) {
     return AddressAfter(y.Address, x.Address);
   }));
 }
 
-TEST(SortingTest, EmptyAndSingleTablesStayAsTheyAre) {
-  LinkTable empty;
-  SortLinks(empty, true);
-  SortLinks(empty, false);
-  EXPECT_EQ(0u, empty.Count());
+TEST(SortingTest, EmptyAndSingleTables) {
+  const LinkTable empty;
+  EXPECT_TRUE(ByAddress(empty).empty());
+  EXPECT_TRUE(BySize(empty).empty());
 
-  LinkTable one = TableOf({Link({2, 5020, 1, 0}, 5)});
-  SortLinks(one, false);
-  SortLinks(one, true);
-  EXPECT_EQ("2:5020/1.0=5@5 ", Describe(one));
+  const LinkTable one = TableOf({Link({2, 5020, 1, 0}, 5)});
+  EXPECT_EQ("2:5020/1.0=5@5 ", Describe(BySize(one)));
+  EXPECT_EQ("2:5020/1.0=5@5 ", Describe(ByAddress(one)));
 }
 
 }  // namespace

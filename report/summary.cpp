@@ -4,6 +4,7 @@
 #include <array>
 
 #include "report/layout.h"
+#include "report/sorting.h"
 
 namespace report {
 
@@ -30,26 +31,29 @@ std::string DateLine(const platform::LocalTime& now) {
   return line;
 }
 
-void BuildSummary(const outbound::LinkTable& table, std::int64_t grand_total, const platform::LocalTime& now,
-                  std::string_view origin_text, ReportLines& lines) {
+void AddReportHead(Report& report, const platform::LocalTime& now, std::string_view caption) {
   // The title line is 76 characters with the date line ending in column 76.
   const std::string date = DateLine(now);
   std::string title = " OutBound Tally";
   PadRight(title, 76 - std::min<std::size_t>(76, date.size()));
-  lines.Set(1, title + date);
-  lines.Set(2, "");
-  lines.Set(3, "                           Summary link statistic");
-  lines.Set(4, FrameTop());
-  lines.Set(5, FrameHeading());
-  lines.Set(6, FrameSeparator());
+  report.Add(title + date);
+  report.Add("");
+  report.Add(caption);
+  report.Add(FrameTop());
+  report.Add(FrameHeading());
+  report.Add(FrameSeparator());
+}
 
-  int k = 7;
-  for (const outbound::LinkTotals& link : table.Links()) lines.Set(k++, LinkLine(link, table.Today(), grand_total));
-  lines.Set(k++, FrameSeparator());
-  lines.Set(k++, RowText(TotalsValues(table, grand_total)));
-  lines.Set(k, FrameBottom());
-  lines.SetLineCount(k);
-  StoreMessageTail(lines, origin_text);
+Report BuildSummary(const results::LinkTable& table, std::int64_t grand_total, const platform::LocalTime& now,
+                    std::string_view origin_text) {
+  Report report(ReportKind::kSummary);
+  AddReportHead(report, now, "                           Summary link statistic");
+  for (const results::LinkTotals* link : ByAddress(table)) report.Add(LinkLine(*link, table.Today(), grand_total));
+  report.Add(FrameSeparator());
+  report.Add(RowText(TotalsValues(table, grand_total)));
+  report.Add(FrameBottom());
+  AddMessageTail(report, origin_text);
+  return report;
 }
 
 }  // namespace report

@@ -7,20 +7,23 @@
 #include <string>
 #include <string_view>
 
-#include "outbound/link_table.h"
 #include "platform/env.h"
-#include "report/report_lines.h"
+#include "report/report.h"
+#include "results/link_table.h"
 
 namespace report {
 
 // "Sunday, 5 Okt 97, 09:05:03" for the local time `now` (October is "Okt").
 std::string DateLine(const platform::LocalTime& now);
 
-// Builds the summary into lines 1 to Count + 12 of `lines` from a table
-// sorted by address, with the date line of `now` in its title, and sets
-// LineCount to Count + 9 (the bottom frame line); the message tail follows.
-void BuildSummary(const outbound::LinkTable& table, std::int64_t grand_total, const platform::LocalTime& now,
-                  std::string_view origin_text, ReportLines& lines);
+// Adds the six lines that open both reports: the title with the date line
+// of `now`, an empty line, `caption`, and the table's frame head.
+void AddReportHead(Report& report, const platform::LocalTime& now, std::string_view caption);
+
+// The summary of `table` (rows in address order), with the date line of
+// `now` in its title: Count + 9 body lines and the message tail.
+Report BuildSummary(const results::LinkTable& table, std::int64_t grand_total, const platform::LocalTime& now,
+                    std::string_view origin_text);
 
 }  // namespace report
 

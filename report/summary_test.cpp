@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "report/box_text_for_test.h"
+#include "tests/support/box_text.h"
 #include "report/layout.h"
 
 namespace report {
@@ -35,8 +35,7 @@ TEST(SummaryTest, DateLineAndTitleLine) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.date, DateLine(c.now));
-    ReportLines lines;
-    BuildSummary(outbound::LinkTable(), 0, c.now, "o", lines);
+    const Report lines = BuildSummary(results::LinkTable(), 0, c.now, "o");
     const std::string title = lines.Line(1);
     EXPECT_EQ(76u, title.size()) << c.date;
     EXPECT_EQ(std::string(" OutBound Tally") + std::string(61 - std::string(c.date).size(), ' ') + c.date, title);
@@ -44,8 +43,7 @@ TEST(SummaryTest, DateLineAndTitleLine) {
 }
 
 TEST(SummaryTest, NoLinks) {
-  ReportLines lines;
-  BuildSummary(outbound::LinkTable(), 0, Time(1997, 10, 5, 0, 9, 5, 3), "Example Node", lines);
+  const Report lines = BuildSummary(results::LinkTable(), 0, Time(1997, 10, 5, 0, 9, 5, 3), "Example Node");
   EXPECT_EQ(9, lines.LineCount());
   EXPECT_EQ(FrameSeparator(), lines.Line(7));
   EXPECT_EQ(Cp437("║ Total OutBound  │       0  │       0  │       0  │       0  │  0 │ 100.0% ║"), lines.Line(8));
@@ -58,16 +56,15 @@ TEST(SummaryTest, NoLinks) {
 // The totals line adds the columns up and may change units where the rows
 // do not; its age is the largest the rows show.
 TEST(SummaryTest, TotalsLineSumsTheColumns) {
-  outbound::LinkTable table;
-  table.SetToday(outbound::PackDate(1997, 10, 5));
+  results::LinkTable table;
+  table.SetToday(results::PackDate(1997, 10, 5));
   for (std::uint16_t node = 1; node <= 10; ++node) {
-    outbound::LinkTotals& link = table.FindOrAddLink({2, 5020, node, 0});
+    results::LinkTotals& link = table.FindOrAddLink({2, 5020, node, 0});
     link.ArcMail = 200000;
   }
-  table.Links()[3].OldestDate = outbound::PackDate(1997, 9, 20);
-  table.Links()[7].OldestDate = outbound::PackDate(1997, 10, 1);
-  ReportLines lines;
-  BuildSummary(table, ComputeGrandTotal(table), Time(1997, 10, 5, 0, 9, 5, 3), "o", lines);
+  table.FindOrAddLink({2, 5020, 4, 0}).OldestDate = results::PackDate(1997, 9, 20);
+  table.FindOrAddLink({2, 5020, 8, 0}).OldestDate = results::PackDate(1997, 10, 1);
+  const Report lines = BuildSummary(table, ComputeGrandTotal(table), Time(1997, 10, 5, 0, 9, 5, 3), "o");
   EXPECT_EQ(19, lines.LineCount());
   EXPECT_EQ(Cp437("║ 2:5020/4.0      │       0  │ 200 000  │       0  │ 200 000  │ 15 │  10.0% ║"), lines.Line(10));
   EXPECT_EQ(FrameSeparator(), lines.Line(17));
@@ -76,12 +73,11 @@ TEST(SummaryTest, TotalsLineSumsTheColumns) {
 }
 
 TEST(SummaryTest, FullTableUsesLines1To252) {
-  outbound::LinkTable table;
-  table.SetToday(outbound::PackDate(1997, 10, 5));
+  results::LinkTable table;
+  table.SetToday(results::PackDate(1997, 10, 5));
   for (std::uint16_t node = 1; node <= 240; ++node) table.FindOrAddLink({2, 5020, node, 0}).NetMail = node;
-  table.Links()[0].OldestDate = outbound::PackDate(1990, 1, 1);
-  ReportLines lines;
-  BuildSummary(table, ComputeGrandTotal(table), Time(1997, 10, 5, 0, 9, 5, 3), "o", lines);
+  table.FindOrAddLink({2, 5020, 1, 0}).OldestDate = results::PackDate(1990, 1, 1);
+  const Report lines = BuildSummary(table, ComputeGrandTotal(table), Time(1997, 10, 5, 0, 9, 5, 3), "o");
   EXPECT_EQ(249, lines.LineCount());
   EXPECT_EQ(Cp437("║ 2:5020/240.0    │     240  │       0  │       0  │     240  │  0 │   0.8% ║"), lines.Line(246));
   EXPECT_EQ(Cp437("║ Total OutBound  │  28 920  │       0  │       0  │  28 920  │ 99 │ 100.0% ║"), lines.Line(248));

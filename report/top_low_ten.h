@@ -1,22 +1,21 @@
 // The top ten and low ten report: the ten largest links and the ten
-// smallest, as two tables, built over the summary's first lines.
+// smallest, as two tables under the same title as the summary's.
 #ifndef TALLY_REPORT_TOP_LOW_TEN_H_
 #define TALLY_REPORT_TOP_LOW_TEN_H_
 
 #include <cstdint>
 #include <string_view>
 
-#include "outbound/link_table.h"
-#include "report/report_lines.h"
+#include "platform/env.h"
+#include "report/report.h"
+#include "results/link_table.h"
 
 namespace report {
 
-// Builds the report into `lines`, which hold the summary of this run, from
-// a table sorted by size. Lines 1, 2, 4, 5 and 6 (the summary's title,
-// empty line and table head) are kept; LineCount becomes
-// 2 * min(10, Count) + 14 and the message tail follows.
-void BuildTopLowTen(const outbound::LinkTable& table, std::int64_t grand_total, std::string_view origin_text,
-                    ReportLines& lines);
+// The report of `table` (rows in size order), with the date line of `now`
+// in its title: 2 * min(10, Count) + 14 body lines and the message tail.
+Report BuildTopLowTen(const results::LinkTable& table, std::int64_t grand_total, const platform::LocalTime& now,
+                      std::string_view origin_text);
 
 }  // namespace report
 

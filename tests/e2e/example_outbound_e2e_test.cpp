@@ -8,7 +8,7 @@
 
 #include "driver/run.h"
 #include "platform/test_env.h"
-#include "report/box_text_for_test.h"
+#include "tests/support/box_text.h"
 #include "tests/support/example_node.h"
 #include "tests/support/temp_dir.h"
 

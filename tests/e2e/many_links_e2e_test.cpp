@@ -14,7 +14,7 @@
 #include "fido/stored_msg.h"
 #include "msgbase/squish_format.h"
 #include "platform/test_env.h"
-#include "report/box_text_for_test.h"
+#include "tests/support/box_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

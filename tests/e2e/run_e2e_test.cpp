@@ -24,7 +24,7 @@
 #include "msgbase/serial_file.h"
 #include "msgbase/squish_format.h"
 #include "platform/test_env.h"
-#include "report/box_text_for_test.h"
+#include "tests/support/box_text.h"
 #include "report/cp437.h"
 #include "tests/support/example_node.h"
 #include "tests/support/msg_fixture.h"

@@ -146,6 +146,12 @@ TEST(UnprivilegedRunTest, FailuresOfTheHostEndTheRun) {
          fs::create_symlink("out", d.Path("drive_c/fido/out"));
        },
        "Error checking C:\\FIDO\\OUT\\", nullptr},
+      {"a file named in a TOBESENT.$$$ list behind a link that loops",
+       [](const ScopedTempDir& d) {
+         WriteHostFile(d.Path("drive_c/fido/boxes/024SS00U.00/TOBESENT.$$$"), "^C:\\FIDO\\LOOP\\NEWS.ZIP\r\n");
+         fs::create_symlink("loop", d.Path("drive_c/fido/loop"));
+       },
+       "Error checking C:\\FIDO\\LOOP\\NEWS.ZIP.", nullptr},
       {"a file box that may not be read",
        [](const ScopedTempDir& d) { Chmod(d.Path("drive_c/fido/boxes/024SS002.00"), kNone); },
        "\n\nError scaning FileBoxes.\a\n", nullptr},

@@ -1,10 +1,10 @@
-#include "outbound/link_table.h"
+#include "results/link_table.h"
 
 #include <gtest/gtest.h>
 
 #include "common/fatal_error.h"
 
-namespace outbound {
+namespace results {
 namespace {
 
 TEST(LinkTableTest, TodayIsThePackedDate) {
@@ -28,9 +28,6 @@ TEST(LinkTableTest, FindsOrAddsByAllFourFields) {
   EXPECT_EQ(10, table.FindOrAddLink({2, 5020, 1, 0}).NetMail);
   ASSERT_EQ(2u, table.Count());
   EXPECT_EQ((fido::FidoAddress{2, 5020, 1, 5}), table.Links()[1].Address);
-  // Entries reordered in place (as the sort does) are still found.
-  std::swap(table.Links()[0], table.Links()[1]);
-  EXPECT_EQ(10, table.FindOrAddLink({2, 5020, 1, 0}).NetMail);
   EXPECT_EQ((fido::FidoAddress{2, 5020, 1, 5}), table.FindOrAddLink({2, 5020, 1, 5}).Address);
   EXPECT_EQ(2u, table.Count());
 }
@@ -53,4 +50,4 @@ TEST(LinkTableTest, OneLinkBeyondTheBoundEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace outbound
+}  // namespace results

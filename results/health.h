@@ -3,8 +3,8 @@
 // they are polls or were sent, bundles that nothing names. The reports
 // ignore it; it tells the operator why a total may be smaller than
 // expected, and what is stuck.
-#ifndef TALLY_OUTBOUND_HEALTH_H_
-#define TALLY_OUTBOUND_HEALTH_H_
+#ifndef TALLY_RESULTS_HEALTH_H_
+#define TALLY_RESULTS_HEALTH_H_
 
 #include <cstdint>
 #include <map>
@@ -15,7 +15,7 @@
 #include "fido/address.h"
 #include "platform/env.h"
 
-namespace outbound {
+namespace results {
 
 // A file named for sending that does not exist, or whose directory does
 // not (it adds 0 bytes).
@@ -60,13 +60,6 @@ struct Health {
   std::map<std::string, NamedDir> named_dirs;
 };
 
-// The host path at the front of a failed lookup's message ("<host path>:
-// <reason>"); empty when the message has none.
-inline std::string LookupHostPath(const std::string& message) {
-  const std::size_t colon = message.rfind(": ");
-  return colon == std::string::npos ? std::string() : message.substr(0, colon);
-}
+}  // namespace results
 
-}  // namespace outbound
-
-#endif  // TALLY_OUTBOUND_HEALTH_H_
+#endif  // TALLY_RESULTS_HEALTH_H_

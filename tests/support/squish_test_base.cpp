@@ -1,4 +1,4 @@
-#include "msgbase/squish_test_base.h"
+#include "tests/support/squish_test_base.h"
 
 #include "msgbase/squish_writer.h"
 
@@ -125,12 +125,7 @@ std::string Difference(const std::string& expected, const std::string& actual) {
 
 SquishPostingTest::SquishPostingTest() : env_(dir_.path()) {
   PreparePostingHeader(1, BaseKind::kSquish, fido::FidoAddress{2, 5020, 1234, 5}, &header_);
-  lines_.Set(1, "Summary of the outbound");
-  lines_.Set(2, "2:5020/1  12K");
-  lines_.Set(3, "");
-  lines_.Set(4, "--- tally");
-  lines_.Set(5, " * Origin: Test (2:5020/1234.5)");
-  lines_.SetLineCount(2);
+  lines_.lines = {"Summary of the outbound", "2:5020/1  12K", "", "--- tally", " * Origin: Test (2:5020/1234.5)"};
   msg_id_.InitMsgId("2:5020/1234.5", env_.Now());
   total_ = static_cast<int>(NextMessage().bytes.size());
 }

@@ -1,8 +1,8 @@
-#include "outbound/link_table.h"
+#include "results/link_table.h"
 
 #include "common/fatal_error.h"
 
-namespace outbound {
+namespace results {
 
 std::int32_t PackDate(int year, int month, int day) {
   return (((year - 1980) & 127) << 9) + ((month & 15) << 5) + (day & 31);
@@ -12,14 +12,7 @@ void LinkTable::ComputeToday(const platform::LocalTime& now) { today_ = PackDate
 
 LinkTotals& LinkTable::FindOrAddLink(const fido::FidoAddress& address) {
   const std::uint64_t key = Key(address);
-  auto it = index_.find(key);
-  if (it != index_.end() && (it->second >= links_.size() || links_[it->second].Address != address)) {
-    // The entries were reordered since the index was made.
-    index_.clear();
-    for (std::size_t i = 0; i < links_.size(); ++i) index_.emplace(Key(links_[i].Address), i);
-    it = index_.find(key);
-  }
-  if (it != index_.end()) return links_[it->second];
+  if (const auto it = index_.find(key); it != index_.end()) return links_[it->second];
   if (links_.size() == kMaxLinks) {
     common::FatalError("Too many links in the outbound: tally handles at most 65536 links.");
   }
@@ -30,4 +23,4 @@ LinkTotals& LinkTable::FindOrAddLink(const fido::FidoAddress& address) {
   return link;
 }
 
-}  // namespace outbound
+}  // namespace results

@@ -2,8 +2,8 @@
 // chains, and a fixture that posts into them. The bytes are put at the
 // format's offsets directly, apart from the codecs under test, so that
 // tests can compare whole files.
-#ifndef TALLY_MSGBASE_SQUISH_TEST_BASE_H_
-#define TALLY_MSGBASE_SQUISH_TEST_BASE_H_
+#ifndef TALLY_TESTS_SUPPORT_SQUISH_TEST_BASE_H_
+#define TALLY_TESTS_SUPPORT_SQUISH_TEST_BASE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "msgbase/posting_header.h"
 #include "msgbase/squish_message.h"
 #include "platform/test_env.h"
-#include "report/report_lines.h"
+#include "msgbase/message_body.h"
 #include "tests/support/temp_dir.h"
 
 namespace msgbase::squish_test {
@@ -120,11 +120,11 @@ class SquishPostingTest : public ::testing::Test {
   testing_support::ScopedTempDir dir_;
   platform::TestEnv env_;
   fido::MsgHeader header_;
-  report::ReportLines lines_;
+  MessageBody lines_;
   MsgId msg_id_;
   int total_ = 0;
 };
 
 }  // namespace msgbase::squish_test
 
-#endif  // TALLY_MSGBASE_SQUISH_TEST_BASE_H_
+#endif  // TALLY_TESTS_SUPPORT_SQUISH_TEST_BASE_H_

@@ -1,8 +1,8 @@
 // Test fixture for the outbound scans: a temporary host directory that
 // relative paths start from (drive N mapped to its "n" subdirectory), a
 // link table dated 2026-12-16, and the table's rows as sorted text.
-#ifndef TALLY_OUTBOUND_STYLE_FIXTURE_H_
-#define TALLY_OUTBOUND_STYLE_FIXTURE_H_
+#ifndef TALLY_TESTS_SUPPORT_STYLE_FIXTURE_H_
+#define TALLY_TESTS_SUPPORT_STYLE_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/fatal_error.h"
-#include "outbound/link_table.h"
+#include "results/link_table.h"
 #include "platform/test_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,7 +35,7 @@ class StyleFixture : public ::testing::Test {
     // Not C: on Windows the temporary directory itself is on drive C:, and
     // the host paths of the fixture's files (Host) must stay as they are.
     env_.MapDrive('N', dir_.Path("n"));
-    table_.SetToday(PackDate(2026, 12, 16));
+    table_.SetToday(results::PackDate(2026, 12, 16));
   }
 
   // Writes `contents` to `relative`, last written on the given day.
@@ -55,7 +55,7 @@ class StyleFixture : public ::testing::Test {
   // the oldest date as YYYY-MM-DD.
   std::string Rows() const {
     std::vector<std::string> rows;
-    for (const LinkTotals& link : table_.Links()) {
+    for (const results::LinkTotals& link : table_.Links()) {
       const int date = link.OldestDate;
       char day[16];
       std::snprintf(day, sizeof day, "%04d-%02d-%02d", (date >> 9) + 1980, (date >> 5) & 15, date & 31);
@@ -72,9 +72,9 @@ class StyleFixture : public ::testing::Test {
 
   testing_support::ScopedTempDir dir_;
   platform::TestEnv env_;
-  LinkTable table_;
+  results::LinkTable table_;
 };
 
 }  // namespace outbound
 
-#endif  // TALLY_OUTBOUND_STYLE_FIXTURE_H_
+#endif  // TALLY_TESTS_SUPPORT_STYLE_FIXTURE_H_

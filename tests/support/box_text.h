@@ -1,7 +1,7 @@
 // Test helper: report texts written in UTF-8 with box-drawing characters,
 // turned into the code page 437 bytes that the reports hold.
-#ifndef TALLY_REPORT_BOX_TEXT_FOR_TEST_H_
-#define TALLY_REPORT_BOX_TEXT_FOR_TEST_H_
+#ifndef TALLY_TESTS_SUPPORT_BOX_TEXT_H_
+#define TALLY_TESTS_SUPPORT_BOX_TEXT_H_
 
 #include <cstdint>
 #include <stdexcept>
@@ -47,4 +47,4 @@ inline std::string Cp437(std::string_view utf8) {
 
 }  // namespace report
 
-#endif  // TALLY_REPORT_BOX_TEXT_FOR_TEST_H_
+#endif  // TALLY_TESTS_SUPPORT_BOX_TEXT_H_

@@ -1,8 +1,9 @@
 // The link totals table: per link (a FidoNet address) the bytes of NetMail,
 // ArcMail bundles and other files waiting for it, and the date of its
-// oldest waiting message. Also holds Today, the date of the run.
-#ifndef TALLY_OUTBOUND_LINK_TABLE_H_
-#define TALLY_OUTBOUND_LINK_TABLE_H_
+// oldest waiting message. Also holds Today, the date of the run. The scans
+// fill it; once they end the run holds it read-only (results/results.h).
+#ifndef TALLY_RESULTS_LINK_TABLE_H_
+#define TALLY_RESULTS_LINK_TABLE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include "fido/address.h"
 #include "platform/env.h"
 
-namespace outbound {
+namespace results {
 
 // The most distinct links a table takes. The bound only keeps a damaged or
 // hostile outbound (every file a new address) from eating the memory: a
@@ -51,8 +52,8 @@ class LinkTable {
   // A link beyond kMaxLinks distinct ones ends the run through FatalError.
   LinkTotals& FindOrAddLink(const fido::FidoAddress& address);
 
-  // Entries in their current order; the sort reorders them in place.
-  std::vector<LinkTotals>& Links() { return links_; }
+  // Entries in the order in which links were first met. Nothing reorders
+  // them: a report that wants another order sorts a view (report/sorting.h).
   const std::vector<LinkTotals>& Links() const { return links_; }
   std::size_t Count() const { return links_.size(); }
 
@@ -62,12 +63,11 @@ class LinkTable {
   }
 
   std::vector<LinkTotals> links_;
-  // Where each address stands in links_; rebuilt when a reorder of links_
-  // (the sort) has made it stale.
+  // Where each address stands in links_.
   std::unordered_map<std::uint64_t, std::size_t> index_;
   std::int32_t today_ = 0;
 };
 
-}  // namespace outbound
+}  // namespace results
 
-#endif  // TALLY_OUTBOUND_LINK_TABLE_H_
+#endif  // TALLY_RESULTS_LINK_TABLE_H_

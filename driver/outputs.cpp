@@ -1,0 +1,215 @@
+#include "driver/outputs.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "common/fatal_error.h"
+#include "common/text.h"
+#include "driver/check.h"
+#include "msgbase/message_body.h"
+#include "msgbase/msg_writer.h"
+#include "msgbase/posting_header.h"
+#include "msgbase/serial_file.h"
+#include "msgbase/squish_writer.h"
+#include "report/cp437.h"
+#include "report/json_report.h"
+#include "report/link_age.h"
+#include "report/report_file.h"
+
+namespace driver {
+
+namespace {
+
+// The outputs of one report that tally.ctl names.
+const ReportOutputs& OutputsOf(const RunSettings& s, report::ReportKind kind) {
+  return kind == report::ReportKind::kSummary ? s.summary : s.top_low_ten;
+}
+
+// The number that a posting's subject carries: "OutBound tally #N".
+int ReportNumber(report::ReportKind kind) { return kind == report::ReportKind::kSummary ? 1 : 2; }
+
+// The console that a dry run, the JSON's "-" and the check print to: past
+// the held console.
+platform::Env& OpenConsole(platform::Env& env, const RunOptions& options) {
+  return options.held != nullptr ? options.held->inner() : env;
+}
+
+// True when text for the console should be UTF-8: on a terminal, or when
+// the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8.
+bool ConsoleIsUtf8(platform::Env& env) {
+  if (env.IsOutputTerminal()) return true;
+  std::string locale;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    locale = env.GetEnvVar(name);
+    if (!locale.empty()) break;
+  }
+  locale = common::UpperCopy(locale);
+  return locale.find("UTF-8") != std::string::npos || locale.find("UTF8") != std::string::npos;
+}
+
+// ReportSummary, ReportTen: the body as a text file.
+class TextFileSink : public Sink {
+ public:
+  TextFileSink(platform::Env& env, const RunSettings& s) : env_(env), s_(s) {}
+  void TakeReport(const report::Report& r) override {
+    const std::string& file = OutputsOf(s_, r.kind()).file;
+    if (!file.empty()) report::WriteReportFile(env_, file, r);
+  }
+
+ private:
+  platform::Env& env_;
+  const RunSettings& s_;
+};
+
+// The MSGID serial of the postings of both bases. It is taken from the
+// clock once, between the summary's file and its first posting, whether or
+// not anything is posted; the postings of the second report go on
+// counting. The serial file beside tally.ctl keeps runs close together
+// from repeating a serial. The sinks that post share it.
+class MsgIdSink : public Sink {
+ public:
+  MsgIdSink(platform::Env& env, const RunSettings& s) : env_(env), s_(s) {}
+  void TakeReport(const report::Report& r) override {
+    if (r.kind() == report::ReportKind::kSummary) msg_id_.InitMsgId(s_.own_address_text, env_.Now(), &serials_);
+  }
+  msgbase::MsgId& msg_id() { return msg_id_; }
+
+ private:
+  platform::Env& env_;
+  const RunSettings& s_;
+  msgbase::SerialFile serials_{env_, msgbase::kSerialFileName};
+  msgbase::MsgId msg_id_;
+};
+
+// MSGReportSummary and MSGReportTen, or SQReportSummary and SQReportTen:
+// the report posted to All.
+class PostingSink : public Sink {
+ public:
+  PostingSink(platform::Env& env, const RunSettings& s, msgbase::MsgId& msg_id, msgbase::BaseKind kind)
+      : env_(env), s_(s), msg_id_(msg_id), kind_(kind) {}
+  void TakeReport(const report::Report& r) override {
+    const ReportOutputs& outputs = OutputsOf(s_, r.kind());
+    const std::string& base = kind_ == msgbase::BaseKind::kMsg ? outputs.msg_base : outputs.squish_base;
+    if (base.empty()) return;
+    const bool msg = kind_ == msgbase::BaseKind::kMsg;
+    env_.WriteLine(msg ? "Reporting to MSG base..." : "Reporting to SQUISH base...");
+    fido::MsgHeader header;
+    msgbase::PreparePostingHeader(ReportNumber(r.kind()), kind_, s_.own_address, &header);
+    const msgbase::MessageBody body{r.PostingLines()};
+    // The writer's status names the file and says why.
+    const platform::Status result = msg ? msgbase::PostToMsgBase(env_, base, header, body, msg_id_)
+                                        : msgbase::PostToSquishBase(env_, base, header, body, msg_id_);
+    if (!result.ok()) {
+      common::FatalError(msg ? "Unable to report to MSG base." : "Unable to report to SQUISH base.", result.message);
+    }
+  }
+
+ private:
+  platform::Env& env_;
+  const RunSettings& s_;
+  msgbase::MsgId& msg_id_;
+  msgbase::BaseKind kind_;
+};
+
+// A dry run: each report between empty lines on the console, past a
+// console held back.
+class ConsoleSink : public Sink {
+ public:
+  explicit ConsoleSink(platform::Env& out) : out_(out) {}
+  void TakeReport(const report::Report& r) override {
+    const bool utf8 = ConsoleIsUtf8(out_);
+    out_.WriteLine("");
+    for (const std::string& line : r.body()) out_.WriteLine(utf8 ? report::Cp437ToUtf8(line) : line);
+    out_.WriteLine("");
+  }
+
+ private:
+  platform::Env& out_;
+};
+
+// --json, else JSONReport: the JSON report into its file, or past the held
+// console for "-".
+class JsonSink : public Sink {
+ public:
+  JsonSink(platform::Env& env, platform::Env& console, std::string target)
+      : env_(env), console_(console), target_(std::move(target)) {}
+  bool ReadsHealth() const override { return true; }
+  void Finish(const RunResult& run) override {
+    const results::Results& r = run.results;
+    report::JsonReportInput input;
+    input.table = &r.table;
+    input.grand_total = r.grand_total;
+    input.health = &r.health;
+    input.generated = r.generated;
+    input.utc_offset_minutes = env_.UtcOffsetMinutes(r.generated);
+    input.node = run.settings.own_address_text;
+    input.origin = run.settings.origin;
+    input.alert_days = run.settings.alert_days;
+    input.code_page = run.settings.code_page;
+    const std::string text = report::BuildJsonReport(input);
+    if (target_ != "-") return report::WriteJsonFile(env_, target_, text);
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      console_.WriteLine(rest.substr(0, end));
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+  }
+
+ private:
+  platform::Env& env_;
+  platform::Env& console_;
+  std::string target_;
+};
+
+// --check: the figures of the check, its line and its status.
+class CheckSink : public Sink {
+ public:
+  explicit CheckSink(CheckOutcome* outcome) : outcome_(outcome) {}
+  bool ReadsHealth() const override { return true; }
+  void Finish(const RunResult& run) override {
+    const results::Results& r = run.results;
+    CheckFigures figures;
+    figures.stale = report::StaleLinks(r.table, run.settings.alert_days);
+    figures.orphan_bundles = r.health.orphan_bundles.size();
+    figures.missing_attachments = r.health.missing_attachments.size();
+    figures.total = r.grand_total;
+    figures.links = r.table.Count();
+    for (const results::LinkTotals& link : r.table.Links()) {
+      figures.oldest_days = std::max(figures.oldest_days, report::OldestAgeDays(link, r.table.Today()).value_or(0));
+    }
+    figures.alert_days = run.settings.alert_days;
+    outcome_->line = CheckLine(figures);
+    outcome_->status = CheckStatus(figures);
+  }
+
+ private:
+  CheckOutcome* outcome_;
+};
+
+}  // namespace
+
+Sinks MakeOutputs(platform::Env& env, const RunOptions& options, const RunSettings& s, CheckOutcome* check) {
+  Sinks sinks;
+  platform::Env& console = OpenConsole(env, options);
+  if (options.check) {
+    sinks.push_back(std::make_unique<CheckSink>(check));
+    return sinks;
+  }
+  const std::string& json = s.json_report;
+  if (options.dry_run) {
+    // The console carries the JSON alone when it goes there.
+    if (json != "-") sinks.push_back(std::make_unique<ConsoleSink>(console));
+  } else {
+    auto serial = std::make_unique<MsgIdSink>(env, s);
+    msgbase::MsgId& msg_id = serial->msg_id();
+    sinks.push_back(std::make_unique<TextFileSink>(env, s));
+    sinks.push_back(std::move(serial));
+    sinks.push_back(std::make_unique<PostingSink>(env, s, msg_id, msgbase::BaseKind::kMsg));
+    sinks.push_back(std::make_unique<PostingSink>(env, s, msg_id, msgbase::BaseKind::kSquish));
+  }
+  if (!json.empty()) sinks.push_back(std::make_unique<JsonSink>(env, console, json));
+  return sinks;
+}
+
+}  // namespace driver

@@ -1,0 +1,55 @@
+// Where a run's results go. Each output is one sink: it is handed each
+// report as soon as the report is made, then the whole frozen result. The
+// list of a run's sinks is made from the settings and the options in one
+// place, MakeOutputs; a new output is one sink and one line there.
+#ifndef TALLY_DRIVER_OUTPUTS_H_
+#define TALLY_DRIVER_OUTPUTS_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "driver/settings.h"
+#include "platform/env.h"
+#include "report/report.h"
+#include "results/results.h"
+
+namespace driver {
+
+// Everything a sink may read once the reports are out.
+struct RunResult {
+  const results::Results& results;
+  const RunSettings& settings;
+};
+
+// What --check prints and returns.
+struct CheckOutcome {
+  std::string line;
+  int status = 0;
+};
+
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  // True when the sink reads the health record: the scans gather it only
+  // when some sink (or the verbose lines) shows it.
+  virtual bool ReadsHealth() const { return false; }
+  // One report, in the order the reports are made (report.kind() tells
+  // which).
+  virtual void TakeReport(const report::Report& /*report*/) {}
+  // The whole result, after the last report.
+  virtual void Finish(const RunResult& /*run*/) {}
+};
+
+using Sinks = std::vector<std::unique_ptr<Sink>>;
+
+// The sinks of a run, in the order in which they take each report: the
+// text file, the *.msg base, the Squish base; the console in a dry run
+// (unless the JSON goes there); the JSON report; the check's line into
+// *check.
+Sinks MakeOutputs(platform::Env& env, const RunOptions& options, const RunSettings& settings, CheckOutcome* check);
+
+}  // namespace driver
+
+#endif  // TALLY_DRIVER_OUTPUTS_H_
