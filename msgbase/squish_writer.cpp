@@ -205,8 +205,9 @@ class SquishPosting {
 
   // Every write of a posting, in the order it is made. The order is chosen
   // so that a process that dies after any one of them leaves every earlier
-  // message readable through the index and a base that the next posting
-  // takes as it is:
+  // message readable through the index, a base that the next posting takes
+  // as it is, and one that another writer, trusting LastFrame and
+  // EndOfData, extends into a whole chain:
   //  1. the index record, past the MessageCount records that readers take;
   //  2. the free frame to be taken leaves the free chain: its successor's
   //     PrevFrame, its predecessor's NextFrame, then the chain's ends in
@@ -214,11 +215,13 @@ class SquishPosting {
   //     worst, should the process die here);
   //  3. the frame header and the message, in one write, into room that
   //     nothing refers to: that free frame, or the space past EndOfData;
-  //  4. the base header: the message counts from here on, through the
-  //     index and LastFrame;
-  //  5. the old last frame's NextFrame, which completes the forward chain.
-  // Before all of them, a forward chain that a killed posting left one
-  // short is linked again; it names a message that already counts.
+  //  4. the old last frame's NextFrame, which names the new frame: a
+  //     message that does not count yet, whose NextFrame the next writer
+  //     sets to its own frame;
+  //  5. the base header: the message counts from here on, through the
+  //     index, LastFrame and the forward chain.
+  // Before all of them, a forward chain that a dead posting left one short
+  // is linked again; it names a message that already counts.
   std::vector<WriteStep> WriteSteps(const SquishPlan& plan) {
     std::vector<WriteStep> steps;
     if (plan.mend_chain) steps.push_back(LinkStep(*plan.mend_chain));
@@ -230,8 +233,8 @@ class SquishPosting {
     std::vector<std::uint8_t> frame = EncodeFrameHeader(plan.frame);
     frame.insert(frame.end(), message_.bytes.begin(), message_.bytes.end());
     steps.push_back({&data_, "write the message frame", plan.frame_offset, std::move(frame)});
-    steps.push_back({&data_, "write the base header", 0, EncodeBaseHeader(plan.base)});
     if (plan.link_last) steps.push_back(LinkStep(*plan.link_last));
+    steps.push_back({&data_, "write the base header", 0, EncodeBaseHeader(plan.base)});
     return steps;
   }
 

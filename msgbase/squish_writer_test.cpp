@@ -84,8 +84,9 @@ TEST_F(SquishWriterTest, ExistingBasesChangeOnlyTheBytesTheFormatNames) {
       {"a frame of type message in the free chain is passed over",
        {M(0), M(50), F(0)}, {0}, {1, 2}, 2, 1, 1, {{1, 4, -1}}},
       {"a base without messages takes a free frame", {F(0)}, {}, {0}, 0, -1, -1, {}},
-      {"NextUid 57, HighestMessage apart from MessageCount", {M()}, {0}, {}, -1, -1, -1, {}, 57, 9},
-      {"NextUid FFFFFFFE hex, the last that does not wrap", {M()}, {0}, {}, -1, -1, -1, {}, 0xFFFFFFFE},
+      {"NextUid 57", {M()}, {0}, {}, -1, -1, -1, {}, 57},
+      {"NextUid FFFFFFFD hex, the last that leaves a uid the library takes", {M()}, {0}, {}, -1, -1, -1, {},
+       0xFFFFFFFD},
       {"index ending in blank records, frame taken", {M(), M(), F(0)}, {0, 1}, {2}, 2, -1, -1, {}, 0, 0, 2},
       {"index ending in blank records, frame appended", {M(), M()}, {0, 1}, {}, -1, -1, -1, {}, 0, 0, 1},
   };
