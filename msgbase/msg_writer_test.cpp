@@ -284,7 +284,7 @@ TEST(MsgWriterTest, SerialAdvancesOnceTheHeaderIsWritten) {
       {platform::kOpOpen, 1, 0},   // no file
       {platform::kOpWrite, 1, 0},  // the header failed
       {platform::kOpWrite, 2, 1},  // the text failed
-      {platform::kOpClose, 1, 1},
+      {platform::kOpClose, 3, 1},  // the message file's, after the two of its making
       {0, 0, 1},  // posted
   };
   for (const auto& c : cases) {

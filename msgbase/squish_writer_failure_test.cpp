@@ -88,7 +88,6 @@ TEST_F(SquishWriterFailureTest, BasesThatDoNotFitAreRefusedByTheirCheckWithNothi
     const char* check;  // "": refused by a failed call, not by a check
   } cases[] = {
       {"data file of 255 bytes", [&](Files& f) { f.data.resize(255); }, "data-size"},
-      {"empty data file", [&](Files& f) { f.data.clear(); }, "data-size"},
       {"HeaderLength 255", [&](Files& f) { Put16(f.data, 0, 255); }, "header-length"},
       {"HeaderLength 0", [&](Files& f) { Put16(f.data, 0, 0); }, "header-length"},
       {"HeaderLength 1024", [&](Files& f) { Put16(f.data, 0, 1024); }, "header-length"},

@@ -104,6 +104,41 @@ TEST_F(SquishWriterTest, ExistingBasesChangeOnlyTheBytesTheFormatNames) {
   }
 }
 
+// An empty data file holds no message (another writer's creation that
+// failed leaves one): the base is made anew in it, whatever the index held.
+TEST_F(SquishWriterTest, EmptyDataFileIsMadeANewBase) {
+  std::string fresh_data, fresh_index;
+  {
+    testing_support::ScopedTempDir dir;
+    platform::TestEnv env(dir.path());
+    MsgId id = msg_id_;
+    ASSERT_TRUE(PostToSquishBase(env, "REPORTS", header_, lines_, id).ok());
+    fresh_data = ReadHostFile(dir.Path("REPORTS.sqd"));
+    fresh_index = ReadHostFile(dir.Path("REPORTS.sqi"));
+  }
+  const struct {
+    const char* name;
+    const char* index;  // nullptr: no index file
+  } cases[] = {
+      {"no index", nullptr},
+      {"an empty index", ""},
+      {"an index of stale records", "0123456789abcdefghijklmnopqrstuvwxyz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ScopedTempDir dir;
+    WriteHostFile(dir.Path("reports.sqd"), "");
+    if (c.index != nullptr) WriteHostFile(dir.Path("reports.sqi"), c.index);
+    platform::TestEnv env(dir.path());
+    MsgId id = msg_id_;
+    ASSERT_TRUE(PostToSquishBase(env, "REPORTS", header_, lines_, id).ok());
+    // A missing index is made under the name as the base path writes it.
+    EXPECT_EQ(c.index == nullptr ? "REPORTS.sqi=" + fresh_index + "\nreports.sqd=" + fresh_data + "\n"
+                                 : "reports.sqd=" + fresh_data + "\nreports.sqi=" + fresh_index + "\n",
+              DescribeHostDir(dir.path()));
+  }
+}
+
 TEST_F(SquishWriterTest, FoundWhateverTheLetterCaseOfItsExtensions) {
   const BuiltBase before = Build({M()}, {0}, {});
   WriteHostFile(dir_.Path("Reports.SQD"), before.data);
