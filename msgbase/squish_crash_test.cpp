@@ -215,6 +215,7 @@ TEST_F(SquishCrashTest, DeathWhileMakingANewBaseLeavesNoBaseOrAWholeOne) {
       }
       EXPECT_EQ(0, crashing.unheld_changes());
       EXPECT_EQ(0, crashing.hold_depth());
+      EXPECT_EQ(0, crashing.unheld_opens());  // no temporary file is made before signals are held
       const std::string seen = FinalFiles(dir.path());
       std::string state;
       if (seen == full) {
@@ -286,6 +287,7 @@ TEST_F(SquishCrashTest, DeathWhilePostingAMsgFileLeavesNoPartialMessage) {
       }
       EXPECT_EQ(0, crashing.unheld_changes());
       EXPECT_EQ(0, crashing.hold_depth());
+      EXPECT_EQ(0, crashing.unheld_opens());
       const std::string seen = FinalFiles(dir.Path("mail"));
       std::string state;
       if (seen == "1.msg=first\n") {
