@@ -91,4 +91,14 @@ std::string ChainDisagreement(const std::string& data, const std::string& index)
   return "";
 }
 
+bool LibraryOpens(const std::string& data) {
+  if (data.size() < kHeader) return false;
+  const std::uint32_t length = Get(data, 0) & 0xFFFF, count = Get(data, kMessageCount), high = Get(data, kHighest);
+  const std::uint32_t uid_after = Get(data, kNextUid) + 1;  // wraps as the library's does
+  const std::uint32_t end = Get(data, kEndOfData);
+  return count <= high && count <= uid_after && high <= uid_after && count <= 1000000 && count == high &&
+         length >= kHeader && length < 1024 && Get(data, kFirstFrame) <= end && Get(data, kLastFrame) <= end &&
+         Get(data, 112) <= end && Get(data, 116) <= end && end != 0;
+}
+
 }  // namespace testing_support

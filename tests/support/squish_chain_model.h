@@ -29,6 +29,12 @@ void AppendAsChainWriter(std::string& data, std::string& index, const std::strin
 // otherwise what disagrees.
 std::string ChainDisagreement(const std::string& data, const std::string& index);
 
+// Whether the Unix message base library opens the base: its check of the
+// base header (HeaderLength 256..1023, MessageCount equal to
+// HighestMessage, at most a million and at most NextUid + 1 as a 32-bit
+// sum, the four frame ends at most EndOfData, EndOfData not 0).
+bool LibraryOpens(const std::string& data);
+
 }  // namespace testing_support
 
 #endif  // TALLY_TESTS_SUPPORT_SQUISH_CHAIN_MODEL_H_
