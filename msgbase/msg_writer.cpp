@@ -59,12 +59,21 @@ platform::Status NameMsgFile(platform::Env& env, const std::string& dir, const s
 // its lock is held and never written into. kExists when other runs keep
 // making the name in between.
 platform::Status CreateLockedAnew(platform::Env& env, const std::string& temp, std::unique_ptr<platform::File>* file) {
+  // Mostly there is no such file: made here, it only needs its lock.
+  std::unique_ptr<platform::File> made;
+  platform::Status s = env.CreateExclusive(temp, &made);
+  if (s.ok()) {
+    s = made->Close();
+    if (s.ok()) s = env.OpenOrCreateLocked(temp, file);
+    if (!s.ok()) env.Remove(temp);
+    return s;
+  }
+  if (s.code != platform::Code::kExists) return s;
   for (int attempt = 0;; ++attempt) {
     std::unique_ptr<platform::File> held;
-    platform::Status s = env.OpenOrCreateLocked(temp, &held);
+    s = env.OpenOrCreateLocked(temp, &held);
     if (!s.ok()) return s;
     s = env.Remove(temp);
-    std::unique_ptr<platform::File> made;
     if (s.ok() || s.code == platform::Code::kFileNotFound) s = env.CreateExclusive(temp, &made);
     if (s.ok()) s = made->Close();
     if (s.ok()) s = env.OpenOrCreateLocked(temp, file);
