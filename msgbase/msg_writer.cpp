@@ -54,27 +54,24 @@ platform::Status NameMsgFile(platform::Env& env, const std::string& dir, const s
                                  dir + ": no message number left above " + std::to_string(highest));
 }
 
-// Opens `temp` under its lock as a file made by this call: one left under
-// the name (by a dead run, or a link to some other file) is removed while
-// its lock is held and never written into. kExists when other runs keep
-// making the name in between.
+// Opens `temp` under its lock, empty. A file left under the name with
+// something in it (by a dead run, or a link to some other file) is removed
+// while its lock is held and never written into: a new file takes its
+// place. kExists when other runs keep making the name in between.
 platform::Status CreateLockedAnew(platform::Env& env, const std::string& temp, std::unique_ptr<platform::File>* file) {
-  // Mostly there is no such file: made here, it only needs its lock.
-  std::unique_ptr<platform::File> made;
-  platform::Status s = env.CreateExclusive(temp, &made);
-  if (s.ok()) {
-    s = made->Close();
-    if (s.ok()) s = env.OpenOrCreateLocked(temp, file);
-    if (!s.ok()) env.Remove(temp);
-    return s;
-  }
-  if (s.code != platform::Code::kExists) return s;
   for (int attempt = 0;; ++attempt) {
     std::unique_ptr<platform::File> held;
-    s = env.OpenOrCreateLocked(temp, &held);
+    platform::Status s = env.OpenOrCreateLocked(temp, &held);
     if (!s.ok()) return s;
-    s = env.Remove(temp);
-    if (s.ok() || s.code == platform::Code::kFileNotFound) s = env.CreateExclusive(temp, &made);
+    std::uint64_t size = 0;
+    s = held->Size(&size);
+    if (s.ok() && size == 0) {
+      *file = std::move(held);
+      return s;
+    }
+    if (s.ok()) s = env.Remove(temp);
+    std::unique_ptr<platform::File> made;
+    if (s.ok()) s = env.CreateExclusive(temp, &made);
     if (s.ok()) s = made->Close();
     if (s.ok()) s = env.OpenOrCreateLocked(temp, file);
     if (s.ok()) {
