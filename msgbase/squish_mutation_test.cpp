@@ -158,6 +158,8 @@ TEST_F(SquishMutationTest, EveryPostingIsRefusedUnchangedOrKeepsEveryMessage) {
       {"append to three messages", Build({M(), M(), M()}, {0, 1, 2}, {})},
       {"take a free frame between messages", Build({M(), F(-1), F(0), M()}, {0, 3}, {1, 2})},
       {"chain not in file order, take a free frame", Build({M(), M(), F(0), M()}, {0, 3, 1}, {2})},
+      {"chain not in file order, append", Build({M(), M(), M()}, {0, 2, 1}, {})},
+      {"take a free frame before the last message", Build({M(), F(0), M()}, {0, 2}, {1})},
       {"no messages, take a free frame", Build({F(0), F(-1)}, {}, {0, 1})},
   };
   int mutations = 0, refused = 0, posted = 0, overrun = 0;
