@@ -227,8 +227,8 @@ class SquishPosting {
   // the lock finds the data file still missing; when it is a symbolic
   // link, the link goes, not what it points to. A data file that another
   // writer made meanwhile gives kExists: the base is theirs. Once the
-  // index is in place it is never removed again, as a writer that makes
-  // the same base may take it up.
+  // index is in place it goes again only while no data file stands beside
+  // it, as a writer that makes the same base may have taken it up.
   platform::Status PutInPlace() {
     platform::EntryInfo info;
     platform::Status s = env_.Stat(index_.final_path, &info);
