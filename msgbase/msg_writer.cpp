@@ -53,6 +53,43 @@ platform::Status NameMsgFile(platform::Env& env, const std::string& dir, const s
                                  dir + ": no message number left above " + std::to_string(highest));
 }
 
+// Opens `temp` under its lock, empty. A file left under the name with
+// something in it (by a dead run, or a link to some other file) is removed
+// while its lock is held and never written into: a new file takes its
+// place. kExists when other runs keep making the name in between.
+platform::Status CreateLockedAnew(platform::Env& env, const std::string& temp, std::unique_ptr<platform::File>* file) {
+  for (int attempt = 0;; ++attempt) {
+    std::unique_ptr<platform::File> held;
+    platform::Status s = env.OpenOrCreateLocked(temp, &held);
+    if (!s.ok()) return s;
+    std::uint64_t size = 0;
+    s = held->Size(&size);
+    if (s.ok() && size == 0) {
+      *file = std::move(held);
+      return s;
+    }
+    if (s.ok()) s = env.Remove(temp);
+    std::unique_ptr<platform::File> made;
+    if (s.ok()) s = env.CreateExclusive(temp, &made);
+    if (s.ok()) s = made->Close();
+    if (s.ok()) s = env.OpenOrCreateLocked(temp, file);
+    if (s.ok()) {
+      s = held->Close();
+      if (!s.ok()) {
+        env.Remove(temp);
+        (*file)->Close();
+        file->reset();
+      }
+      return s;
+    }
+    // What this run made goes again on failure, while the old lock still
+    // keeps other runs out.
+    if (s.code != platform::Code::kExists) env.Remove(temp);
+    held->Close();
+    if (s.code != platform::Code::kExists || attempt == 2) return s;
+  }
+}
+
 }  // namespace
 
 std::uint16_t HighestMsgNumber(platform::Env& env, std::string_view base_dir) {
@@ -100,10 +137,12 @@ platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, co
   // until it has its number; one that a dead run left is emptied and used.
   const std::string dir = WithSeparator(base_dir);
   const std::string temp = dir + kTempName;
-  std::unique_ptr<platform::File> file;
-  platform::Status s = env.OpenOrCreateLocked(temp, &file);
-  if (!s.ok()) return platform::Status::Error(s.code, temp + ": create: " + s.message);
+  // Signals are held from before the file is made, so that none leaves it
+  // behind.
   const platform::TerminationHold hold(env);
+  std::unique_ptr<platform::File> file;
+  platform::Status s = CreateLockedAnew(env, temp, &file);
+  if (!s.ok()) return platform::Status::Error(s.code, temp + ": create: " + s.message);
   std::uint64_t size = 0;
   s = file->Size(&size);
   if (s.ok() && size > 0) s = file->Truncate(0);

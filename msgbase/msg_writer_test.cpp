@@ -248,6 +248,20 @@ TEST(MsgWriterTest, FailedListingCountsAsEmptyYetReplacesNothing) {
   }
 }
 
+// A leftover temporary file that is a hard link to another file: the
+// posting makes its own file and never writes through that name.
+TEST(MsgWriterTest, TemporaryNameLinkedToAnotherFileLeavesThatFileAlone) {
+  Node node;
+  node.Add({"1.msg"});
+  testing_support::WriteHostFile(node.tmp.Path("precious.txt"), "keep me");
+  std::error_code ec;
+  std::filesystem::create_hard_link(node.tmp.Path("precious.txt"), node.Dir() + "/.tally-msg.tmp", ec);
+  if (ec) GTEST_SKIP() << "no hard links here: " << ec.message();
+  ASSERT_TRUE(node.Post());
+  EXPECT_EQ("keep me", ReadHostFile(node.tmp.Path("precious.txt")));
+  EXPECT_EQ("1.msg=old 1.msg\n2.msg=" + ReadHostFile(node.Dir() + "/2.msg") + "\n", DescribeHostDir(node.Dir()));
+}
+
 TEST(MsgWriterTest, FailedPostingLeavesTheBaseAsItWas) {
   const unsigned ops = platform::kOpOpen | platform::kOpWrite | platform::kOpClose;
   for (int n = 1; n < 100; ++n) {
@@ -276,7 +290,7 @@ TEST(MsgWriterTest, SerialAdvancesOnceTheHeaderIsWritten) {
       {platform::kOpOpen, 1, 0},   // no file
       {platform::kOpWrite, 1, 0},  // the header failed
       {platform::kOpWrite, 2, 1},  // the text failed
-      {platform::kOpClose, 1, 1},
+      {platform::kOpClose, 3, 1},  // the message file's, after the two of its making
       {0, 0, 1},  // posted
   };
   for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 #include "msgbase/posting_header.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/text.h"
@@ -19,13 +20,12 @@ std::uint32_t MsgIdSerialAt(const platform::LocalTime& now) {
          static_cast<std::uint32_t>(now.year % 3) * 642816000u;
 }
 
-std::uint32_t FirstSerial(std::uint32_t wanted, std::optional<std::uint32_t> last_used, std::uint32_t count) {
-  // Serials of one year of the cycle: a clock this far behind the last
-  // serial used has come round to the cycle's start again.
-  constexpr std::uint32_t kSerialsPerYear = 642816000;
-  if (!last_used || wanted > *last_used || *last_used - wanted >= kSerialsPerYear) return wanted;
-  if (std::uint64_t{*last_used} + count > 0xFFFFFFFFu) return wanted;
-  return *last_used + 1;
+std::uint32_t FirstSerial(std::uint32_t wanted, std::optional<std::uint32_t> last_used, std::uint32_t /*count*/) {
+  // However far the clock stepped back (into the previous three-year cycle
+  // too), a serial that a run used is never used again; the block may run
+  // on through 0.
+  if (!last_used) return wanted;
+  return std::max(wanted, *last_used + 1);
 }
 
 void MsgId::InitMsgId(std::string_view address_text, const platform::LocalTime& now, SerialStore* store) {

@@ -37,10 +37,10 @@ class SerialStore {
 inline constexpr std::uint32_t kSerialsPerRun = 4;
 
 // The first serial of `count` for a run whose clock gives `wanted`, when
-// earlier runs used serials up to `last_used`: `wanted` when it lies above
-// them; otherwise the serial after `last_used`, unless the clock lies a
-// year or more of serials behind (the three-year cycle began again) or
-// the block would not fit in 32 bits, when `wanted` stands.
+// earlier runs used serials up to `last_used`: the larger of `wanted` and
+// the serial after `last_used`, whatever the step of the clock, so that
+// no serial in the store is used again. The serials after FFFFFFFF hex
+// are 0, 1, ...
 std::uint32_t FirstSerial(std::uint32_t wanted, std::optional<std::uint32_t> last_used, std::uint32_t count);
 
 // The MSGID serial of a run.

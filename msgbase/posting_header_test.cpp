@@ -68,8 +68,10 @@ TEST(MsgIdTest, FirstSerialAfterEarlierRuns) {
       {"clock at the last serial", 1000, 1000, 1001},
       {"clock turned back an hour", 1000, 1000 + 72000, 1000 + 72001},
       {"clock behind by just under a year", 1000, 1000 + kYear - 1, 1000 + kYear},
-      {"a new three-year cycle", 1000, 1000 + kYear, 1000},
-      {"block would pass 32 bits", 1000, 0xFFFFFFFD, 1000},
+      {"clock behind by a year", 1000, 1000 + kYear, 1001 + kYear},
+      {"clock stepped back across the start of the cycle", 600, 3 * kYear - 600, 3 * kYear - 599},
+      {"block runs on through 0", 1000, 0xFFFFFFFD, 0xFFFFFFFE},
+      {"the last serial FFFFFFFF hex", 1000, 0xFFFFFFFF, 1000},
       {"block just fits", 0xFFFFFFF0, 0xFFFFFFFB, 0xFFFFFFFC},
   };
   for (const auto& c : cases) EXPECT_EQ(c.first, FirstSerial(c.wanted, c.last, 4)) << c.name;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "platform/test_env.h"
 #include "tests/support/temp_dir.h"
@@ -30,6 +31,46 @@ TEST(SerialFileTest, RunsAtTheSameMomentGetBlocksOfTheirOwn) {
   EXPECT_EQ("\x01MSGID: 2:5020/1 6d1cd4ec", *lines.begin());
   EXPECT_EQ("\x01MSGID: 2:5020/1 6d1cd4f7", *lines.rbegin());
   EXPECT_EQ("6d1cd4f7\n", ReadHostFile(dir.Path("tally.sid")));
+}
+
+// However the clock steps back, even across the start of the serial's
+// cycle or by more than a year, no run uses a serial that one before it
+// used while the file is there.
+TEST(SerialFileTest, ClockSteppedBackNeverRepeatsASerial) {
+  const auto at = [](int year, int month, int day, int hour, int minute, int second) {
+    platform::LocalTime t;
+    t.year = year;
+    t.month = month;
+    t.day = day;
+    t.hour = hour;
+    t.minute = minute;
+    t.second = second;
+    return t;
+  };
+  const struct {
+    const char* name;
+    std::vector<platform::LocalTime> runs;
+  } cases[] = {
+      {"across the start of the cycle and back",
+       {at(2024, 12, 31, 23, 59, 30), at(2025, 1, 1, 0, 0, 30), at(2024, 12, 31, 23, 59, 30)}},
+      {"back by more than a year", {at(2026, 6, 1, 12, 0, 0), at(2025, 3, 1, 12, 0, 0), at(2025, 3, 1, 12, 0, 0)}},
+      {"back by two years", {at(2027, 6, 1, 12, 0, 0), at(2025, 6, 1, 12, 0, 0)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ScopedTempDir dir;
+    platform::TestEnv env(dir.path());
+    SerialFile store(env, "tally.sid");
+    std::set<std::string> lines;
+    for (const platform::LocalTime& now : c.runs) {
+      MsgId id;
+      id.InitMsgId("2:5020/1", now, &store);
+      for (int k = 0; k < 2; ++k) {
+        const std::string line = id.NextMsgIdLine();
+        EXPECT_TRUE(lines.insert(line).second) << line;
+      }
+    }
+  }
 }
 
 TEST(SerialFileTest, WhatTheFileHoldsAndWhatFollows) {

@@ -1,7 +1,8 @@
 // A posting that dies after its k-th change, for every k: the base that
 // it leaves must keep every earlier message readable through the index
 // (a *.msg base: every message whole), and the next posting must go in as
-// usual.
+// usual, whether tally's own or another writer's that trusts the base
+// header, and leave chain, index, counts and EndOfData agreeing.
 #include "msgbase/squish_writer.h"
 
 #include "msgbase/msg_writer.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/squish_test_base.h"
+#include "tests/support/squish_chain_model.h"
 
 namespace msgbase {
 namespace {
@@ -25,8 +27,19 @@ using squish_test::ReadThroughIndex;
 using squish_test::F;
 using squish_test::Get32;
 using squish_test::M;
+using testing_support::AppendAsChainWriter;
+using testing_support::ChainDisagreement;
 using testing_support::ReadHostFile;
+using testing_support::WalkMessageChain;
 using testing_support::WriteHostFile;
+
+// `b` with the NextFrame of the message before the last set to 0, as a
+// posting that died between its base header and its link of the chain
+// left it.
+BuiltBase ChainOneShort(BuiltBase b) {
+  squish_test::Put32(b.data, Get32(b.data, Get32(b.data, 108) + 8) + 4, 0);
+  return b;
+}
 
 // Every kind of change that a process can die after.
 constexpr unsigned kChanges =
@@ -53,6 +66,9 @@ TEST_F(SquishCrashTest, DeathAfterAnyWriteKeepsEveryMessageAndTheBasePostable) {
       {"take a middle free frame", Build({M(), F(-1), F(0), F(-1)}, {0}, {1, 2, 3})},
       {"take the last free frame", Build({M(), F(-1), F(0)}, {0}, {1, 2})},
       {"take a free frame in a base without messages", Build({F(0), F(-1)}, {}, {0, 1})},
+      {"mend a chain left one short, append", ChainOneShort(Build({M(), M()}, {0, 1}, {}))},
+      {"mend a chain left one short by a frame taken before it, take a free frame",
+       ChainOneShort(Build({M(), M(), M(), F(0)}, {0, 2, 1}, {3}))},
   };
   const std::string message = [&] {
     const SquishMessage m = NextMessage();
@@ -104,6 +120,8 @@ TEST_F(SquishCrashTest, DeathAfterAnyWriteKeepsEveryMessageAndTheBasePostable) {
         state = "the complete posting";
       } else if (data == c.base.data && index == c.base.index) {
         state = "the old base";
+      } else if (!counted && WalkMessageChain(data).size() > before.messages.size()) {
+        state = "old messages; the new one whole at the end of the forward chain, not counted yet";
       } else if (!counted) {
         state = ChainLength(data, 112) == ChainLength(c.base.data, 112)
                     ? "old messages and forward chains; changes only where no reader looks"
@@ -115,6 +133,18 @@ TEST_F(SquishCrashTest, DeathAfterAnyWriteKeepsEveryMessageAndTheBasePostable) {
       }
       ++outcomes[state];
 
+      // A writer that trusts the base header appends a whole chain (once a
+      // chain that the base came with one short is mended).
+      if (ChainDisagreement(c.base.data, c.base.index).empty() || data != c.base.data) {
+        std::string d = data, i = index;
+        AppendAsChainWriter(d, i, "neighbour");
+        EXPECT_EQ("", ChainDisagreement(d, i)) << state;
+        std::vector<std::string> with_neighbour = expected;
+        with_neighbour.push_back("neighbour");
+        EXPECT_EQ(with_neighbour, ReadThroughIndex(d, i).messages);
+        EXPECT_EQ(with_neighbour, WalkMessageChain(d));
+      }
+
       // The next posting goes in, after all of them.
       platform::TestEnv env(dir.path());
       const platform::Status next = PostWith(env);
@@ -124,8 +154,9 @@ TEST_F(SquishCrashTest, DeathAfterAnyWriteKeepsEveryMessageAndTheBasePostable) {
       expected.push_back(message);
       EXPECT_EQ(expected, later.messages);
       // ... and leaves the forward chain whole, mending one left short.
-      EXPECT_EQ(static_cast<int>(later.messages.size()), ChainLength(ReadHostFile(dir.Path("reports.sqd")), 104))
-          << state;
+      const std::string later_data = ReadHostFile(dir.Path("reports.sqd"));
+      EXPECT_EQ("", ChainDisagreement(later_data, ReadHostFile(dir.Path("reports.sqi")))) << state;
+      EXPECT_EQ(expected, WalkMessageChain(later_data)) << state;
     }
     std::cout << c.name << ":\n";
     for (const auto& [state, n] : outcomes) std::cout << "  " << n << " x " << state << "\n";
@@ -184,6 +215,7 @@ TEST_F(SquishCrashTest, DeathWhileMakingANewBaseLeavesNoBaseOrAWholeOne) {
       }
       EXPECT_EQ(0, crashing.unheld_changes());
       EXPECT_EQ(0, crashing.hold_depth());
+      EXPECT_EQ(0, crashing.unheld_opens());  // no temporary file is made before signals are held
       const std::string seen = FinalFiles(dir.path());
       std::string state;
       if (seen == full) {
@@ -255,6 +287,7 @@ TEST_F(SquishCrashTest, DeathWhilePostingAMsgFileLeavesNoPartialMessage) {
       }
       EXPECT_EQ(0, crashing.unheld_changes());
       EXPECT_EQ(0, crashing.hold_depth());
+      EXPECT_EQ(0, crashing.unheld_opens());
       const std::string seen = FinalFiles(dir.Path("mail"));
       std::string state;
       if (seen == "1.msg=first\n") {

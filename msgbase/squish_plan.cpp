@@ -23,6 +23,11 @@ std::uint64_t ClaimedEnd(std::uint32_t at, const SquishFrameHeader& frame) {
   return std::uint64_t{at} + kSquishFrameHeaderSize + std::max(frame.FrameLength, frame.MessageLength);
 }
 
+// The message base library refuses a base header of 1024 bytes or more
+// and a base of more than a million messages.
+constexpr std::uint32_t kMaxHeaderLength = 1024;
+constexpr std::uint32_t kMaxMessages = 1000000;
+
 // Index records read per call when the whole index is checked.
 constexpr std::uint64_t kIndexChunk = 4096;
 
@@ -78,11 +83,12 @@ class Planner {
   platform::Status Plan(SquishPlan* plan) {
     if (platform::Status s = CheckBaseHeader(); !s.ok()) return s;
     if (platform::Status s = CheckLastFrame(); !s.ok()) return s;
+    if (platform::Status s = CheckChainEnds(); !s.ok()) return s;
 
     SquishPlan& p = *plan;
     p = SquishPlan();
     p.base = base_;
-    if (platform::Status s = MendChain(&p); !s.ok()) return s;
+    MendChain(&p);
     FreeFrame free;
     if (platform::Status s = FindFreeFrame(&free); !s.ok()) return s;
     std::uint32_t at = free.at;
@@ -95,6 +101,7 @@ class Planner {
       if (end > 0xFFFFFFFFu) {
         return Damaged("end-past-32-bits", "a frame appended at " + At(base_.EndOfData) + " would end at " + At(end));
       }
+      if (platform::Status s = CheckNothingPastEnd(); !s.ok()) return s;
       at = base_.EndOfData;
       p.appended = true;
       p.frame = SquishFrameHeader();
@@ -111,7 +118,9 @@ class Planner {
       return Damaged("data-size", "data file of " + At(files_.data_size) + " bytes");
     }
     if (platform::Status s = ReadBaseHeader(files_.data, &base_); !s.ok()) return s;
-    if (base_.HeaderLength < kSquishBaseHeaderSize) {
+    // The message base library opens a base only when its header passes
+    // these, before and after the posting alike.
+    if (base_.HeaderLength < kSquishBaseHeaderSize || base_.HeaderLength >= kMaxHeaderLength) {
       return Damaged("header-length", "HeaderLength " + At(base_.HeaderLength));
     }
     if (base_.FrameHeaderSize != kSquishFrameHeaderSize) {
@@ -121,12 +130,20 @@ class Planner {
       return Damaged("end-of-data", "EndOfData " + At(base_.EndOfData) + " in a data file of " +
                                         At(files_.data_size) + " bytes");
     }
+    if (base_.MessageCount != base_.HighestMessage || base_.MessageCount >= kMaxMessages) {
+      return Damaged("message-count", "MessageCount " + At(base_.MessageCount) + " with HighestMessage " +
+                                          At(base_.HighestMessage));
+    }
     if (files_.index_size < std::uint64_t{kSquishIndexRecordSize} * base_.MessageCount) {
       return Damaged("index-size", "index file of " + At(files_.index_size) + " bytes for " +
                                        At(base_.MessageCount) + " messages");
     }
-    // The new message takes NextUid and leaves NextUid + 1 behind.
-    if (base_.NextUid == 0xFFFFFFFFu) return Damaged("next-uid", "NextUid " + At(base_.NextUid) + " would wrap");
+    // The new message takes NextUid and leaves NextUid + 1 behind, which
+    // must stay below FFFFFFFF hex (the library adds one to it, and a sum
+    // of 0 holds no message), with no more messages than uids.
+    if (base_.NextUid >= 0xFFFFFFFEu || base_.MessageCount > std::uint64_t{base_.NextUid} + 1) {
+      return Damaged("next-uid", "NextUid " + At(base_.NextUid) + " with MessageCount " + At(base_.MessageCount));
+    }
     // Both ends of the message chain are set, or neither is.
     if ((base_.FirstFrame == 0) != (base_.LastFrame == 0) ||
         (base_.FirstFrame != 0 && (base_.FirstFrame < kSquishBaseHeaderSize ||
@@ -151,10 +168,13 @@ class Planner {
 
   // The new message is linked in after LastFrame, which must therefore be
   // the message frame that ends the chain, with EndOfData past all of it.
+  // Its NextFrame is 0, or names the frame of a posting that died before
+  // its base header counted it (a message frame whose PrevFrame is
+  // LastFrame): this posting links its own frame there instead.
   platform::Status CheckLastFrame() {
     if (base_.LastFrame == 0) return platform::Status::Ok();
     if (platform::Status s = FrameAt(base_.LastFrame, "last-frame", &last_); !s.ok()) return s;
-    if (last_.FrameType != kFrameTypeMessage || last_.NextFrame != 0) {
+    if (last_.FrameType != kFrameTypeMessage || (last_.NextFrame != 0 && !UncountedNext())) {
       return Damaged("last-frame-chain", "LastFrame at " + At(base_.LastFrame) + " has FrameType " +
                                              At(last_.FrameType) + " and NextFrame " + At(last_.NextFrame));
     }
@@ -166,23 +186,106 @@ class Planner {
     return platform::Status::Ok();
   }
 
-  // A posting killed between its base header and its last write leaves the
+  // Whether LastFrame's NextFrame names a message frame, not LastFrame
+  // itself, that names LastFrame as its PrevFrame.
+  bool UncountedNext() {
+    const std::uint32_t at = last_.NextFrame;
+    if (at == base_.LastFrame || at < kSquishBaseHeaderSize ||
+        at + std::uint64_t{kSquishFrameHeaderSize} > files_.data_size) {
+      return false;
+    }
+    SquishFrameHeader next;
+    return ReadFrameHeader(files_.data, at, &next).ok() && next.FrameId == kSquishFrameId &&
+           next.FrameType == kFrameTypeMessage && next.PrevFrame == base_.LastFrame;
+  }
+
+  // The frame offset of index record `k`.
+  platform::Status IndexFrame(std::uint64_t k, std::uint32_t* offset) {
+    std::uint8_t field[4];
+    if (platform::Status s = ReadAt(files_.index, k * kSquishIndexRecordSize, field); !s.ok()) return s;
+    *offset = common::DecodeFixed32(field);
+    return platform::Status::Ok();
+  }
+
+  // The index, the counts and the two ends of the message chain agree: the
+  // last index record names LastFrame, the first FirstFrame, and the frame
+  // before LastFrame is the message that the record before the last names,
+  // a message frame that ends before LastFrame begins or begins after it
+  // ends, and whose NextFrame is LastFrame (or 0, see MendChain).
+  platform::Status CheckChainEnds() {
+    const std::uint32_t n = base_.MessageCount;
+    if (n == 0 || base_.LastFrame == 0) {
+      if (n == 0 && base_.LastFrame == 0) return platform::Status::Ok();
+      return Damaged("index-last", "MessageCount " + At(n) + " with LastFrame " + At(base_.LastFrame));
+    }
+    std::uint32_t named = 0;
+    if (platform::Status s = IndexFrame(n - 1, &named); !s.ok()) return s;
+    if (named != base_.LastFrame) {
+      return Damaged("index-last", "index record " + At(n) + " names the frame at " + At(named) +
+                                       ", LastFrame is " + At(base_.LastFrame));
+    }
+    std::uint32_t first = base_.LastFrame, prev = 0;
+    if (n > 1) {
+      if (platform::Status s = IndexFrame(0, &first); !s.ok()) return s;
+      if (platform::Status s = IndexFrame(n - 2, &prev); !s.ok()) return s;
+    }
+    if (first != base_.FirstFrame) {
+      return Damaged("index-first", "index record 1 names the frame at " + At(first) + ", FirstFrame is " +
+                                        At(base_.FirstFrame));
+    }
+    const std::string found = "LastFrame at " + At(base_.LastFrame) + " has PrevFrame " + At(last_.PrevFrame);
+    if (last_.PrevFrame != prev) return Damaged("last-frame-prev", found + ", the index " + At(prev));
+    if (prev == 0) return platform::Status::Ok();
+    if (platform::Status s = FrameAt(prev, "last-frame-prev", &prev_); !s.ok()) return s;
+    const std::uint64_t prev_end = ClaimedEnd(prev, prev_);
+    if (prev_.FrameType != kFrameTypeMessage || (prev_.NextFrame != 0 && prev_.NextFrame != base_.LastFrame) ||
+        (prev < ClaimedEnd(base_.LastFrame, last_) && base_.LastFrame < prev_end)) {
+      return Damaged("last-frame-prev", found + ", a frame of FrameType " + At(prev_.FrameType) +
+                                            " with NextFrame " + At(prev_.NextFrame) + " ending at " + At(prev_end));
+    }
+    prev_at_ = prev;
+    return platform::Status::Ok();
+  }
+
+  // A posting that an earlier version of this writer, or another writer,
+  // left between its base header and its link of the chain leaves the
   // message before LastFrame with NextFrame 0: readers that walk the chain
-  // stop one short of the last message. This posting links it again. A
-  // frame before LastFrame that is no message frame is left alone.
-  platform::Status MendChain(SquishPlan* p) {
-    if (base_.LastFrame == 0 || last_.PrevFrame == 0 || last_.PrevFrame == base_.LastFrame) {
-      return platform::Status::Ok();
+  // stop one short of the last message. This posting links it again.
+  void MendChain(SquishPlan* p) {
+    if (prev_at_ != 0 && prev_.NextFrame == 0) {
+      p->mend_chain = SquishLinkWrite{prev_at_ + std::uint64_t{kNextFrameField}, base_.LastFrame};
     }
-    const std::uint32_t at = last_.PrevFrame;
-    if (at < kSquishBaseHeaderSize || at + std::uint64_t{kSquishFrameHeaderSize} > base_.EndOfData) {
-      return platform::Status::Ok();
+  }
+
+  // A frame appended at EndOfData must overwrite nothing: when the data
+  // file holds bytes past EndOfData, neither the frame of highest offset
+  // that the index names nor any free frame may reach past it. (A posting
+  // that died leaves its frame there, which neither names.)
+  platform::Status CheckNothingPastEnd() {
+    if (files_.data_size <= base_.EndOfData) return platform::Status::Ok();
+    std::uint32_t highest = 0;
+    std::vector<std::uint8_t> records;
+    for (std::uint64_t k = 0; k < base_.MessageCount; k += kIndexChunk) {
+      const std::uint64_t n = std::min<std::uint64_t>(kIndexChunk, base_.MessageCount - k);
+      records.resize(static_cast<std::size_t>(n * kSquishIndexRecordSize));
+      if (platform::Status s = ReadAt(files_.index, k * kSquishIndexRecordSize, records); !s.ok()) return s;
+      for (std::size_t i = 0; i < records.size(); i += kSquishIndexRecordSize) {
+        highest = std::max(highest, common::DecodeFixed32(records.data() + i));
+      }
     }
-    SquishFrameHeader before;
-    if (platform::Status s = ReadFrameHeader(files_.data, at, &before); !s.ok()) return s;
-    if (before.FrameId == kSquishFrameId && before.FrameType == kFrameTypeMessage && before.NextFrame == 0 &&
-        ClaimedEnd(at, before) <= base_.LastFrame) {
-      p->mend_chain = SquishLinkWrite{at + std::uint64_t{kNextFrameField}, base_.LastFrame};
+    std::uint64_t end = free_end_;
+    std::uint32_t at = free_end_at_;
+    if (highest != 0) {
+      SquishFrameHeader frame;
+      if (platform::Status s = FrameAt(highest, "end-of-data", &frame); !s.ok()) return s;
+      if (ClaimedEnd(highest, frame) > end) {
+        end = ClaimedEnd(highest, frame);
+        at = highest;
+      }
+    }
+    if (end > base_.EndOfData) {
+      return Damaged("end-of-data", "EndOfData " + At(base_.EndOfData) + " inside the frame at " + At(at) +
+                                        " to " + At(end));
     }
     return platform::Status::Ok();
   }
@@ -190,6 +293,10 @@ class Planner {
   // Walks the free chain for the first free frame with room for the
   // message; free->at stays 0 when there is none.
   platform::Status FindFreeFrame(FreeFrame* free) {
+    if (base_.FirstFreeFrame > base_.EndOfData || base_.LastFreeFrame > base_.EndOfData) {
+      return Damaged("free-frame", "FirstFreeFrame " + At(base_.FirstFreeFrame) + " and LastFreeFrame " +
+                                       At(base_.LastFreeFrame) + " with EndOfData " + At(base_.EndOfData));
+    }
     // Frame headers do not overlap, so a chain of more frames than this
     // loops or is bogus.
     const std::uint64_t max_frames = (files_.data_size - kSquishBaseHeaderSize) / kSquishFrameHeaderSize;
@@ -204,6 +311,11 @@ class Planner {
       if (frame.FrameType == kFrameTypeFree && frame.FrameLength >= total_len_) {
         free->at = at;
         return platform::Status::Ok();
+      }
+      const std::uint64_t end = std::uint64_t{at} + kSquishFrameHeaderSize + frame.FrameLength;
+      if (end > free_end_) {
+        free_end_ = end;
+        free_end_at_ = at;
       }
       free->prev = at;
     }
@@ -320,6 +432,11 @@ class Planner {
   const SquishMessage& message_;
   SquishBaseHeader base_;
   SquishFrameHeader last_;
+  std::uint32_t prev_at_ = 0;  // the message frame before LastFrame, 0 when none
+  SquishFrameHeader prev_;
+  // The end of the free frame, passed on the walk, that reaches furthest.
+  std::uint64_t free_end_ = 0;
+  std::uint32_t free_end_at_ = 0;
   OffsetSet visited_;
 };
 

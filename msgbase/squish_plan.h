@@ -38,8 +38,8 @@ struct SquishPlan {
   // The old last message frame's NextFrame, which then names P.
   std::optional<SquishLinkWrite> link_last;
   // The NextFrame of the message frame before LastFrame, when it is still 0:
-  // a posting that was killed after its base header and before its last
-  // write left the forward chain one short of its message. Set to LastFrame.
+  // a posting that died after its base header and before it linked the
+  // chain left the forward chain one short of its message. Set to LastFrame.
   std::optional<SquishLinkWrite> mend_chain;
   std::uint64_t index_offset = 0;  // 12 x the old MessageCount
   SquishIndexRecord record;
@@ -59,20 +59,39 @@ struct SquishFiles {
 // that does not fit the format gives kError with the message "damaged base
 // [<check>]: <what was found>", naming the first check that refused it:
 //   data-size              the data file is shorter than its 256-byte header
-//   header-length          HeaderLength is below 256
+//   header-length          HeaderLength is outside 256..1023
 //   frame-header-size      FrameHeaderSize is not 28
-//   end-of-data            EndOfData lies outside 256..the data file's size
+//   end-of-data            EndOfData lies outside 256..the data file's size,
+//                          or (for a frame to be appended, when the file
+//                          holds bytes past EndOfData) before the end of the
+//                          highest frame that the index or the free chain
+//                          names
+//   message-count          MessageCount differs from HighestMessage or
+//                          would pass a million
 //   index-size             the index file is shorter than 12 x MessageCount
-//   next-uid               NextUid would wrap to 0
+//   next-uid               NextUid + 1 would reach FFFFFFFF hex, or
+//                          MessageCount passes NextUid + 1
 //   first-frame            FirstFrame is 0 and LastFrame not, or the other
 //                          way round, or its frame header is not inside
 //                          256..EndOfData
 //   last-frame             LastFrame is not a frame header inside the data
 //                          file (after the base header, with the FrameId)
-//   last-frame-chain       LastFrame is not a message frame with NextFrame 0
+//   last-frame-chain       LastFrame is not a message frame, or its
+//                          NextFrame is neither 0 nor an uncounted message
+//                          frame whose PrevFrame is LastFrame
 //   last-frame-end         EndOfData lies before the end of the last frame
-//   free-frame             a frame of the free chain is not a frame header
-//                          inside the data file
+//   index-last             the last index record (12 x (MessageCount - 1))
+//                          does not name LastFrame, or MessageCount is 0
+//                          and LastFrame is not, or the other way round
+//   index-first            the first index record does not name FirstFrame
+//   last-frame-prev        LastFrame's PrevFrame is not the frame that the
+//                          record before the last names (0 for the only
+//                          message), or that is no message frame, overlaps
+//                          LastFrame or has a NextFrame other than LastFrame
+//                          or 0
+//   free-frame             FirstFreeFrame or LastFreeFrame lies past
+//                          EndOfData, or a frame of the free chain is not a
+//                          frame header inside the data file
 //   free-chain-loop        the free chain comes back to a frame it passed
 //   free-chain-length      the free chain has more frames than the file holds
 //   free-extent            the free frame to be taken (its header and

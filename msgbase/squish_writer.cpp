@@ -122,8 +122,17 @@ class SquishPosting {
     if (!s.ok()) return About(data_.path, "open", s);
     data_.file = std::make_unique<UndoFile>(std::move(file));
     if (s = About(data_.path, "size", data_.file->Start()); !s.ok()) return s;
+    // An empty data file (another writer's creation that failed) holds no
+    // message: the base is made anew in it, under its lock, with an index
+    // of one record.
+    empty_base_ = !data_.created && data_.file->old_size() == 0;
 
     s = env_.OpenExclusive(index_.path, &file);
+    if (s.code == platform::Code::kFileNotFound && empty_base_) {
+      s = env_.CreateExclusive(index_.path, &file);
+      if (!s.ok()) return About(index_.path, "create", s);
+      index_.created = true;
+    }
     if (!s.ok()) return About(index_.path, "open", s);
     index_.file = std::make_unique<UndoFile>(std::move(file));
     return About(index_.path, "size", index_.file->Start());
@@ -131,27 +140,44 @@ class SquishPosting {
 
   // Takes the lock of the temporary data file and, when the base is still
   // missing, makes both temporary files ready, empty: kExists when the
-  // base is there by now. Files that a dead run left under the temporary
-  // names are taken over.
+  // base is there by now. A file that a dead run left under a temporary
+  // name (or a link to some other file) is never written into: it goes,
+  // under its lock, and a new file is made in its place.
   platform::Status OpenNewBase(std::unique_ptr<platform::File>* file) {
     data_.path = data_.final_path + ".tmp";
-    platform::Status s = env_.OpenOrCreateLocked(data_.path, file);
-    if (!s.ok()) return About(data_.path, "create", s);
+    // Held from before the first file is made, so that no signal leaves a
+    // temporary file behind.
     hold_.emplace(env_);
+    platform::Status s;
+    for (int attempt = 0;; ++attempt) {
+      std::unique_ptr<platform::File> held;
+      s = env_.OpenOrCreateLocked(data_.path, &held);
+      if (!s.ok()) return About(data_.path, "create", s);
+      if (s = BaseAppeared(held); !s.ok()) return s;
+      // The run that holds the old file's lock may replace it; the new
+      // file takes over the name and, once locked, the lock's part.
+      s = env_.Remove(data_.path);
+      std::unique_ptr<platform::File> made;
+      if (s.ok() || s.code == platform::Code::kFileNotFound) s = env_.CreateExclusive(data_.path, &made);
+      if (s.ok()) s = made->Close();
+      if (s.ok()) s = env_.OpenOrCreateLocked(data_.path, file);
+      if (s.ok()) {
+        s = held->Close();
+        if (s.ok()) break;
+        env_.Remove(data_.path);
+        (*file)->Close();
+        return About(data_.path, "close", s);
+      }
+      // Another run made the name meanwhile: its lock decides. Otherwise
+      // what this run made goes, while the old lock still keeps others out.
+      if (s.code != platform::Code::kExists) env_.Remove(data_.path);
+      held->Close();
+      if (s.code != platform::Code::kExists || attempt == 2) return About(data_.path, "create", s);
+    }
     // From here on the Rollback removes the temporary data file.
     data_.created = true;
     data_.file = std::make_unique<UndoFile>(std::move(*file));
-    platform::EntryInfo info;
-    s = env_.Stat(data_.final_path, &info);
-    if (s.ok()) {
-      env_.Remove(data_.path);
-      data_.file->Close();
-      data_.file.reset();
-      data_.created = false;
-      data_.path = data_.final_path;
-      return platform::Status::Error(platform::Code::kExists, data_.final_path + ": made by another run");
-    }
-    if (s.code != platform::Code::kFileNotFound) return About(data_.final_path, "look up", s);
+    if (s = BaseAppeared(nullptr); !s.ok()) return s;
     if (s = About(data_.path, "size", data_.file->Start()); !s.ok()) return s;
     if (data_.file->old_size() > 0) {
       if (s = About(data_.path, "empty", data_.file->Truncate(0)); !s.ok()) return s;
@@ -168,25 +194,67 @@ class SquishPosting {
     return platform::Status::Ok();
   }
 
+  // Ok while the base's data file is still missing. Otherwise removes the
+  // temporary data file, whose lock this run holds (in `held`, or in
+  // data_.file), closes it and gives kExists.
+  platform::Status BaseAppeared(std::unique_ptr<platform::File>& held) {
+    platform::EntryInfo info;
+    platform::Status s = env_.Stat(data_.final_path, &info);
+    if (s.code == platform::Code::kFileNotFound) return platform::Status::Ok();
+    if (!s.ok()) {
+      if (held != nullptr) {
+        env_.Remove(data_.path);
+        held->Close();
+      }
+      return About(data_.final_path, "look up", s);
+    }
+    env_.Remove(data_.path);
+    if (held != nullptr) held->Close();
+    if (data_.file != nullptr) data_.file->Close();
+    data_.file.reset();
+    data_.created = false;
+    data_.path = data_.final_path;
+    return platform::Status::Error(platform::Code::kExists, data_.final_path + ": made by another run");
+  }
+  platform::Status BaseAppeared(std::nullptr_t) {
+    std::unique_ptr<platform::File> none;
+    return BaseAppeared(none);
+  }
+
   // Renames the temporary files of a new base to the base's names, the
   // data file last. An index file without a data file belongs to no base
-  // (a dead run may have left it): it goes first, and when it is a
-  // symbolic link, the link goes, not what it points to.
+  // (a dead run may have left it): it goes first, once a fresh look under
+  // the lock finds the data file still missing; when it is a symbolic
+  // link, the link goes, not what it points to. A data file that another
+  // writer made meanwhile gives kExists: the base is theirs. Once the
+  // index is in place it goes again only while no data file stands beside
+  // it, as a writer that makes the same base may have taken it up.
   platform::Status PutInPlace() {
     platform::EntryInfo info;
     platform::Status s = env_.Stat(index_.final_path, &info);
-    if (s.ok()) s = About(index_.final_path, "remove the index left without its data file", env_.Remove(index_.final_path));
-    if (s.code != platform::Code::kFileNotFound && !s.ok()) return About(index_.final_path, "look up", s);
-    for (BaseFile* f : {&index_, &data_}) {
-      s = env_.Rename(f->path, f->final_path);
-      if (!s.ok()) return About(f->path, "rename to " + f->final_path, s);
-      f->path = f->final_path;
+    if (s.ok()) {
+      s = env_.Stat(data_.final_path, &info);
+      if (s.ok()) return platform::Status::Error(platform::Code::kExists, data_.final_path + ": made by another writer");
+      if (s.code != platform::Code::kFileNotFound) return About(data_.final_path, "look up", s);
+      s = About(index_.final_path, "remove the index left without its data file", env_.Remove(index_.final_path));
     }
+    if (s.code != platform::Code::kFileNotFound && !s.ok()) return About(index_.final_path, "look up", s);
+    s = env_.Rename(index_.path, index_.final_path);
+    if (!s.ok()) return About(index_.path, "rename to " + index_.final_path, s);
+    index_.path = index_.final_path;
+    index_.file.reset();  // closed already; the rollback leaves it alone
+    s = env_.Rename(data_.path, data_.final_path);
+    if (!s.ok()) {
+      // The index goes again only while no data file stands beside it.
+      if (env_.Stat(data_.final_path, &info).code == platform::Code::kFileNotFound) env_.Remove(index_.final_path);
+      return About(data_.path, "rename to " + data_.final_path, s);
+    }
+    data_.path = data_.final_path;
     return platform::Status::Ok();
   }
 
   platform::Status Plan(SquishPlan* plan) {
-    if (data_.created) {
+    if (data_.created || empty_base_) {
       *plan = PlanNewSquishBase(message_);
       return platform::Status::Ok();
     }
@@ -205,8 +273,9 @@ class SquishPosting {
 
   // Every write of a posting, in the order it is made. The order is chosen
   // so that a process that dies after any one of them leaves every earlier
-  // message readable through the index and a base that the next posting
-  // takes as it is:
+  // message readable through the index, a base that the next posting takes
+  // as it is, and one that another writer, trusting LastFrame and
+  // EndOfData, extends into a whole chain:
   //  1. the index record, past the MessageCount records that readers take;
   //  2. the free frame to be taken leaves the free chain: its successor's
   //     PrevFrame, its predecessor's NextFrame, then the chain's ends in
@@ -214,11 +283,13 @@ class SquishPosting {
   //     worst, should the process die here);
   //  3. the frame header and the message, in one write, into room that
   //     nothing refers to: that free frame, or the space past EndOfData;
-  //  4. the base header: the message counts from here on, through the
-  //     index and LastFrame;
-  //  5. the old last frame's NextFrame, which completes the forward chain.
-  // Before all of them, a forward chain that a killed posting left one
-  // short is linked again; it names a message that already counts.
+  //  4. the old last frame's NextFrame, which names the new frame: a
+  //     message that does not count yet, whose NextFrame the next writer
+  //     sets to its own frame;
+  //  5. the base header: the message counts from here on, through the
+  //     index, LastFrame and the forward chain.
+  // Before all of them, a forward chain that a dead posting left one short
+  // is linked again; it names a message that already counts.
   std::vector<WriteStep> WriteSteps(const SquishPlan& plan) {
     std::vector<WriteStep> steps;
     if (plan.mend_chain) steps.push_back(LinkStep(*plan.mend_chain));
@@ -227,11 +298,25 @@ class SquishPosting {
     if (plan.free_ends) {
       steps.push_back({&data_, "write the free chain's ends", 0, EncodeBaseHeader(*plan.free_ends)});
     }
+    if (data_.created || empty_base_) {
+      // A new base: the index holds the one record, and the data file is
+      // written in one go, so that it is never a header without its frame
+      // or a frame without its header.
+      if (index_.file->old_size() > kSquishIndexRecordSize) {
+        steps.push_back({&index_, "cut the index", kSquishIndexRecordSize, {}});
+      }
+      std::vector<std::uint8_t> bytes = EncodeBaseHeader(plan.base);
+      const std::vector<std::uint8_t> frame = EncodeFrameHeader(plan.frame);
+      bytes.insert(bytes.end(), frame.begin(), frame.end());
+      bytes.insert(bytes.end(), message_.bytes.begin(), message_.bytes.end());
+      steps.push_back({&data_, "write the base", 0, std::move(bytes)});
+      return steps;
+    }
     std::vector<std::uint8_t> frame = EncodeFrameHeader(plan.frame);
     frame.insert(frame.end(), message_.bytes.begin(), message_.bytes.end());
     steps.push_back({&data_, "write the message frame", plan.frame_offset, std::move(frame)});
-    steps.push_back({&data_, "write the base header", 0, EncodeBaseHeader(plan.base)});
     if (plan.link_last) steps.push_back(LinkStep(*plan.link_last));
+    steps.push_back({&data_, "write the base header", 0, EncodeBaseHeader(plan.base)});
     return steps;
   }
 
@@ -269,6 +354,7 @@ class SquishPosting {
   std::optional<platform::TerminationHold> hold_;
   BaseFile data_;
   BaseFile index_;
+  bool empty_base_ = false;  // an existing data file of 0 bytes
 };
 
 }  // namespace
@@ -279,7 +365,11 @@ platform::Status PostToSquishBase(platform::Env& env, std::string_view base_path
   // advances even when the posting fails.
   SquishMessage message;
   BuildSquishMessage(env, header, body, msg_id, &message);
-  return SquishPosting(env, base_path, message).Run();
+  platform::Status s = SquishPosting(env, base_path, message).Run();
+  // Another writer made the base while this run made it too: the message
+  // goes into theirs.
+  if (s.code == platform::Code::kExists) s = SquishPosting(env, base_path, message).Run();
+  return s;
 }
 
 }  // namespace msgbase

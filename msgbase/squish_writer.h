@@ -26,7 +26,10 @@ namespace msgbase {
 // A run that finds the base missing but another run making it waits for
 // that run and posts into its base. An index file without a data file
 // belongs to no base: a new base removes it (a symbolic link is removed,
-// never followed), as it does temporary files that a dead run left.
+// never followed), as it does temporary files that a dead run left; an
+// index with a data file beside it is never removed, and a base that
+// another program makes meanwhile takes the message. An empty data file
+// holds no message: the base is made anew in it.
 // On failure the base is unchanged and the status says why, naming the
 // file: kLocked when another program holds the base, "damaged base
 // [<check>]" (see PlanSquishPosting) when it does not fit the format, or

@@ -70,6 +70,14 @@ TEST_F(SquishWriterFailureTest, BasesThatDoNotFitAreRefusedByTheirCheckWithNothi
   const BuiltBase tight = Build({M(), F(0), M(), M()}, {0, 2, 3}, {1});
   auto tight_off = [&](int frame) { return tight.offsets[static_cast<std::size_t>(frame)]; };
   const auto total = static_cast<std::uint32_t>(total_);
+  // The chain runs 0, 2, 1: the last message is not the last frame of
+  // the file.
+  const BuiltBase shuffled = Build({M(), M(), M()}, {0, 2, 1}, {});
+  auto shuffled_off = [&](int frame) { return shuffled.offsets[static_cast<std::size_t>(frame)]; };
+  const auto shuffled_with = [&](Files& f, std::uint32_t at, std::uint32_t value) {
+    f = {shuffled.data, shuffled.index};
+    Put32(f.data, at, value);
+  };
   const auto tight_with = [&](Files& f, std::uint32_t at, std::uint32_t value) {
     f = {tight.data, tight.index};
     Put32(f.data, at, value);
@@ -80,15 +88,59 @@ TEST_F(SquishWriterFailureTest, BasesThatDoNotFitAreRefusedByTheirCheckWithNothi
     const char* check;  // "": refused by a failed call, not by a check
   } cases[] = {
       {"data file of 255 bytes", [&](Files& f) { f.data.resize(255); }, "data-size"},
-      {"empty data file", [&](Files& f) { f.data.clear(); }, "data-size"},
       {"HeaderLength 255", [&](Files& f) { Put16(f.data, 0, 255); }, "header-length"},
       {"HeaderLength 0", [&](Files& f) { Put16(f.data, 0, 0); }, "header-length"},
+      {"HeaderLength 1024", [&](Files& f) { Put16(f.data, 0, 1024); }, "header-length"},
       {"FrameHeaderSize 0", [&](Files& f) { Put16(f.data, 130, 0); }, "frame-header-size"},
       {"FrameHeaderSize 29", [&](Files& f) { Put16(f.data, 130, 29); }, "frame-header-size"},
       {"EndOfData past the end of the file", [&](Files& f) { Put32(f.data, 120, size + 1); }, "end-of-data"},
       {"EndOfData inside the base header", [&](Files& f) { Put32(f.data, 120, 255); }, "end-of-data"},
       {"index shorter than 12 x MessageCount", [&](Files& f) { f.index.resize(23); }, "index-size"},
       {"NextUid FFFFFFFF hex", [&](Files& f) { Put32(f.data, 20, 0xFFFFFFFF); }, "next-uid"},
+      {"NextUid FFFFFFFE hex, which would leave one the library refuses",
+       [&](Files& f) { Put32(f.data, 20, 0xFFFFFFFE); }, "next-uid"},
+      {"more messages than NextUid + 1", [&](Files& f) { Put32(f.data, 20, 0); }, "next-uid"},
+      {"HighestMessage apart from MessageCount", [&](Files& f) { Put32(f.data, 8, 3); }, "message-count"},
+      {"a million messages",
+       [&](Files& f) {
+         Put32(f.data, 4, 1000000);
+         Put32(f.data, 8, 1000000);
+       },
+       "message-count"},
+      {"MessageCount lowered: the last index record names an earlier message",
+       [&](Files& f) {
+         f = {tight.data, tight.index};
+         Put32(f.data, 4, 2);
+         Put32(f.data, 8, 2);
+       },
+       "index-last"},
+      {"index file of another base", [&](Files& f) { f.index = tight.index.substr(0, 24); }, "index-last"},
+      {"MessageCount 0 while LastFrame is set",
+       [&](Files& f) {
+         Put32(f.data, 4, 0);
+         Put32(f.data, 8, 0);
+       },
+       "index-last"},
+      {"FirstFrame not the first message", [&](Files& f) { Put32(f.data, 104, off(3)); }, "index-first"},
+      {"LastFrame's PrevFrame not the message before it", [&](Files& f) { Put32(f.data, off(3) + 8, off(1)); },
+       "last-frame-prev"},
+      {"the message before the last leads elsewhere",
+       [&](Files& f) { tight_with(f, tight_off(2) + 4, tight_off(0)); }, "last-frame-prev"},
+      {"the message before the last is a free frame",
+       [&](Files& f) { tight_with(f, tight_off(2) + 24, 1); }, "last-frame-prev"},
+      {"the message before the last reaches into it",
+       [&](Files& f) { tight_with(f, tight_off(2) + 12, total + 1); }, "last-frame-prev"},
+      {"LastFrame's NextFrame is itself", [&](Files& f) { Put32(f.data, off(3) + 4, off(3)); }, "last-frame-chain"},
+      {"LastFrame's NextFrame leads back up the chain",
+       [&](Files& f) { tight_with(f, tight_off(3) + 4, tight_off(2)); }, "last-frame-chain"},
+      {"EndOfData inside the last frame of the file, which is not the last message",
+       [&](Files& f) { shuffled_with(f, 120, shuffled_off(2) + 30); }, "end-of-data"},
+      {"EndOfData inside a free frame too small to take",
+       [&](Files& f) {
+         f = {Build({M(), F(-1)}, {0}, {1}).data, Build({M()}, {0}, {}).index};
+         Put32(f.data, 120, static_cast<std::uint32_t>(f.data.size()) - 1);
+       },
+       "end-of-data"},
       {"FirstFrame 0 while LastFrame is set", [&](Files& f) { Put32(f.data, 104, 0); }, "first-frame"},
       {"LastFrame 0 while FirstFrame is set", [&](Files& f) { Put32(f.data, 108, 0); }, "first-frame"},
       {"FirstFrame inside the base header", [&](Files& f) { Put32(f.data, 104, 100); }, "first-frame"},
@@ -107,6 +159,7 @@ TEST_F(SquishWriterFailureTest, BasesThatDoNotFitAreRefusedByTheirCheckWithNothi
       {"last message's MessageLength runs past EndOfData, its FrameLength not",
        [&](Files& f) { Put32(f.data, off(3) + 16, size); }, "last-frame-end"},
       {"FirstFreeFrame past the end", [&](Files& f) { Put32(f.data, 112, size + 100); }, "free-frame"},
+      {"LastFreeFrame past EndOfData", [&](Files& f) { Put32(f.data, 116, size + 1); }, "free-frame"},
       {"FirstFreeFrame inside the base header", [&](Files& f) { Put32(f.data, 112, 100); }, "free-frame"},
       {"free frame header crosses the end", [&](Files& f) { Put32(f.data, off(2) + 4, size - 10); }, "free-frame"},
       {"free frame without FrameId", [&](Files& f) { Put32(f.data, off(2), 0x12345678); }, "free-frame"},
@@ -126,12 +179,8 @@ TEST_F(SquishWriterFailureTest, BasesThatDoNotFitAreRefusedByTheirCheckWithNothi
        "free-extent"},
       {"taken frame's FrameLength one byte past EndOfData",
        [&](Files& f) { Put32(f.data, off(4) + 12, size - off(4) - 28 + 1); }, "free-extent"},
-      {"taken frame reaches into the last message, which the index does not list",
-       [&](Files& f) {
-         Put32(f.data, off(2) + 12, off(3) - off(2) - 28 + 40);
-         Put32(f.index, 12, off(0));
-       },
-       "free-overlaps-last"},
+      {"taken frame reaches into the last message",
+       [&](Files& f) { Put32(f.data, off(2) + 12, off(3) - off(2) - 28 + 40); }, "free-overlaps-last"},
       {"taken frame's NextFrame leads back into the chain", [&](Files& f) { Put32(f.data, off(4) + 4, off(1)); },
        "free-next"},
       {"taken frame's NextFrame has no FrameId", [&](Files& f) { Put32(f.data, off(4) + 4, off(4) + 40); },
@@ -158,6 +207,7 @@ TEST_F(SquishWriterFailureTest, BasesThatDoNotFitAreRefusedByTheirCheckWithNothi
        [&](Files& f) {
          f = {tight.data, tight.index};
          Put32(f.index, 0, tight_off(0) + 2);
+         Put32(f.data, 104, tight_off(0) + 2);  // FirstFrame as the index says
        },
        "free-overlaps-message"},
       {"index file missing", [&](Files& f) { f.has_index = false; }, ""},

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/forwarding_env.h"
 #include "tests/support/squish_test_base.h"
+#include "tests/support/squish_chain_model.h"
 
 namespace msgbase {
 namespace {
@@ -84,8 +86,9 @@ TEST_F(SquishWriterTest, ExistingBasesChangeOnlyTheBytesTheFormatNames) {
       {"a frame of type message in the free chain is passed over",
        {M(0), M(50), F(0)}, {0}, {1, 2}, 2, 1, 1, {{1, 4, -1}}},
       {"a base without messages takes a free frame", {F(0)}, {}, {0}, 0, -1, -1, {}},
-      {"NextUid 57, HighestMessage apart from MessageCount", {M()}, {0}, {}, -1, -1, -1, {}, 57, 9},
-      {"NextUid FFFFFFFE hex, the last that does not wrap", {M()}, {0}, {}, -1, -1, -1, {}, 0xFFFFFFFE},
+      {"NextUid 57", {M()}, {0}, {}, -1, -1, -1, {}, 57},
+      {"NextUid FFFFFFFD hex, the last that leaves a uid the library takes", {M()}, {0}, {}, -1, -1, -1, {},
+       0xFFFFFFFD},
       {"index ending in blank records, frame taken", {M(), M(), F(0)}, {0, 1}, {2}, 2, -1, -1, {}, 0, 0, 2},
       {"index ending in blank records, frame appended", {M(), M()}, {0, 1}, {}, -1, -1, -1, {}, 0, 0, 1},
   };
@@ -100,6 +103,41 @@ TEST_F(SquishWriterTest, ExistingBasesChangeOnlyTheBytesTheFormatNames) {
     if (c.blank_records > 0) {
       EXPECT_EQ(before.index.size(), Index().size());
     }
+  }
+}
+
+// An empty data file holds no message (another writer's creation that
+// failed leaves one): the base is made anew in it, whatever the index held.
+TEST_F(SquishWriterTest, EmptyDataFileIsMadeANewBase) {
+  std::string fresh_data, fresh_index;
+  {
+    testing_support::ScopedTempDir dir;
+    platform::TestEnv env(dir.path());
+    MsgId id = msg_id_;
+    ASSERT_TRUE(PostToSquishBase(env, "REPORTS", header_, lines_, id).ok());
+    fresh_data = ReadHostFile(dir.Path("REPORTS.sqd"));
+    fresh_index = ReadHostFile(dir.Path("REPORTS.sqi"));
+  }
+  const struct {
+    const char* name;
+    const char* index;  // nullptr: no index file
+  } cases[] = {
+      {"no index", nullptr},
+      {"an empty index", ""},
+      {"an index of stale records", "0123456789abcdefghijklmnopqrstuvwxyz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ScopedTempDir dir;
+    WriteHostFile(dir.Path("reports.sqd"), "");
+    if (c.index != nullptr) WriteHostFile(dir.Path("reports.sqi"), c.index);
+    platform::TestEnv env(dir.path());
+    MsgId id = msg_id_;
+    ASSERT_TRUE(PostToSquishBase(env, "REPORTS", header_, lines_, id).ok());
+    // A missing index is made under the name as the base path writes it.
+    EXPECT_EQ(c.index == nullptr ? "REPORTS.sqi=" + fresh_index + "\nreports.sqd=" + fresh_data + "\n"
+                                 : "reports.sqd=" + fresh_data + "\nreports.sqi=" + fresh_index + "\n",
+              DescribeHostDir(dir.path()));
   }
 }
 
@@ -172,6 +210,84 @@ TEST_F(SquishWriterTest, NewBaseReplacesAnIndexLeftWithoutItsDataFile) {
     EXPECT_FALSE(std::filesystem::is_symlink(dir_.Path("REPORTS.sqi")));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir_.Path("reports.sqi"))));
     EXPECT_EQ("keep me", ReadHostFile(target));
+  }
+}
+
+// Another writer makes the same base while this run makes it: at the
+// moment named, its two files appear. Its messages must read as before,
+// and this run's message goes into its base.
+class NeighbourEnv : public platform::ForwardingEnv {
+ public:
+  NeighbourEnv(platform::Env& inner, std::string dir, bool on_stat, std::string suffix, squish_test::BuiltBase base)
+      : ForwardingEnv(inner), dir_(std::move(dir)), on_stat_(on_stat), suffix_(std::move(suffix)), base_(std::move(base)) {}
+  platform::Status Stat(std::string_view path, platform::EntryInfo* info) override {
+    if (on_stat_) MaybeMake(path);
+    return ForwardingEnv::Stat(path, info);
+  }
+  platform::Status Rename(std::string_view from, std::string_view to) override {
+    if (!on_stat_) MaybeMake(to);
+    return ForwardingEnv::Rename(from, to);
+  }
+
+ private:
+  void MaybeMake(std::string_view path) {
+    if (made_ || !path.ends_with(suffix_)) return;
+    made_ = true;
+    // Named as this run names a new base: the same base path in the same
+    // configuration.
+    WriteHostFile(dir_ + "/REPORTS.sqd", base_.data);
+    WriteHostFile(dir_ + "/REPORTS.sqi", base_.index);
+  }
+  const std::string dir_;
+  const bool on_stat_;
+  const std::string suffix_;
+  const squish_test::BuiltBase base_;
+  bool made_ = false;
+};
+
+TEST_F(SquishWriterTest, NeighbourMakingTheSameBaseKeepsItsMessages) {
+  const BuiltBase theirs = Build({M(), M()}, {0, 1}, {});
+  const struct {
+    const char* name;
+    bool on_stat;
+    const char* suffix;
+  } cases[] = {
+      {"before the index left without its data file is looked up", true, ".sqi"},
+      {"before the index is renamed in", false, ".sqi"},
+      {"before the data file is renamed in", false, ".sqd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ScopedTempDir dir;
+    platform::TestEnv host(dir.path());
+    NeighbourEnv env(host, dir.path(), c.on_stat, c.suffix, theirs);
+    MsgId id = msg_id_;
+    const platform::Status s = PostToSquishBase(env, "REPORTS", header_, lines_, id);
+    ASSERT_TRUE(s.ok()) << s.message;
+    const std::string data = ReadHostFile(dir.Path("REPORTS.sqd"));
+    const std::string index = ReadHostFile(dir.Path("REPORTS.sqi"));
+    EXPECT_EQ("", Difference(Apply(theirs, NextMessage(), -1, -1, -1, {}).data, data));
+    EXPECT_EQ("", testing_support::ChainDisagreement(data, index));
+    EXPECT_EQ(3u, squish_test::ReadThroughIndex(data, index).messages.size());
+    EXPECT_EQ("REPORTS.sqd=" + data + "\nREPORTS.sqi=" + index + "\n", DescribeHostDir(dir.path()));
+  }
+}
+
+// A leftover temporary name that is a hard link to another file: the
+// posting makes its own file and never writes through that name.
+TEST_F(SquishWriterTest, TemporaryNameLinkedToAnotherFileLeavesThatFileAlone) {
+  for (const char* temp : {"REPORTS.sqd.tmp", "REPORTS.sqi.tmp"}) {
+    SCOPED_TRACE(temp);
+    testing_support::ScopedTempDir dir;
+    WriteHostFile(dir.Path("precious.txt"), "keep me");
+    std::error_code ec;
+    std::filesystem::create_hard_link(dir.Path("precious.txt"), dir.Path(temp), ec);
+    if (ec) GTEST_SKIP() << "no hard links here: " << ec.message();
+    platform::TestEnv env(dir.path());
+    MsgId id = msg_id_;
+    ASSERT_TRUE(PostToSquishBase(env, "REPORTS", header_, lines_, id).ok());
+    EXPECT_EQ("keep me", ReadHostFile(dir.Path("precious.txt")));
+    EXPECT_EQ(kNewIndex, ReadHostFile(dir.Path("REPORTS.sqi")));
   }
 }
 

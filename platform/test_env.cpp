@@ -197,6 +197,7 @@ bool TestEnv::Change(Op op) {
   if (crashed_) return false;
   // Creating opens are changes of the directory, not of a file's bytes.
   if (op != kOpOpen) ++(hold_depth_ > 0 ? held_changes_ : unheld_changes_);
+  if (op == kOpOpen && hold_depth_ == 0) ++unheld_opens_;
   if ((crash_ops_ & op) && --crash_countdown_ == 0) crashed_ = true;
   return true;
 }

@@ -109,6 +109,8 @@ class TestEnv : public ForwardingEnv {
   // Changes (writes, truncates, removes, renames) made so far while no
   // hold was in force, and while one was.
   int unheld_changes() const { return unheld_changes_; }
+  // Opens that may create a file, made while no hold was in force.
+  int unheld_opens() const { return unheld_opens_; }
   int held_changes() const { return held_changes_; }
   // Called for each change of kind `op` before it is made; false when the
   // simulated process is dead and the change must not happen.
@@ -135,6 +137,7 @@ class TestEnv : public ForwardingEnv {
   bool crashed_ = false;
   int hold_depth_ = 0;
   int unheld_changes_ = 0;
+  int unheld_opens_ = 0;
   int held_changes_ = 0;
 };
 
