@@ -1,6 +1,6 @@
 #include "msgbase/jam_writer.h"
 
-#include <unistd.h>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -155,7 +155,7 @@ TEST_F(JamWriterTest, BasesThatDoNotFitAreRefusedByTheirCheckWithNothingChanged)
   for (const auto& c : missing) {
     SCOPED_TRACE(c.name);
     jam_test::WriteJamFiles(dir_.path(), good);
-    ASSERT_EQ(0, ::unlink(dir_.Path(c.file).c_str()));
+    ASSERT_TRUE(std::filesystem::remove(dir_.Path(c.file)));
     const std::string before = DescribeHostDir(dir_.path());
     EXPECT_EQ(c.check, jam_test::RefusedBy(PostWith(env_)));
     EXPECT_EQ(before, DescribeHostDir(dir_.path()));
@@ -204,15 +204,18 @@ TEST_F(JamWriterTest, AFailureOfAnyCallLeavesEveryFileAsItWas) {
 }
 
 TEST_F(JamWriterTest, NoSymbolicLinkIsFollowedWhenMakingABase) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX host only: symbolic links made by the test are a POSIX host's";
+#endif
   WriteHostFile(dir_.Path("target"), "keep");
-  ASSERT_EQ(0, ::symlink("target", dir_.Path("REPORTS.jhr.tmp").c_str()));
+  std::filesystem::create_symlink("target", dir_.Path("REPORTS.jhr.tmp"));
   EXPECT_FALSE(PostWith(env_).ok());
   EXPECT_EQ("keep", ReadHostFile(dir_.Path("target")));
   EXPECT_FALSE(testing_support::HostFileExists(dir_.Path("REPORTS.jhr")));
 
-  ASSERT_EQ(0, ::unlink(dir_.Path("REPORTS.jhr.tmp").c_str()));
+  ASSERT_TRUE(std::filesystem::remove(dir_.Path("REPORTS.jhr.tmp")));
   for (const char* name : {"REPORTS.jdx", "REPORTS.jdt.tmp"}) {
-    ASSERT_EQ(0, ::symlink("target", dir_.Path(name).c_str()));
+    std::filesystem::create_symlink("target", dir_.Path(name));
   }
   ASSERT_TRUE(Post());
   EXPECT_EQ("keep", ReadHostFile(dir_.Path("target")));
