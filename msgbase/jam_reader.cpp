@@ -14,7 +14,7 @@ std::span<const std::uint8_t> Bytes(std::string_view s) {
 
 }  // namespace
 
-JamContents ReadJamBase(std::string_view jhr, std::string_view jdt, std::string_view jdx) {
+JamContents ReadJamBase(std::string_view jhr, std::string_view jdt, std::string_view jdx, bool check_name_crc) {
   JamContents out;
   if (!DecodeJamBaseHeader(Bytes(jhr), &out.base)) {
     out.error = "no base header";
@@ -46,7 +46,7 @@ JamContents ReadJamBase(std::string_view jhr, std::string_view jdt, std::string_
       out.error = where + "message number " + std::to_string(m.header.MsgNum);
       return out;
     }
-    if (user_crc != JamCrc(FindJamSubfield(m.header, kJamReceiverName))) {
+    if (check_name_crc && user_crc != JamCrc(FindJamSubfield(m.header, kJamReceiverName))) {
       out.error = where + "receiver CRC does not match";
       return out;
     }

@@ -27,9 +27,11 @@ struct JamContents {
 // Reads every index record: one of FFFFFFFF hex in both fields, or one
 // whose header carries the deleted bit, is skipped; any other must lead to
 // a message header inside the header file with the record's number, the
-// CRC of its receiver's name, and a text inside the text file. The first
-// record that does not gives `error` (the messages before it are kept).
-JamContents ReadJamBase(std::string_view jhr, std::string_view jdt, std::string_view jdx);
+// CRC of its receiver's name (unless `check_name_crc` is false), and a
+// text inside the text file. The first record that does not gives `error`
+// (the messages before it are kept).
+JamContents ReadJamBase(std::string_view jhr, std::string_view jdt, std::string_view jdx,
+                        bool check_name_crc = true);
 
 // The data of the first subfield `id` of `header`; empty when it has none.
 std::string FindJamSubfield(const JamMessageHeader& header, std::uint16_t id);
