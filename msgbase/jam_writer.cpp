@@ -28,6 +28,7 @@ struct JamFile {
   std::string final_path;  // the base's name for it
   std::unique_ptr<UndoFile> file;
   bool created = false;  // made by this posting
+  bool closed = false;   // closed before the posting stood
 };
 
 // The files of a base, the header file (which carries the lock) first.
@@ -81,6 +82,7 @@ class JamPosting {
       s = Write();
     }
     for (std::size_t k = kJdt; s.ok() && k < kJamFiles; ++k) s = CloseOther(files_[k]);
+    if (!s.ok()) ReopenClosed();
     if (s.ok() && files_[kJhr].created) s = PutInPlace();
     if (!s.ok()) return s;
     // The message stands once the other files are closed (and a new base
@@ -224,16 +226,23 @@ class JamPosting {
   }
 
   // Closes a file other than the header file while the lock still keeps
-  // other programs out; when the close fails, the file is opened again so
-  // that the rollback can still reach it.
+  // other programs out.
   platform::Status CloseOther(JamFile& f) {
     if (f.file == nullptr) return platform::Status::Ok();  // the last-read file of an existing base
-    const platform::Status s = JamAbout(f.path, "close", f.file->Close());
-    if (!s.ok() && !f.created) {
+    f.closed = true;
+    return JamAbout(f.path, "close", f.file->Close());
+  }
+
+  // After a failed close, opens the files of an existing base that were
+  // closed again (under the same lock), so that the rollback can still
+  // reach them.
+  void ReopenClosed() {
+    for (std::size_t k = kJdt; k < kJamFiles; ++k) {
+      JamFile& f = files_[k];
+      if (!f.closed || f.created) continue;
       std::unique_ptr<platform::File> file;
       if (env_.OpenExclusive(f.path, &file).ok()) f.file->Reopen(std::move(file));
     }
-    return s;
   }
 
   // Renames the temporary files of a new base to the base's names, the
@@ -302,6 +311,12 @@ platform::Status PlanJamPosting(platform::File& jhr, std::uint64_t jhr_size, pla
       const std::uint32_t num = common::DecodeFixed32(header.data() + 48);
       if (!std::equal(kJamSignature.begin(), kJamSignature.end(), header.begin()) || num != wanted) {
         return Damaged("last header", "no header of message " + std::to_string(wanted) + " at " + std::to_string(at));
+      }
+      const std::uint64_t text_end =
+          std::uint64_t{common::DecodeFixed32(header.data() + 60)} + common::DecodeFixed32(header.data() + 64);
+      if (text_end > jdt_size) {
+        return Damaged("last header", "the text of message " + std::to_string(wanted) + " ends at " +
+                                          std::to_string(text_end) + ", past the text file");
       }
     }
   }

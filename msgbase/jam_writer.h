@@ -50,7 +50,7 @@ struct JamPlan {
 // multiple of 8), "message numbers" (no number left for one more message),
 // "active count" (more active messages than index records), "last header"
 // (the last index record does not lead to a message header of its
-// number), "file size" (a file would pass 4 GiB with the new message).
+// number, or that message's text passes the text file's end), "file size" (a file would pass 4 GiB with the new message).
 platform::Status PlanJamPosting(platform::File& jhr, std::uint64_t jhr_size, platform::File& jdx,
                                 std::uint64_t jdx_size, std::uint64_t jdt_size, std::uint64_t header_bytes,
                                 std::uint64_t text_bytes, JamPlan* plan);

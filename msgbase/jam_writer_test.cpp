@@ -136,6 +136,7 @@ TEST_F(JamWriterTest, BasesThatDoNotFitAreRefusedByTheirCheckWithNothingChanged)
       {"index into the base header", "last header", [](JamFiles& f) { jam_test::SetU32(f.jdx, 4, 8); }},
       {"index to another number", "last header", [](JamFiles& f) { jam_test::SetU32(f.jhr, 1024 + 48, 7); }},
       {"index to no message header", "last header", [](JamFiles& f) { f.jhr[1024] = 'j'; }},
+      {"last text past the text file", "last header", [](JamFiles& f) { f.jdt.pop_back(); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,6 +201,30 @@ TEST_F(JamWriterTest, AFailureOfAnyCallLeavesEveryFileAsItWas) {
       }
     }
     EXPECT_GT(failures, 5);
+  }
+}
+
+TEST_F(JamWriterTest, AFailedCloseIsUndoneUntilTheMessageStands) {
+  ASSERT_TRUE(Post());
+  const JamFiles one = Files();
+  // Closes come in the order text file, index file, header file; once the
+  // other files are closed the message stands, and a failure to close the
+  // header file is reported with the message in the base.
+  const struct {
+    int close;
+    bool stands;
+  } cases[] = {{1, false}, {2, false}, {3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.close);
+    jam_test::WriteJamFiles(dir_.path(), one);
+    platform::TestEnv env(dir_.path());
+    env.FailAt(platform::kOpClose, c.close);
+    EXPECT_FALSE(PostWith(env).ok());
+    if (c.stands) {
+      EXPECT_EQ(2u, Read(Files()).messages.size());
+    } else {
+      EXPECT_TRUE(one == Files());
+    }
   }
 }
 
