@@ -7,6 +7,7 @@
 
 #include "common/number.h"
 #include "common/text.h"
+#include "msgbase/chrs.h"
 
 namespace msgbase {
 
@@ -78,7 +79,7 @@ platform::Status WriteStoredHeader(platform::File& file, const fido::StoredMsgHe
 }
 
 platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, const fido::MsgHeader& header,
-                               const report::ReportLines& lines, MsgId& msg_id) {
+                               const report::ReportLines& lines, MsgId& msg_id, int chrs_code_page) {
   fido::StoredMsgHeader stored;
   stored.FromUserName = header.FromName;
   stored.ToUserName = header.ToName;
@@ -115,6 +116,7 @@ platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, co
   if (s.ok()) {
     std::vector<std::uint8_t> text;
     AppendMsgLine(common::KeepFirst(msg_id.NextMsgIdLine(), kMaxMsgIdLine), &text);
+    if (chrs_code_page != 0) AppendMsgLine("\x01" + ChrsKludgeText(chrs_code_page), &text);
     for (int i = 1; i <= lines.LineCount() + 3; ++i) AppendMsgLine(lines.Line(i), &text);
     text.push_back(0);
     s = file->Write(text);

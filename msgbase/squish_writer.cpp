@@ -274,11 +274,11 @@ class SquishPosting {
 }  // namespace
 
 platform::Status PostToSquishBase(platform::Env& env, std::string_view base_path, const fido::MsgHeader& header,
-                                  const report::ReportLines& lines, MsgId& msg_id) {
+                                  const report::ReportLines& lines, MsgId& msg_id, int chrs_code_page) {
   // The message is built before any file is opened, so the MSGID serial
   // advances even when the posting fails.
   SquishMessage message;
-  BuildSquishMessage(env, header, lines, msg_id, &message);
+  BuildSquishMessage(env, header, lines, msg_id, &message, chrs_code_page);
   return SquishPosting(env, base_path, message).Run();
 }
 
