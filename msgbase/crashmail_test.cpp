@@ -48,6 +48,22 @@ class CrashmailTest : public ::testing::Test {
     for (const char* d : {"in", "out", "tmp", "pkt", "netmail", "bad", "jam", "msgarea"}) {
       testing_support::MakeHostDir(dir_.Path(d));
     }
+    Configure("2:5020/1234.0");
+    env_.SetNow({2026, 12, 17, 4, 9, 30, 15, 50});
+    header_.FromName = "OutBound Tallykeeper";
+    header_.ToName = "All";
+    header_.Subject = "OutBound tally #1";
+    header_.OrigAddr = {2, 5020, 1234, 0};
+    header_.DestAddr = {2, 5020, 1234, 0};
+    header_.Attribute = fido::kAttrLocal;
+    // A line with bytes of 80 hex and more (CP437 letters).
+    body_.lines = {"Summary of the outbound", "2:5020/1  12K  \x8e\x99\x9a", "", "--- tally",
+                   " * Origin: Test node (2:5020/1234)"};
+    msg_id_.InitMsgId("2:5020/1234", env_.Now());
+  }
+
+  // Writes crashmail's configuration for a node of address `aka`.
+  void Configure(const std::string& aka) {
     const std::string d = dir_.path();
     WriteHostFile(dir_.Path("crashmail.prefs"),
                   "SYSOP \"Test Sysop\"\n"
@@ -62,23 +78,12 @@ class CrashmailTest : public ::testing::Test {
                   "PACKETDIR \"" + d + "/pkt\"\n"
                   "STATSFILE \"" + d + "/stats\"\n"
                   "DEFAULTZONE 2\n"
-                  "AKA 2:5020/1234.0\n"
+                  "AKA " + aka + "\n"
                   "DOMAIN \"FidoNet\"\n"
-                  "NETMAIL \"NETMAIL\" 2:5020/1234.0 MSG \"" + d + "/netmail\"\n"
-                  "AREA \"BAD\" 2:5020/1234.0 MSG \"" + d + "/bad\"\n"
-                  "AREA \"LOCAL.STAT\" 2:5020/1234.0 JAM \"" + d + "/jam/stat\"\n"
-                  "AREA \"MSG.STAT\" 2:5020/1234.0 MSG \"" + d + "/msgarea\"\n");
-    env_.SetNow({2026, 12, 17, 4, 9, 30, 15, 50});
-    header_.FromName = "OutBound Tallykeeper";
-    header_.ToName = "All";
-    header_.Subject = "OutBound tally #1";
-    header_.OrigAddr = {2, 5020, 1234, 0};
-    header_.DestAddr = {2, 5020, 1234, 0};
-    header_.Attribute = fido::kAttrLocal;
-    // A line with bytes of 80 hex and more (CP437 letters).
-    body_.lines = {"Summary of the outbound", "2:5020/1  12K  \x8e\x99\x9a", "", "--- tally",
-                   " * Origin: Test node (2:5020/1234)"};
-    msg_id_.InitMsgId("2:5020/1234", env_.Now());
+                  "NETMAIL \"NETMAIL\" " + aka + " MSG \"" + d + "/netmail\"\n"
+                  "AREA \"BAD\" " + aka + " MSG \"" + d + "/bad\"\n"
+                  "AREA \"LOCAL.STAT\" " + aka + " JAM \"" + d + "/jam/stat\"\n"
+                  "AREA \"MSG.STAT\" " + aka + " MSG \"" + d + "/msgarea\"\n");
   }
 
   // Tosses every packet in "in" as a tosser's local inbound is tossed:
@@ -157,6 +162,24 @@ TEST_F(CrashmailTest, TallysPacketTossesIntoAMsgAreaWithItsTextAndKludges) {
   EXPECT_NE(std::string::npos, text.find("\x01MSGID: " + msgid + "\r")) << text;
   EXPECT_NE(std::string::npos, text.find("\x01" "CHRS: CP437 2\r")) << text;
   EXPECT_NE(std::string::npos, text.find(CrText(body_))) << text;
+}
+
+TEST_F(CrashmailTest, APacketFromAPointTossesAsThePointsOwn) {
+  // A point's packet names net FFFF hex and its real net in AuxNet.
+  Configure("2:5020/1234.5");
+  header_.OrigAddr = header_.DestAddr = {2, 5020, 1234, 5};
+  msg_id_.InitMsgId("2:5020/1234.5", env_.Now());
+  const std::string msgid = NextMsgId();
+  const PacketMessage m{header_, body_};
+  WriteTallyPacket(std::span(&m, 1), "LOCAL.STAT");
+  Toss();
+  const JamContents base = JamArea();
+  ASSERT_EQ("", base.error);
+  ASSERT_EQ(1u, base.messages.size()) << ReadHostFile(dir_.Path("crashmail.log"));
+  EXPECT_EQ(msgid, FindJamSubfield(base.messages[0].header, kJamMsgId));
+  EXPECT_EQ(CrText(body_), base.messages[0].text);
+  EXPECT_NE(std::string::npos, ReadHostFile(dir_.Path("crashmail.log")).find("from 2:5020/1234.5"))
+      << ReadHostFile(dir_.Path("crashmail.log"));
 }
 
 TEST_F(CrashmailTest, TallyAppendsToABaseThatCrashmailMadeAndLeavesItsMessagesAsTheyWere) {
