@@ -7,6 +7,7 @@
 
 #include "common/number.h"
 #include "common/text.h"
+#include "msgbase/chrs.h"
 
 namespace msgbase {
 
@@ -114,7 +115,7 @@ platform::Status WriteStoredHeader(platform::File& file, const fido::StoredMsgHe
 }
 
 platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, const fido::MsgHeader& header,
-                               const MessageBody& body, MsgId& msg_id) {
+                               const MessageBody& body, MsgId& msg_id, int chrs_code_page) {
   fido::StoredMsgHeader stored;
   stored.FromUserName = header.FromName;
   stored.ToUserName = header.ToName;
@@ -153,6 +154,7 @@ platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, co
   if (s.ok()) {
     std::vector<std::uint8_t> text;
     AppendMsgLine(common::KeepFirst(msg_id.NextMsgIdLine(), kMaxMsgIdLine), &text);
+    if (chrs_code_page != 0) AppendMsgLine("\x01" + ChrsKludgeText(chrs_code_page), &text);
     for (const std::string& line : body.lines) AppendMsgLine(line, &text);
     text.push_back(0);
     s = file->Write(text);

@@ -26,9 +26,10 @@ std::uint16_t HighestMsgNumber(platform::Env& env, std::string_view base_dir);
 // the file is written and renamed. Ok when the whole message was written; on
 // failure the base is as it was and the status says why, naming the file
 // or directory (the MSGID serial has advanced when the header had been
-// written).
+// written). `chrs_code_page` other than 0 adds the CHRS kludge line after
+// the MSGID (off by default, so that a posting's bytes stay as they were).
 platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, const fido::MsgHeader& header,
-                               const MessageBody& body, MsgId& msg_id);
+                               const MessageBody& body, MsgId& msg_id, int chrs_code_page = 0);
 
 // Writes the 190 bytes of `stored` at the file's position in one write.
 platform::Status WriteStoredHeader(platform::File& file, const fido::StoredMsgHeader& stored);

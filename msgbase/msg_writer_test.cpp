@@ -133,6 +133,23 @@ class TickingEnv : public platform::TestEnv {
   }
 };
 
+TEST(MsgWriterTest, CharacterSetKludgeFollowsTheMsgIdOnlyWhenAsked) {
+  const struct {
+    int code_page;
+    std::string kludges;
+  } cases[] = {
+      {0, "\x01MSGID: 2:5020/1234.5 0a1fc034\r\n"},
+      {866, "\x01MSGID: 2:5020/1234.5 0a1fc034\r\n\x01" "CHRS: CP866 2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    Node node;
+    ASSERT_TRUE(PostToMsgBase(node.env, "C:\\MAIL", node.header, node.lines, node.msg_id, c.code_page).ok());
+    const std::string file = ReadHostFile(node.Dir() + "/1.msg");
+    EXPECT_EQ(c.kludges + "Body\r\n", file.substr(190, c.kludges.size() + 6));
+  }
+}
+
 TEST(MsgWriterTest, DateTextAndStampComeFromOneReadingOfTheClock) {
   Node node;
   TickingEnv env(node.tmp.path());

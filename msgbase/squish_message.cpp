@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/endian.h"
+#include "msgbase/chrs.h"
 #include "msgbase/squish_format.h"
 
 namespace msgbase {
@@ -25,7 +26,8 @@ void Address(common::ByteWriter& w, const fido::FidoAddress& a) {
 }  // namespace
 
 std::uint32_t BuildSquishMessage(platform::Env& env, const fido::MsgHeader& header,
-                                 const MessageBody& body, MsgId& msg_id, SquishMessage* message) {
+                                 const MessageBody& body, MsgId& msg_id, SquishMessage* message,
+                                 int chrs_code_page) {
   // One reading of the clock dates both the stamp and the date text.
   const platform::LocalTime now = env.Now();
   const DosStamp stamp = StampNow(now);
@@ -48,10 +50,11 @@ std::uint32_t BuildSquishMessage(platform::Env& env, const fido::MsgHeader& head
   w.U32(0);  // MsgUid
   w.FixedString(FtsDateText(now), kFtsDateWidth);
 
-  const std::string msgid = msg_id.NextMsgIdLine();
-  w.Bytes(msgid);
+  std::string control = msg_id.NextMsgIdLine();
+  if (chrs_code_page != 0) control += "\x01" + ChrsKludgeText(chrs_code_page);
+  w.Bytes(control);
   w.Zeros(1);
-  message->ControlLength = static_cast<std::uint32_t>(msgid.size() + 1);
+  message->ControlLength = static_cast<std::uint32_t>(control.size() + 1);
 
   for (const std::string& line : body.lines) {
     w.Bytes(line);

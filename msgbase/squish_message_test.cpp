@@ -74,6 +74,28 @@ TEST_F(SquishMessageTest, LengthsOfTextAndControlInformation) {
             std::string(m.bytes.begin() + 238, m.bytes.begin() + 238 + m.ControlLength));
 }
 
+TEST_F(SquishMessageTest, CharacterSetKludgeFollowsTheMsgIdOnlyWhenAsked) {
+  report::ReportLines lines;
+  lines.Set(1, "Text");
+  const struct {
+    int code_page;
+    std::string control;
+  } cases[] = {
+      {0, std::string("\x01MSGID: 2:5020/1234.5 6d1cd4ec") + '\0'},
+      {437, std::string("\x01MSGID: 2:5020/1234.5 6d1cd4ec\x01" "CHRS: CP437 2") + '\0'},
+      {866, std::string("\x01MSGID: 2:5020/1234.5 6d1cd4ec\x01" "CHRS: CP866 2") + '\0'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    MsgId id = msg_id_;
+    SquishMessage m;
+    BuildSquishMessage(env_, header_, lines, id, &m, c.code_page);
+    EXPECT_EQ(c.control.size(), m.ControlLength);
+    EXPECT_EQ(c.control, std::string(m.bytes.begin() + 238, m.bytes.begin() + 238 + m.ControlLength));
+    EXPECT_EQ("Text\r\r\r", std::string(m.bytes.begin() + 238 + m.ControlLength, m.bytes.end()));
+  }
+}
+
 TEST_F(SquishMessageTest, FullWidthFieldsHaveNoNul) {
   header_.FromName = std::string(36, 'F');
   header_.ToName = std::string(35, 'T') + "X";

@@ -360,11 +360,11 @@ class SquishPosting {
 }  // namespace
 
 platform::Status PostToSquishBase(platform::Env& env, std::string_view base_path, const fido::MsgHeader& header,
-                                  const MessageBody& body, MsgId& msg_id) {
+                                  const MessageBody& body, MsgId& msg_id, int chrs_code_page) {
   // The message is built before any file is opened, so the MSGID serial
   // advances even when the posting fails.
   SquishMessage message;
-  BuildSquishMessage(env, header, body, msg_id, &message);
+  BuildSquishMessage(env, header, body, msg_id, &message, chrs_code_page);
   platform::Status s = SquishPosting(env, base_path, message).Run();
   // Another writer made the base while this run made it too: the message
   // goes into theirs.

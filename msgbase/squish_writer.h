@@ -35,9 +35,10 @@ namespace msgbase {
 // [<check>]" (see PlanSquishPosting) when it does not fit the format, or
 // the failed call's status. The one exception is a failed close of the
 // data file, reported after the lock is gone: the message then stays in
-// the base.
+// the base. `chrs_code_page` other than 0 adds the CHRS kludge (off by
+// default, so that a posting's bytes stay as they were).
 platform::Status PostToSquishBase(platform::Env& env, std::string_view base_path, const fido::MsgHeader& header,
-                                  const MessageBody& body, MsgId& msg_id);
+                                  const MessageBody& body, MsgId& msg_id, int chrs_code_page = 0);
 
 }  // namespace msgbase
 
