@@ -144,7 +144,7 @@ TEST(MsgWriterTest, CharacterSetKludgeFollowsTheMsgIdOnlyWhenAsked) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code_page);
     Node node;
-    ASSERT_TRUE(PostToMsgBase(node.env, "C:\\MAIL", node.header, node.lines, node.msg_id, c.code_page).ok());
+    ASSERT_TRUE(PostToMsgBase(node.env, "C:\\MAIL", node.header, node.body, node.msg_id, c.code_page).ok());
     const std::string file = ReadHostFile(node.Dir() + "/1.msg");
     EXPECT_EQ(c.kludges + "Body\r\n", file.substr(190, c.kludges.size() + 6));
   }

@@ -75,8 +75,7 @@ TEST_F(SquishMessageTest, LengthsOfTextAndControlInformation) {
 }
 
 TEST_F(SquishMessageTest, CharacterSetKludgeFollowsTheMsgIdOnlyWhenAsked) {
-  report::ReportLines lines;
-  lines.Set(1, "Text");
+  const MessageBody lines{{"Text", "", ""}};
   const struct {
     int code_page;
     std::string control;
