@@ -7,21 +7,27 @@
 // time from 10,000 to 100,000 messages, and the time of one posting into a
 // Squish base of 100,000 messages against an empty one.
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench/bso_gen.h"
+#include "bench/hub_gen.h"
 #include "bench/node_gen.h"
 #include "bench/posting_bench.h"
 #include "bench/squish_gen.h"
@@ -41,6 +47,7 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 struct Measure {
   double wall = 0;  // seconds
   double cpu = 0;   // user + system seconds
+  double user = 0;  // user seconds
   long rss_kb = 0;  // peak resident set
   int status = -1;  // exit status, -1 when it did not exit normally
 };
@@ -71,6 +78,7 @@ Measure RunProcess(const std::vector<std::string>& argv, const std::string& dir,
   m.wall = Seconds(Clock::now() - start);
   m.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  m.user = static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) / 1e6;
   m.rss_kb = ru.ru_maxrss;
   m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return m;
@@ -343,6 +351,202 @@ std::string Mb(long kb) {
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
+// The machine's load averages over 1, 5 and 15 minutes, as uptime prints
+// them: every time on a shared machine is read beside them.
+std::string LoadAverage() {
+  std::string text = ReadText("/proc/loadavg");
+  const std::size_t end = text.find(' ', text.find(' ', text.find(' ') + 1) + 1);
+  return end == std::string::npos ? "unknown" : text.substr(0, end);
+}
+
+// The first of `candidates` that is an executable file, else "".
+std::string FindProgram(std::initializer_list<const char*> candidates) {
+  for (const char* path : candidates) {
+    if (::access(path, X_OK) == 0) return path;
+  }
+  return "";
+}
+
+// ifstat reads its configuration from /etc/ifmail/config and from nowhere
+// else. As root, run_bench moves itself into a mount namespace of its own
+// (nothing mounted there is seen outside it) and binds `config` over that
+// file, so that ifstat and nothing else sees the hub's outbound. Empty on
+// success, else why ifstat cannot be run.
+std::string BindIfmailConfig(const std::string& config) {
+  static std::string bound, failure;
+  if (bound == config) return "";
+  if (!bound.empty() || !failure.empty()) return failure.empty() ? "a configuration is bound already" : failure;
+  const char* target = "/etc/ifmail/config";
+  if (::geteuid() != 0) {
+    failure = "not root: ifstat reads only " + std::string(target) + ", which run_bench binds over as root";
+  } else if (::access(target, F_OK) != 0) {
+    failure = std::string(target) + " is not there to bind over";
+  } else if (::unshare(CLONE_NEWNS) != 0) {
+    failure = std::string("no private mount namespace: ") + std::strerror(errno);
+  } else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             ::mount(config.c_str(), target, nullptr, MS_BIND, nullptr) != 0) {
+    failure = std::string("cannot bind the configuration: ") + std::strerror(errno);
+  }
+  if (failure.empty()) bound = config;
+  return failure;
+}
+
+// One program timed on the hub.
+struct HubProgram {
+  std::string label;
+  std::vector<std::string> argv;
+  std::string skipped;  // why it is not run; empty when it is
+  std::vector<Measure> runs;
+  Measure median;  // medians of time, highest RSS
+};
+
+// The median over the rounds of the ratio of a's CPU time to b's in the
+// same round: each round runs every program once, one after the other, so
+// that a burst of load weighs on both sides of a ratio alike.
+double PairedRatio(const HubProgram& a, const HubProgram& b, bool wall) {
+  std::vector<double> ratios;
+  for (std::size_t r = 0; r < a.runs.size() && r < b.runs.size(); ++r) {
+    const double x = wall ? a.runs[r].wall : a.runs[r].cpu, y = wall ? b.runs[r].wall : b.runs[r].cpu;
+    if (y > 0) ratios.push_back(x / y);
+  }
+  return Median(ratios);
+}
+
+// Removes what the every-output run of tally wrote in the hub.
+void ResetHubOutputs(const std::string& hub) {
+  ResetOutputs(hub);
+  std::error_code ec;
+  for (const char* file : {"/hub.json", "/ages.txt", "/status.html", "/tally.prom"}) fs::remove(hub + file, ec);
+  for (const auto& e : fs::directory_iterator(hub + "/msgbase/ages", ec)) fs::remove(e.path(), ec);
+}
+
+// Times tally beside the floor of the hub and beside the listers of
+// crashmail and ifcico, where they are installed, and prints the paired
+// ratios.
+void RunHub(const Options& o) {
+  const bench::HubParams params;
+  const std::string dir = o.scratch + "/hub-" + std::to_string(params.links);
+  std::printf("\nhub: %d links, %d packets, %d flow-file lines (BinkleyTerm-style, every flavour and prefix)\n",
+              params.links, params.packets, params.flow_lines);
+  std::string described;
+  std::int64_t expected = 0;
+  if (o.regen || !bench::ReadGenInfo(dir, &described, &expected) || described != params.Describe()) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    std::printf("  generating %s ... ", dir.c_str());
+    std::fflush(stdout);
+    const Clock::time_point start = Clock::now();
+    bench::HubSummary s;
+    std::string error;
+    if (!bench::GenerateHubNode(dir, params, &s, &error)) {
+      std::printf("failed: %s\n", error.c_str());
+      return;
+    }
+    std::printf("%.1f s (%d packets, %d flow files, %d requests; %d lines, %d naming a file, %d of them missing)\n",
+                Seconds(Clock::now() - start), s.packets, s.flow_files, s.requests, s.flow_lines, s.named_lines,
+                s.missing_files);
+    expected = s.counted_bytes;
+  }
+
+  std::vector<HubProgram> programs = {
+      {"tally -q (plain)", {o.tally, "-q"}, "", {}, {}},
+      {"tally -q --json, every output", {o.tally, "-q", "-c", "tally-all.ctl", "--json", dir + "/hub.json"}, "", {}, {}},
+      {"bso_floor", {o.bin_dir + "/bso_floor", dir}, "", {}, {}},
+      {"crashlistout VERBOSE", {"", "DIRECTORY", dir + "/outb", "ZONE", "2", "VERBOSE"}, "", {}, {}},
+      {"ifstat", {""}, "", {}, {}},
+  };
+  HubProgram &plain = programs[0], &every = programs[1], &floor = programs[2], &crash = programs[3],
+             &ifstat = programs[4];
+  crash.argv[0] = FindProgram({"/usr/bin/crashlistout", "/usr/local/bin/crashlistout"});
+  if (crash.argv[0].empty()) crash.skipped = "not installed (Debian package crashmail)";
+  // Not the ifstat that lists network interfaces: ifcico's, outside PATH.
+  ifstat.argv[0] = FindProgram({"/usr/lib/ifmail/ifstat"});
+  if (ifstat.argv[0].empty()) {
+    ifstat.skipped = "not installed (Debian package ifcico)";
+  } else {
+    ifstat.skipped = BindIfmailConfig(dir + "/ifmail.config");
+  }
+
+  const int rounds = std::max(o.runs, 5);
+  const std::string load_before = LoadAverage();
+  auto run = [&](HubProgram& p, bool keep) {
+    if (!p.skipped.empty()) return;
+    if (&p == &every) ResetHubOutputs(dir);
+    const Measure m = RunProcess(p.argv, dir, o.scratch + "/hub." + std::to_string(&p - programs.data()) + ".log");
+    if (keep) p.runs.push_back(m);
+  };
+  for (HubProgram& p : programs) run(p, false);  // warm the caches
+  for (int r = 0; r < rounds; ++r) {
+    for (HubProgram& p : programs) run(p, true);
+  }
+  const std::string load_after = LoadAverage();
+
+  for (HubProgram& p : programs) {
+    std::vector<double> wall, cpu, user;
+    for (const Measure& m : p.runs) {
+      wall.push_back(m.wall);
+      cpu.push_back(m.cpu);
+      user.push_back(m.user);
+      p.median.rss_kb = std::max(p.median.rss_kb, m.rss_kb);
+      if (m.status != 0) p.median.status = m.status;
+    }
+    if (p.median.status == -1 && !p.runs.empty()) p.median.status = 0;
+    p.median.wall = Median(wall);
+    p.median.cpu = Median(cpu);
+    p.median.user = Median(user);
+  }
+
+  std::printf("  %d rounds, each program once a round; load average %s before, %s after\n", rounds,
+              load_before.c_str(), load_after.c_str());
+  std::printf("  %-32s %9s %9s %9s %9s  %s\n", "program", "wall", "cpu", "user", "RSS", "exit");
+  for (const HubProgram& p : programs) {
+    if (!p.skipped.empty()) {
+      std::printf("  %-32s skipped: %s\n", p.label.c_str(), p.skipped.c_str());
+      continue;
+    }
+    std::printf("  %-32s %7.3f s %7.3f s %7.3f s %9s  %d\n", p.label.c_str(), p.median.wall, p.median.cpu,
+                p.median.user, Mb(p.median.rss_kb).c_str(), p.median.status);
+  }
+  const long long floor_total = std::atoll(ReadText(o.scratch + "/hub.2.log").c_str());
+  if (floor_total != expected) {
+    std::printf("  the floor counted %lld bytes, the generator %lld: the floor is wrong\n", floor_total,
+                static_cast<long long>(expected));
+  }
+  std::int64_t unit = 1;
+  const std::int64_t reported = ReportedTotal(ReadText(dir + "/summary.txt"), &unit);
+  if (reported < 0 || reported > expected + unit || reported + unit < expected) {
+    std::printf("  tally's summary totals %lld bytes (to within %lld), the generator %lld\n",
+                static_cast<long long>(reported), static_cast<long long>(unit), static_cast<long long>(expected));
+  }
+  std::printf("  every output: %s\n", OutputsWritten(dir).c_str());
+
+  std::printf("  ratios (paired medians of CPU time, wall in brackets)\n");
+  struct Target {
+    const char* what;
+    const HubProgram &a, &b;
+    double at_most;  // 0: no target, shown for comparison
+  };
+  const Target targets[] = {
+      {"tally plain / ifstat", plain, ifstat, 1.00},
+      {"tally plain / crashlistout", plain, crash, 0},
+      {"tally plain / floor", plain, floor, 1.10},
+      {"tally every output / tally plain", every, plain, 1.15},
+  };
+  for (const Target& t : targets) {
+    if (!t.a.skipped.empty() || !t.b.skipped.empty() || t.a.runs.empty() || t.b.runs.empty()) {
+      std::printf("    %-34s (not measured: %s skipped)\n", t.what,
+                  (t.a.skipped.empty() ? t.b.label : t.a.label).c_str());
+      continue;
+    }
+    const double ratio = PairedRatio(t.a, t.b, false);
+    std::printf("    %-34s %6.2fx (%.2fx)", t.what, ratio, PairedRatio(t.a, t.b, true));
+    if (t.at_most > 0) std::printf("   target <= %.2fx: %s", t.at_most, Verdict(ratio <= t.at_most));
+    std::printf("\n");
+  }
+  std::printf("  peak RSS: tally plain %s, every output %s\n", Mb(plain.median.rss_kb).c_str(),
+              Mb(every.median.rss_kb).c_str());
+}
+
 void Usage() {
   std::fprintf(stderr,
                "usage: run_bench [--scratch DIR] [--runs N] [--regen] [--quick] [--only NODE]... [--no-squish] [--cold] [TALLY]\n"
@@ -351,7 +555,7 @@ void Usage() {
                "  --runs     timed runs per program and node, after one warm-up run (3)\n"
                "  --regen    generate the nodes anew even when they are there already\n"
                "  --quick    nodes of 1,000 and 10,000 messages and a Squish base of 10,000\n"
-               "  --only     run only the nodes whose names start so (node-, wild-, words-, empty-, bso-)\n"
+               "  --only     run only the nodes whose names start so (node-, wild-, words-, empty-, bso-, hub-)\n"
                "  --no-squish  leave out the Squish posting figure\n"
                "  --cold     drop the page cache before each timed run (root; the whole machine's cache)\n");
   std::exit(2);
@@ -445,18 +649,21 @@ int main(int argc, char** argv) {
   const std::vector<bench::PostingShape> postings =
       o.squish_reps > 0 ? bench::RunPostingShapes(o.scratch, o.squish_reps, o.quick) : std::vector<bench::PostingShape>{};
 
-  std::printf("\n%-44s %9s %9s %9s | %9s %9s %9s | %7s %7s\n", "node (1,000 boxes of 10 files)", "tally", "cpu",
-              "RSS", "floor", "cpu", "RSS", "wall", "cpu");
-  for (const NodeCase& c : nodes) {
-    if (!c.ran) continue;
-    const Summary& s = c.result;
-    std::printf("%-44s %7.3f s %7.3f s %9s | %7.3f s %7.3f s %9s | %6.2fx %6.2fx\n", c.label.c_str(), s.tally.wall,
-                s.tally.cpu, Mb(s.tally.rss_kb).c_str(), s.floor.wall, s.floor.cpu, Mb(s.floor.rss_kb).c_str(),
-                s.tally.wall / s.floor.wall, s.tally.cpu / std::max(s.floor.cpu, 1e-6));
+  const bool any_ran = std::any_of(nodes.begin(), nodes.end(), [](const NodeCase& c) { return c.ran; });
+  if (any_ran) {
+    std::printf("\n%-44s %9s %9s %9s | %9s %9s %9s | %7s %7s\n", "node (1,000 boxes of 10 files)", "tally", "cpu",
+                "RSS", "floor", "cpu", "RSS", "wall", "cpu");
+    for (const NodeCase& c : nodes) {
+      if (!c.ran) continue;
+      const Summary& s = c.result;
+      std::printf("%-44s %7.3f s %7.3f s %9s | %7.3f s %7.3f s %9s | %6.2fx %6.2fx\n", c.label.c_str(), s.tally.wall,
+                  s.tally.cpu, Mb(s.tally.rss_kb).c_str(), s.floor.wall, s.floor.cpu, Mb(s.floor.rss_kb).c_str(),
+                  s.tally.wall / s.floor.wall, s.tally.cpu / std::max(s.floor.cpu, 1e-6));
+    }
+    std::printf("(a process that does nothing peaks at %s here)\n", Mb(idle.rss_kb).c_str());
   }
-  std::printf("(a process that does nothing peaks at %s here)\n", Mb(idle.rss_kb).c_str());
 
-  std::printf("\ntargets (CPU time, paired medians)\n");
+  if (any_ran || sq.big_messages > 0) std::printf("\ntargets (CPU time, paired medians)\n");
   const NodeCase &lo = nodes[0], &hi = nodes[1], &hc = nodes[2], &wlo = nodes[3], &whi = nodes[4];
   for (const NodeCase& c : nodes) {
     if (!c.ran || c.params.messages != large) continue;
@@ -488,5 +695,10 @@ int main(int argc, char** argv) {
     if (!sq.wrote) std::printf("    (the Squish writer left the bases unchanged: not implemented yet?)\n");
   }
   bench::PrintPostingShapes(postings);
+  const std::string hub_name = "hub-" + std::to_string(bench::HubParams{}.links);
+  if (o.only.empty() || std::any_of(o.only.begin(), o.only.end(),
+                                    [&](const std::string& prefix) { return hub_name.rfind(prefix, 0) == 0; })) {
+    RunHub(o);
+  }
   return 0;
 }
