@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "bench/node_gen.h"
 
@@ -20,8 +22,13 @@ namespace bench {
 namespace {
 
 constexpr const char* kDayCodes[7] = {"su", "mo", "tu", "we", "th", "fr", "sa"};
+// The flavours, normal, crash, hold, direct and immediate, with the share
+// in percent of the packets and of the flow files of each: direct and
+// immediate mail are rare on a hub.
 constexpr const char* kPacketExts[5] = {"out", "cut", "hut", "dut", "iut"};
 constexpr const char* kFlowExts[5] = {"flo", "clo", "hlo", "dlo", "ilo"};
+constexpr int kPacketShares[5] = {40, 20, 20, 12, 8};
+constexpr int kFlowShares[5] = {50, 20, 20, 7, 3};
 // The prefixes of a line that names a file to send: send it, then leave
 // it ("" and "@"), truncate it ("#") or delete it ("^" and "-").
 constexpr const char* kSendPrefixes[5] = {"", "^", "#", "-", "@"};
@@ -44,6 +51,8 @@ class HubGenerator {
  private:
   double Uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_); }
   int Age() { return static_cast<int>(rng_() % 30); }
+  // `count` distinct flavours (0 to 4), each drawn by `shares`.
+  std::vector<int> Flavours(int count, const int (&shares)[5]);
   // Writes `data`, or, when `data` is empty, a sparse file of `size` bytes,
   // last written `age_days` before now.
   bool WriteFile(const std::string& path, std::string_view data, std::int64_t size, int age_days);
@@ -76,6 +85,16 @@ bool HubGenerator::WriteFile(const std::string& path, std::string_view data, std
   if (fd >= 0 && ::close(fd) != 0) ok = false;
   if (!ok) error_ = "cannot write " + path + ": " + std::strerror(errno);
   return ok;
+}
+
+std::vector<int> HubGenerator::Flavours(int count, const int (&shares)[5]) {
+  std::vector<int> picked;
+  while (static_cast<int>(picked.size()) < count) {
+    int draw = static_cast<int>(rng_() % 100), flavour = 0;
+    while (draw >= shares[flavour]) draw -= shares[flavour++];
+    if (std::find(picked.begin(), picked.end(), flavour) == picked.end()) picked.push_back(flavour);
+  }
+  return picked;
 }
 
 bool HubGenerator::FlowText(int lines, const char* eol, std::string* text) {
@@ -111,28 +130,28 @@ bool HubGenerator::FlowText(int lines, const char* eol, std::string* text) {
   return true;
 }
 
-// Link `link` is 2:(5000 + link / 1000)/(link % 1000 + 1). Its packets are
-// of distinct flavours, one flavour after the other from a start that
-// moves with the link; its flow files, `flow_files` of them, are
-// numbers `first_flow`... of all flow files, whose lines are shared out
-// evenly. Every other link ends its lines with CR LF, the others with LF.
+// Link `link` is 2:(5000 + link / 1000)/(link % 1000 + 1). Its packets,
+// and its flow files, are of distinct flavours; the flow files,
+// `flow_files` of them, are numbers `first_flow`... of all flow files,
+// whose lines are shared out evenly. Every other link ends its lines with CR LF, the others with LF.
 bool HubGenerator::WriteLink(int link, int first_flow, int flow_files) {
   char base[16];
   LinkBase(link, base);
   const std::string stem = root_ + "/outb/" + base + ".";
   const int packets = p_.packets / p_.links + (link < p_.packets % p_.links ? 1 : 0);
-  for (int k = 0; k < packets; ++k) {
+  for (const int flavour : Flavours(packets, kPacketShares)) {
     const std::int64_t size = 200 + static_cast<std::int64_t>(rng_() % 20000);
-    if (!WriteFile(stem + kPacketExts[(link + k) % 5], {}, size, Age())) return false;
+    if (!WriteFile(stem + kPacketExts[flavour], {}, size, Age())) return false;
     s_.counted_bytes += size;
     ++s_.packets;
   }
+  const std::vector<int> flavours = Flavours(flow_files, kFlowShares);
   for (int k = 0; k < flow_files; ++k) {
     const int number = first_flow + k;
     const int lines = p_.flow_lines / total_flow_ + (number < p_.flow_lines % total_flow_ ? 1 : 0);
     std::string text;
     if (!FlowText(lines, link % 2 == 0 ? "\r\n" : "\n", &text)) return false;
-    if (!WriteFile(stem + kFlowExts[(2 * link + k) % 5], text, 0, Age())) return false;
+    if (!WriteFile(stem + kFlowExts[flavours[k]], text, 0, Age())) return false;
     ++s_.flow_files;
   }
   if (Uniform() < p_.request_share) {
@@ -214,7 +233,7 @@ bool HubGenerator::Run(HubSummary* summary, std::string* error) {
 
 std::string HubParams::Describe() const {
   std::ostringstream s;
-  s << "hub links=" << links << " packets=" << packets << " flow_lines=" << flow_lines << " sent_share=" << sent_share
+  s << "hub flavours=weighted links=" << links << " packets=" << packets << " flow_lines=" << flow_lines << " sent_share=" << sent_share
     << " comment_share=" << comment_share << " missing_share=" << missing_share
     << " request_share=" << request_share << " seed=" << seed;
   return s.str();
