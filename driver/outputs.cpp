@@ -173,6 +173,7 @@ class CheckSink : public Sink {
     figures.stale = report::StaleLinks(r.table, run.settings.alert_days);
     figures.orphan_bundles = r.health.orphan_bundles.size();
     figures.missing_attachments = r.health.missing_attachments.size();
+    figures.unreadable_messages = r.health.unreadable_messages.size();
     figures.total = r.grand_total;
     figures.links = r.table.Count();
     for (const results::LinkTotals& link : r.table.Links()) {
