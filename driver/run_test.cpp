@@ -408,3 +408,51 @@ TEST_F(RunOptionsTest, HeldConsoleIsReleasedOnError) {
 
 }  // namespace
 }  // namespace driver
+
+namespace driver {
+namespace {
+
+// Slips in tally.ctl are told on standard error with the file and line;
+// the console is the one of the clean file, and the run still posts.
+TEST_F(RunTest, SlipsInTallyCtlWarnOnStandardError) {
+  MakeHostDir(dir_.Path("c/mail"));
+  WriteHostFile(dir_.Path("c/mail/1.msg"), std::string(200, '\0'));
+  WriteHostFile(dir_.Path("t-mail.ctl"), "MAIL_OUT C:\\MAIL\r\n");
+  const std::string clean = "Mailer T-Mail\r\nMailerCtl t-mail.ctl\r\nDriveC c\r\nAddress 2:5020/1.0\r\nOrigin o\r\n";
+  Ctl(clean);
+  platform::TestEnv twin(dir_.path());
+  ASSERT_EQ(0, RunTally(twin));
+  Ctl("\xEF\xBB\xBF" + clean + "ReportSumary sum.txt\r\n  ReportTen ten.txt\r\nMailer=T-Mail\r\nOrigin p\r\n");
+  ASSERT_EQ(0, Run()) << env_.errors();
+  EXPECT_EQ(twin.console(), env_.console());
+  EXPECT_EQ(
+      "tally: tally.ctl:6: unknown key ReportSumary (did you mean ReportSummary?)\n"
+      "tally: tally.ctl:7: key ReportTen is indented; a key starts the line, so this line sets nothing\n"
+      "tally: tally.ctl:8: Mailer is joined to its value by '='; separate them by a space: Mailer T-Mail\n"
+      "tally: tally.ctl:9: key Origin is given again; this line replaces the earlier one\n",
+      env_.errors());
+}
+
+// A node whose NetMail has all gone out: a notice where the scan is, the
+// outbound of another style still counted, and the run ends "Done.". The
+// drive's host directory has a space, given in double quotes; the node's
+// address has no point.
+TEST_F(RunTest, EmptyNetMailIsANoticeAndTheRunGoesOn) {
+  const std::string c = dir_.Path("my node/c");
+  MakeHostDir(c + "/mail");
+  WriteHostFile(c + "/bso/00010002.flo", "");
+  WriteHostFile(c + "/bso/00010002.hut", std::string(300, 'x'));
+  WriteHostFile(dir_.Path("t-mail.ctl"), "MAIL_OUT C:\\MAIL\r\n");
+  Ctl("Mailer T-Mail\r\nMailerCtl t-mail.ctl\r\nDriveC \"" + c +
+      "\" ; spaces\r\nAddress 1:1/1\r\nOrigin o\r\nOutbound C:\\BSO\r\nReportSummary sum.txt\r\n");
+  ASSERT_EQ(0, Run()) << env_.console() << env_.errors();
+  EXPECT_NE(std::string::npos, env_.console().find("Scanning NetMail directory...\nNetMail directory is empty!\n"))
+      << env_.console();
+  EXPECT_TRUE(env_.console().ends_with("\nDone.\n")) << env_.console();
+  EXPECT_EQ(std::string::npos, env_.console().find('\a'));
+  EXPECT_EQ("", env_.errors());
+  EXPECT_NE(std::string::npos, testing_support::ReadHostFile(dir_.Path("sum.txt")).find("1:1/2.0")) << testing_support::ReadHostFile(dir_.Path("sum.txt"));
+}
+
+}  // namespace
+}  // namespace driver

@@ -125,6 +125,12 @@ RunSettings TakeSettings(const ControlFile& ctl) {
   if (!code_page.empty() && !report::ParseCodePage(code_page, &s.code_page)) {
     SettingError(ctl, "Error in CodePage variable.", "CodePage " + code_page + " is neither 437 nor 866");
   }
+  const std::string high_water = ctl.Value("MsgHighWater");
+  if (common::EqualsIgnoreCase(high_water, "Yes")) {
+    s.msg_high_water = true;
+  } else if (!high_water.empty() && !common::EqualsIgnoreCase(high_water, "No")) {
+    SettingError(ctl, "Error in MsgHighWater variable.", "MsgHighWater " + high_water + " is neither Yes nor No");
+  }
   return s;
 }
 

@@ -187,6 +187,7 @@ TEST_F(CheckTest, FourOutcomesWriteNothing) {
     EXPECT_EQ(before, HostTree(dir_.path())) << c.line;
   }
   // A message that cannot be read: its link is missing from the counts.
+  Message(3);
   WriteHostFile(dir_.Path("c/netmail/2.msg"), "cut short");
   std::string line;
   EXPECT_EQ(driver::kCheckWarning, Check(&line));
@@ -296,6 +297,46 @@ TEST_F(CheckTest, CommandLine) {
     EXPECT_EQ(c.status, status) << c.out;
     EXPECT_EQ(c.out, out);
     EXPECT_EQ(before, HostTree(dir_.path())) << c.out;
+  }
+}
+
+// Standard output carries what the command line asks for and nothing
+// else: nothing under -q -n, the JSON alone under --json -, even when the
+// run fails; -c takes a directory for the tally.ctl in it.
+TEST_F(CheckTest, StandardOutputCarriesOnlyWhatItShould) {
+  Message(3);
+  const std::string ctl = dir_.Path("tally.ctl");
+  const struct {
+    std::vector<std::string> args;
+    bool netmail;  // whether the NetMail directory is there
+    int status;
+    bool json;     // standard output is the JSON report; else empty
+    const char* error;  // a line standard error must hold
+  } cases[] = {
+      {{"-q", "-n", "-c", ctl}, true, 0, false, ""},
+      {{"-qn", "-c", dir_.path()}, true, 0, false, ""},
+      {{"-n", "--json", "-", "-c", ctl}, true, 0, true, "Creating summary report..."},
+      {{"-qn", "--json=-", "-c", dir_.path() + "/"}, true, 0, true, ""},
+      {{"--json", "-", "-c", ctl}, false, 1, false, "Error scanning NetMail directory."},
+      {{"-q", "--json", "-", "-c", ctl}, false, 1, false, "Error scanning NetMail directory."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    if (!c.netmail) std::filesystem::rename(dir_.Path("c/netmail"), dir_.Path("c/away"));
+    const std::string before = HostTree(dir_.path());
+    std::string out, err;
+    const int status = driver::TallyMain(c.args, [&](platform::HostEnvOptions options) {
+      return std::make_unique<RecordingEnv>(options.base_dir.empty() ? dir_.path() : options.base_dir, &out, &err);
+    });
+    EXPECT_EQ(c.status, status) << err;
+    if (c.json) {
+      EXPECT_TRUE(out.starts_with("{") && out.ends_with("}\n")) << out;
+    } else {
+      EXPECT_EQ("", out);
+    }
+    EXPECT_NE(std::string::npos, err.find(c.error)) << err;
+    EXPECT_EQ(before, HostTree(dir_.path()));
+    if (!c.netmail) std::filesystem::rename(dir_.Path("c/away"), dir_.Path("c/netmail"));
   }
 }
 
