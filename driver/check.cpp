@@ -17,6 +17,9 @@ std::string ShortAddress(std::string address) {
   return address;
 }
 
+// A number of days as performance data take an age: in seconds.
+std::string Seconds(int days) { return std::to_string(static_cast<std::int64_t>(days) * 86400) + "s"; }
+
 }  // namespace
 
 int CheckStatus(const CheckFigures& figures) {
@@ -24,7 +27,8 @@ int CheckStatus(const CheckFigures& figures) {
   for (const report::StaleLink& link : figures.stale) {
     if (link.age_days >= 2 * figures.alert_days) return kCheckCritical;
   }
-  if (!figures.stale.empty() || figures.orphan_bundles != 0 || figures.missing_attachments != 0) {
+  if (!figures.stale.empty() || figures.orphan_bundles != 0 || figures.missing_attachments != 0 ||
+      figures.unreadable_messages != 0) {
     return kCheckWarning;
   }
   return kCheckOk;
@@ -45,10 +49,12 @@ std::string CheckLine(const CheckFigures& figures) {
   }
   if (figures.orphan_bundles != 0) add(Count(figures.orphan_bundles, "orphan bundle"));
   if (figures.missing_attachments != 0) add(Count(figures.missing_attachments, "missing attachment"));
+  if (figures.unreadable_messages != 0) add(Count(figures.unreadable_messages, "unreadable message"));
   if (problems.empty()) problems = Count(figures.links, "link") + ", " + std::to_string(figures.total) + " bytes waiting";
   return std::string("TALLY ") + kWords[CheckStatus(figures)] + " - " + problems +
          " | total=" + std::to_string(figures.total) + "B links=" + std::to_string(figures.links) +
-         " oldest=" + std::to_string(figures.oldest_days) + "d";
+         " oldest=" + Seconds(figures.oldest_days) + ";" + Seconds(figures.alert_days) + ";" +
+         Seconds(2 * figures.alert_days) + ";0;";
 }
 
 std::string UnknownLine(std::string_view message) { return "TALLY UNKNOWN - " + std::string(message); }

@@ -23,13 +23,15 @@ struct CheckFigures {
   std::vector<report::StaleLink> stale;  // the oldest first
   std::size_t orphan_bundles = 0;
   std::size_t missing_attachments = 0;
+  std::size_t unreadable_messages = 0;  // unreadable or truncated: their links are missing from the counts
   std::int64_t total = 0;  // bytes waiting
   std::size_t links = 0;
   int oldest_days = 0;     // age of the oldest dated item of any link
   int alert_days = 14;
 };
 
-// WARNING for stale links, orphan bundles or missing attachments;
+// WARNING for stale links, orphan bundles, missing attachments or
+// unreadable messages;
 // CRITICAL when a link is at least twice alert_days old; else OK.
 int CheckStatus(const CheckFigures& figures);
 

@@ -14,28 +14,36 @@ TEST(CheckTest, StatusAndLine) {
     std::size_t missing;
     int status;
     const char* line;
+    std::size_t unreadable = 0;
   } cases[] = {
-      {{}, 0, 0, kCheckOk, "TALLY OK - 6 links, 21426 bytes waiting | total=21426B links=6 oldest=13d"},
+      {{}, 0, 0, kCheckOk, "TALLY OK - 6 links, 21426 bytes waiting | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
       {{Stale("2:5020/2.0", 27), Stale("1:125/111.0", 21)}, 1, 0, kCheckWarning,
        "TALLY WARNING - 2 stale links (2:5020/2 27d, 1:125/111 21d), 1 orphan bundle"
-       " | total=21426B links=6 oldest=13d"},
-      {{}, 0, 2, kCheckWarning, "TALLY WARNING - 2 missing attachments | total=21426B links=6 oldest=13d"},
+       " | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
+      {{}, 0, 2, kCheckWarning, "TALLY WARNING - 2 missing attachments | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
       {{}, 3, 1, kCheckWarning,
-       "TALLY WARNING - 3 orphan bundles, 1 missing attachment | total=21426B links=6 oldest=13d"},
+       "TALLY WARNING - 3 orphan bundles, 1 missing attachment | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
+      // Unreadable or truncated messages drop their links from the counts.
+      {{}, 0, 0, kCheckWarning,
+       "TALLY WARNING - 1 unreadable message | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;", 1},
+      {{}, 1, 0, kCheckWarning,
+       "TALLY WARNING - 1 orphan bundle, 2 unreadable messages | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;",
+       2},
       // Twice AlertDays is critical, one day less is not.
       {{Stale("2:5020/2.5", 28)}, 0, 0, kCheckCritical,
-       "TALLY CRITICAL - 1 stale link (2:5020/2.5 28d) | total=21426B links=6 oldest=13d"},
+       "TALLY CRITICAL - 1 stale link (2:5020/2.5 28d) | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
       {{Stale("2:5020/2.0", 27)}, 0, 0, kCheckWarning,
-       "TALLY WARNING - 1 stale link (2:5020/2 27d) | total=21426B links=6 oldest=13d"},
+       "TALLY WARNING - 1 stale link (2:5020/2 27d) | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
       // A critical link behind a merely stale one still makes it critical.
       {{Stale("2:5020/2.0", 20), Stale("2:5020/3.0", 30)}, 0, 0, kCheckCritical,
-       "TALLY CRITICAL - 2 stale links (2:5020/2 20d, 2:5020/3 30d) | total=21426B links=6 oldest=13d"},
+       "TALLY CRITICAL - 2 stale links (2:5020/2 20d, 2:5020/3 30d) | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
   };
   for (const auto& c : cases) {
     CheckFigures figures;
     figures.stale = c.stale;
     figures.orphan_bundles = c.orphans;
     figures.missing_attachments = c.missing;
+    figures.unreadable_messages = c.unreadable;
     figures.total = 21426;
     figures.links = 6;
     figures.oldest_days = 13;
@@ -50,7 +58,7 @@ TEST(CheckTest, AtMostFiveStaleLinksAreNamed) {
   for (int i = 1; i <= 7; ++i) figures.stale.push_back(Stale(("2:5020/" + std::to_string(i) + ".0").c_str(), 20));
   EXPECT_EQ(
       "TALLY WARNING - 7 stale links (2:5020/1 20d, 2:5020/2 20d, 2:5020/3 20d, 2:5020/4 20d, 2:5020/5 20d, ...)"
-      " | total=0B links=0 oldest=0d",
+      " | total=0B links=0 oldest=0s;1209600s;2419200s;0;",
       CheckLine(figures));
   EXPECT_EQ("TALLY UNKNOWN - Configuration file not found!", UnknownLine("Configuration file not found!"));
 }

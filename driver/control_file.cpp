@@ -24,6 +24,14 @@ CtlEntry Tokenize(const std::string& line, int number) {
   while (true) {
     while (i < line.size() && IsBlank(line[i])) ++i;
     if (i >= line.size() || line[i] == ';') break;
+    if (line[i] == '"') {
+      // A value in double quotes may hold spaces, tabs and ";"; it ends at
+      // the closing quote, or at the end of the line.
+      const std::size_t close = std::min(line.find('"', i + 1), line.size());
+      entry.words.push_back(line.substr(i + 1, close - i - 1));
+      i = std::min(close + 1, line.size());
+      continue;
+    }
     const std::size_t end = std::min(line.find_first_of(" \t;", i), line.size());
     entry.words.push_back(line.substr(i, end - i));
     i = end;
@@ -35,6 +43,9 @@ CtlEntry Tokenize(const std::string& line, int number) {
 
 std::vector<CtlEntry> TokenizeCtl(std::string_view text) {
   std::vector<CtlEntry> entries;
+  // A UTF-8 byte-order mark, as some editors write it, is no part of the
+  // first key.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   common::LineReader reader(text, std::string::npos);
   std::string line;
   int number = 0;
@@ -55,6 +66,7 @@ void ControlFile::LoadCtl(platform::Env& env, std::string_view name) {
   if (!s.ok()) common::FatalError("Error reading configuration file", common::PathDetail(name, s.message));
   file->Close();
   Parse(text, common::PathDetail(name, env.HostPathText(name)));
+  text_ = std::move(text);
 }
 
 void ControlFile::Parse(std::string_view text, std::string_view where) {

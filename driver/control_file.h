@@ -1,7 +1,9 @@
 // tally.ctl: setting lines "Key value ...", comments and empty lines
 // dropped. One tokenizer reads every line alike: the key is the line's
 // first word, the words after it are separated by spaces or tabs (a tab is
-// a typing variant of the space) and end at the first ";".
+// a typing variant of the space) and end at the first ";". A word that
+// starts with a double quote runs to the closing one and may hold spaces
+// ("C:\Program Files\..."); the quotes are no part of it.
 #ifndef TALLY_DRIVER_CONTROL_FILE_H_
 #define TALLY_DRIVER_CONTROL_FILE_H_
 
@@ -24,7 +26,7 @@ struct CtlEntry {
 
 // The significant lines of `text`: every line that is not empty and does
 // not start with "#", "%", "'", "/" or ";". CR, CR LF and LF end a line;
-// Ctrl-Z ends the text. A line is kept whole: a host path may be far
+// Ctrl-Z ends the text; a UTF-8 byte-order mark at its start is skipped. A line is kept whole: a host path may be far
 // longer than 255 bytes.
 std::vector<CtlEntry> TokenizeCtl(std::string_view text);
 
@@ -52,6 +54,9 @@ class ControlFile {
 
   const std::vector<CtlEntry>& Entries() const { return entries_; }
 
+  // The text that LoadCtl read, as it was in the file.
+  const std::string& Text() const { return text_; }
+
   // The file for messages: its name as given and the host path it became
   // ("tally.ctl -> /home/fido/tally.ctl"), once loaded.
   const std::string& Where() const { return where_; }
@@ -59,6 +64,7 @@ class ControlFile {
  private:
   std::vector<CtlEntry> entries_;
   std::string where_ = "tally.ctl";
+  std::string text_;
 };
 
 }  // namespace driver

@@ -37,6 +37,14 @@ TEST(ControlFileTest, Lookups) {
       {"Origin A\nAddress 2:5020/1.0\n", "Address", "2:5020/1.0"},
       {"#Origin A\r\n%Origin B\r\n'Origin C\r\n/Origin D\r\n;Origin E\r\n", "Origin", ""},
       {"Origin A\r\n\x1aOrigin B\r\n", "Origin", "A"},
+      // A value in double quotes holds spaces and ";" up to the closing quote.
+      {"DriveC \"/srv/my node/drive_c\" ; comment\r\n", "DriveC", "/srv/my node/drive_c"},
+      {"MailerCtl \"C:\\Program Files\\T-Mail\\t-mail.ctl\"\r\n", "MailerCtl", "C:\\Program Files\\T-Mail\\t-mail.ctl"},
+      {"Origin \"a;b\"\r\n", "Origin", "a;b"},
+      {"Origin \"open to the end\r\n", "Origin", "open to the end"},
+      {"Origin \"\"\r\n", "Origin", ""},
+      {"Origin a\"b c\"\r\n", "Origin", "a\"b"},
+      {"\xEF\xBB\xBFMailer T-Mail\r\n", "Mailer", "T-Mail"},
   };
   for (const auto& c : cases) {
     ControlFile ctl;

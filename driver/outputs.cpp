@@ -97,7 +97,7 @@ class PostingSink : public Sink {
     msgbase::PreparePostingHeader(ReportNumber(r.kind()), kind_, s_.own_address, &header);
     const msgbase::MessageBody body{r.PostingLines()};
     // The writer's status names the file and says why.
-    const platform::Status result = msg ? msgbase::PostToMsgBase(env_, base, header, body, msg_id_)
+    const platform::Status result = msg ? msgbase::PostToMsgBase(env_, base, header, body, msg_id_, 0, s_.msg_high_water)
                                         : msgbase::PostToSquishBase(env_, base, header, body, msg_id_);
     if (!result.ok()) {
       common::FatalError(msg ? "Unable to report to MSG base." : "Unable to report to SQUISH base.", result.message);
@@ -115,16 +115,21 @@ class PostingSink : public Sink {
 // console held back.
 class ConsoleSink : public Sink {
  public:
-  explicit ConsoleSink(platform::Env& out) : out_(out) {}
+  // With `to_errors` the reports go to standard error (standard output
+  // carries the JSON report).
+  ConsoleSink(platform::Env& out, bool to_errors) : out_(out), to_errors_(to_errors) {}
   void TakeReport(const report::Report& r) override {
     const bool utf8 = ConsoleIsUtf8(out_);
-    out_.WriteLine("");
-    for (const std::string& line : r.body()) out_.WriteLine(utf8 ? report::Cp437ToUtf8(line) : line);
-    out_.WriteLine("");
+    Write("");
+    for (const std::string& line : r.body()) Write(utf8 ? report::Cp437ToUtf8(line) : line);
+    Write("");
   }
 
  private:
+  void Write(std::string_view line) { to_errors_ ? out_.WriteError(line) : out_.WriteLine(line); }
+
   platform::Env& out_;
+  bool to_errors_;
 };
 
 // --json, else JSONReport: the JSON report into its file, or past the held
@@ -173,6 +178,7 @@ class CheckSink : public Sink {
     figures.stale = report::StaleLinks(r.table, run.settings.alert_days);
     figures.orphan_bundles = r.health.orphan_bundles.size();
     figures.missing_attachments = r.health.missing_attachments.size();
+    figures.unreadable_messages = r.health.unreadable_messages.size();
     figures.total = r.grand_total;
     figures.links = r.table.Count();
     for (const results::LinkTotals& link : r.table.Links()) {
@@ -198,8 +204,9 @@ Sinks MakeOutputs(platform::Env& env, const RunOptions& options, const RunSettin
   }
   const std::string& json = s.json_report;
   if (options.dry_run) {
-    // The console carries the JSON alone when it goes there.
-    if (json != "-") sinks.push_back(std::make_unique<ConsoleSink>(console));
+    // The console carries the JSON alone when it goes there; quiet means
+    // no report either.
+    if (!options.quiet) sinks.push_back(std::make_unique<ConsoleSink>(console, json == "-"));
   } else {
     auto serial = std::make_unique<MsgIdSink>(env, s);
     msgbase::MsgId& msg_id = serial->msg_id();

@@ -17,8 +17,11 @@ class QuietEnv : public platform::ForwardingEnv {
 
   // Writes the console held back so far to the wrapped Env, clearing it
   // first when the run asked for that, and stops holding back. The wrapped
-  // Env (inner()) is the console that is not held.
-  void Release();
+  // Env (inner()) is the console that is not held. With `to_errors` the
+  // console's lines, those held and those after, go to the wrapped Env's
+  // standard error instead (when standard output carries something else)
+  // and nothing is cleared.
+  void Release(bool to_errors = false);
 
   // The console is held; every other call goes to the wrapped Env.
   void ClearConsole() override;
@@ -27,6 +30,7 @@ class QuietEnv : public platform::ForwardingEnv {
  private:
   bool holding_ = true;
   bool cleared_ = false;
+  bool to_errors_ = false;
   std::vector<std::string> lines_;
 };
 

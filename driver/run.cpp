@@ -116,7 +116,8 @@ int RunTally(platform::Env& env, const RunOptions& options) {
       env.WriteError("tally: " + (fatal.detail.empty() ? fatal.message : fatal.detail));
       return kCheckUnknown;
     }
-    if (options.held != nullptr) options.held->Release();
+    // Standard output that carries the JSON report carries nothing else.
+    if (options.held != nullptr) options.held->Release(options.json == "-");
     env.WriteLine("");
     env.WriteLine(fatal.message + "\a");
     env.WriteError("tally: " + (fatal.detail.empty() ? fatal.message : fatal.detail));

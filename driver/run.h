@@ -25,6 +25,8 @@ struct RunOptions {
   // --json FILE: the JSON report's file, in place of tally.ctl's
   // JSONReport; "-" for the console (which should then be held back).
   std::optional<std::string> json;
+  // -q: nothing on the console on success; a dry run prints no report.
+  bool quiet = false;
   // --alert-days N, in place of tally.ctl's AlertDays.
   std::optional<int> alert_days;
   // --check: a dry run that prints one line for monitoring past the held

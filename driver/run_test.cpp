@@ -47,7 +47,7 @@ TEST_F(RunTest, SettingErrorsInTheirOrder) {
       {"Mailer FrontDoor\r\n", "Unsupported mailer type"},
       {"Mailer t-mail\r\nAddress 1:2/3.0\r\n", "Mailer control file not specified."},
       {"Mailer SF-Mail\r\nMailerCtl x\r\nOrigin o\r\n", "Address variable not specified."},
-      {"Mailer SF-Mail\r\nMailerCtl x\r\nAddress 2:5020/1\r\nOrigin o\r\n", "Error in Address variable."},
+      {"Mailer SF-Mail\r\nMailerCtl x\r\nAddress 2:5020\r\nOrigin o\r\n", "Error in Address variable."},
       {"Mailer SF-Mail\r\nMailerCtl x\r\nAddress 2:5020/1.0\r\n", "Origin variable not specified."},
       {"Mailer SF-Mail\r\nMailerCtl x.ctl\r\nAddress 2:5020/1.0\r\nOrigin o\r\n", "Error reading mailer CTL."},
   };
@@ -199,8 +199,8 @@ TEST_F(RunTest, EachFatalErrorIsExplainedOnStandardError) {
       {"", "Mailer type not specified.", "tally.ctl -> " + d + "/tally.ctl: no Mailer line with a value"},
       {"Mailer FrontDoor\r\n", "Unsupported mailer type",
        "tally.ctl -> " + d + "/tally.ctl: Mailer FrontDoor is none of T-Mail, SF-Mail, BSO and binkd"},
-      {"Mailer T-Mail\r\nMailerCtl x\r\nAddress 2:5020/1\r\n", "Error in Address variable.",
-       "tally.ctl -> " + d + "/tally.ctl: Address 2:5020/1 is not zone:net/node.point with numbers 0 to 65535"},
+      {"Mailer T-Mail\r\nMailerCtl x\r\nAddress 2:5020\r\n", "Error in Address variable.",
+       "tally.ctl -> " + d + "/tally.ctl: Address 2:5020 is not zone:net/node.point with numbers 0 to 65535"},
       {"ReportSummary a\x01\r\nMailerCtl x\r\n" + node,
        "Error in tally.ctl: the value of ReportSummary holds a control character.",
        "tally.ctl -> " + d + "/tally.ctl: the value of ReportSummary holds the byte 0x01"},
@@ -209,8 +209,6 @@ TEST_F(RunTest, EachFatalErrorIsExplainedOnStandardError) {
       {node + "MailerCtl gone.ctl\r\n", "Error scanning NetMail directory.",
        "C:\\GONE\\ -> " + d + "/c/GONE: No such file or directory"},
       {node + "MailerCtl z.ctl\r\n", "Error scanning NetMail directory.", "Z:\\MAIL\\*.msg: drive Z: is not mapped"},
-      {node + "MailerCtl empty.ctl\r\n", "NetMail directory is empty!",
-       "C:\\EMPTY\\*.msg -> " + d + "/c/empty/*.msg: No such file or directory"},
       {node + "MailerCtl t-mail.ctl\r\nReportSummary C:\\NO\\SUM.TXT\r\n", "Error writing report file.",
        "C:\\NO\\SUM.TXT -> " + d + "/c/NO: No such file or directory"},
       {node + "MailerCtl t-mail.ctl\r\nMSGReportTen C:\\NO\\\r\n", "Unable to report to MSG base.",
@@ -406,6 +404,54 @@ TEST_F(RunOptionsTest, HeldConsoleIsReleasedOnError) {
   EXPECT_EQ(loud.console(), env.console());
   EXPECT_EQ(1, env.clear_count());
   EXPECT_EQ(loud.errors(), env.errors());
+}
+
+}  // namespace
+}  // namespace driver
+
+namespace driver {
+namespace {
+
+// Slips in tally.ctl are told on standard error with the file and line;
+// the console is the one of the clean file, and the run still posts.
+TEST_F(RunTest, SlipsInTallyCtlWarnOnStandardError) {
+  MakeHostDir(dir_.Path("c/mail"));
+  WriteHostFile(dir_.Path("c/mail/1.msg"), std::string(200, '\0'));
+  WriteHostFile(dir_.Path("t-mail.ctl"), "MAIL_OUT C:\\MAIL\r\n");
+  const std::string clean = "Mailer T-Mail\r\nMailerCtl t-mail.ctl\r\nDriveC c\r\nAddress 2:5020/1.0\r\nOrigin o\r\n";
+  Ctl(clean);
+  platform::TestEnv twin(dir_.path());
+  ASSERT_EQ(0, RunTally(twin));
+  Ctl("\xEF\xBB\xBF" + clean + "ReportSumary sum.txt\r\n  ReportTen ten.txt\r\nMailer=T-Mail\r\nOrigin p\r\n");
+  ASSERT_EQ(0, Run()) << env_.errors();
+  EXPECT_EQ(twin.console(), env_.console());
+  EXPECT_EQ(
+      "tally: tally.ctl:6: unknown key ReportSumary (did you mean ReportSummary?)\n"
+      "tally: tally.ctl:7: key ReportTen is indented; a key starts the line, so this line sets nothing\n"
+      "tally: tally.ctl:8: Mailer is joined to its value by '='; separate them by a space: Mailer T-Mail\n"
+      "tally: tally.ctl:9: key Origin is given again; this line replaces the earlier one\n",
+      env_.errors());
+}
+
+// A node whose NetMail has all gone out: a notice where the scan is, the
+// outbound of another style still counted, and the run ends "Done.". The
+// drive's host directory has a space, given in double quotes; the node's
+// address has no point.
+TEST_F(RunTest, EmptyNetMailIsANoticeAndTheRunGoesOn) {
+  const std::string c = dir_.Path("my node/c");
+  MakeHostDir(c + "/mail");
+  WriteHostFile(c + "/bso/00010002.flo", "");
+  WriteHostFile(c + "/bso/00010002.hut", std::string(300, 'x'));
+  WriteHostFile(dir_.Path("t-mail.ctl"), "MAIL_OUT C:\\MAIL\r\n");
+  Ctl("Mailer T-Mail\r\nMailerCtl t-mail.ctl\r\nDriveC \"" + c +
+      "\" ; spaces\r\nAddress 1:1/1\r\nOrigin o\r\nOutbound C:\\BSO\r\nReportSummary sum.txt\r\n");
+  ASSERT_EQ(0, Run()) << env_.console() << env_.errors();
+  EXPECT_NE(std::string::npos, env_.console().find("Scanning NetMail directory...\nNetMail directory is empty!\n"))
+      << env_.console();
+  EXPECT_TRUE(env_.console().ends_with("\nDone.\n")) << env_.console();
+  EXPECT_EQ(std::string::npos, env_.console().find('\a'));
+  EXPECT_EQ("", env_.errors());
+  EXPECT_NE(std::string::npos, testing_support::ReadHostFile(dir_.Path("sum.txt")).find("1:1/2.0")) << testing_support::ReadHostFile(dir_.Path("sum.txt"));
 }
 
 }  // namespace

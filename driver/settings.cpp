@@ -4,6 +4,7 @@
 
 #include "common/fatal_error.h"
 #include "common/text.h"
+#include "driver/ctl_keys.h"
 #include "driver/options.h"
 #include "driver/verbose.h"
 #include "fido/binkd_config.h"
@@ -15,6 +16,15 @@ namespace {
 // Ends the run with `message`; the detail names tally.ctl and the key.
 [[noreturn]] void SettingError(const ControlFile& ctl, std::string_view message, std::string_view what) {
   common::FatalError(message, ctl.Where() + ": " + std::string(what));
+}
+
+// The node's address; a node written without a point ("2:5020/1",
+// "2:5020/1@fidonet") is point 0.
+bool ParseOwnAddress(const std::string& text, fido::FidoAddress* address) {
+  if (fido::ParseAddress(text, address)) return true;
+  const std::size_t at = std::min(text.find('@'), text.size());
+  if (text.substr(0, at).find('.') != std::string::npos) return false;
+  return fido::ParseAddress(text.substr(0, at) + ".0" + text.substr(at), address);
 }
 
 // The command line's overrides.
@@ -48,6 +58,9 @@ RunSettings LoadSettings(platform::Env& env, const RunOptions& options) {
   env.WriteLine("Reading CTL file...");
   ControlFile ctl;
   ctl.LoadCtl(env, options.ctl_name);
+  // Lines that set nothing the operator meant are told on standard error;
+  // the console and the run go on as before.
+  for (const std::string& warning : LintCtl(ctl.Text(), options.ctl_name)) env.WriteError("tally: " + warning);
   verbose.Say("control file " + ctl.Where());
   env.WriteLine("Parsing CTL file...");
   RunSettings s = TakeSettings(ctl);
@@ -92,7 +105,7 @@ RunSettings TakeSettings(const ControlFile& ctl) {
 
   s.own_address_text = ctl.Value("Address");
   if (s.own_address_text.empty()) SettingError(ctl, "Address variable not specified.", "no Address line with a value");
-  if (!fido::ParseAddress(s.own_address_text, &s.own_address)) {
+  if (!ParseOwnAddress(s.own_address_text, &s.own_address)) {
     SettingError(ctl, "Error in Address variable.",
                  "Address " + s.own_address_text + " is not zone:net/node.point with numbers 0 to 65535");
   }
@@ -111,6 +124,12 @@ RunSettings TakeSettings(const ControlFile& ctl) {
   const std::string code_page = ctl.Value("CodePage");
   if (!code_page.empty() && !report::ParseCodePage(code_page, &s.code_page)) {
     SettingError(ctl, "Error in CodePage variable.", "CodePage " + code_page + " is neither 437 nor 866");
+  }
+  const std::string high_water = ctl.Value("MsgHighWater");
+  if (common::EqualsIgnoreCase(high_water, "Yes")) {
+    s.msg_high_water = true;
+  } else if (!high_water.empty() && !common::EqualsIgnoreCase(high_water, "No")) {
+    SettingError(ctl, "Error in MsgHighWater variable.", "MsgHighWater " + high_water + " is neither Yes nor No");
   }
   return s;
 }

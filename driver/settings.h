@@ -40,6 +40,7 @@ struct RunSettings {
   std::string json_report;
   int alert_days = 14;                  // AlertDays, or --alert-days: a link this many days old is stale
   report::CodePage code_page = report::CodePage::k437;  // CodePage: of the node's text
+  bool msg_high_water = false;  // MsgHighWater Yes: *.msg postings never take 1.msg
 };
 
 // Takes the settings from `ctl` in their fixed order, ending the run with

@@ -67,6 +67,7 @@ int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) 
   run.dry_run = options.dry_run || options.check;
   run.verbose = options.verbose;
   run.check = options.check;
+  run.quiet = options.quiet;
   run.json = options.json;
   // A file named on the command line is where the shell is, not where -c
   // makes relative paths of tally.ctl start.
@@ -77,8 +78,10 @@ int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) 
   if (options.alert_days && ParseAlertDays(*options.alert_days, &days)) run.alert_days = days;
   if (options.config) {
     // Relative paths start where the control file is, as if tally had been
-    // started there.
-    const std::filesystem::path config(*options.config);
+    // started there. A directory stands for the tally.ctl in it.
+    std::filesystem::path config(*options.config);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(config, ignored)) config /= "tally.ctl";
     host.base_dir = config.parent_path().string();
     run.ctl_name = config.filename().string();
   }
@@ -94,6 +97,9 @@ int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) 
   if (options.quiet || options.check || options.json == "-") {
     console = &quiet;
     run.held = &quiet;
+    // Standard output carries the JSON alone: the console that is not
+    // held back goes to standard error.
+    if (!options.quiet && !options.check) quiet.Release(true);
   }
   return RunTally(*console, run);
 }

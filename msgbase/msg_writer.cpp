@@ -115,7 +115,8 @@ platform::Status WriteStoredHeader(platform::File& file, const fido::StoredMsgHe
 }
 
 platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, const fido::MsgHeader& header,
-                               const MessageBody& body, MsgId& msg_id, int chrs_code_page) {
+                               const MessageBody& body, MsgId& msg_id, int chrs_code_page,
+                               bool keep_high_water) {
   fido::StoredMsgHeader stored;
   stored.FromUserName = header.FromName;
   stored.ToUserName = header.ToName;
@@ -163,7 +164,10 @@ platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, co
   // The number is chosen under the lock, so that runs at the same moment
   // each see the messages of the others.
   std::string file_name;
-  if (s.ok()) s = NameMsgFile(env, dir, temp, HighestMsgNumber(env, base_dir), &file_name);
+  if (s.ok()) {
+    const std::uint16_t highest = HighestMsgNumber(env, base_dir);
+    s = NameMsgFile(env, dir, temp, keep_high_water ? std::max<std::uint16_t>(highest, 1) : highest, &file_name);
+  }
   if (!s.ok()) {
     // Removed while locked, so that no other run takes it up half-made.
     env.Remove(temp);

@@ -28,8 +28,11 @@ std::uint16_t HighestMsgNumber(platform::Env& env, std::string_view base_dir);
 // or directory (the MSGID serial has advanced when the header had been
 // written). `chrs_code_page` other than 0 adds the CHRS kludge line after
 // the MSGID (off by default, so that a posting's bytes stay as they were).
+// With `keep_high_water` the number is never 1: tossers that keep their
+// high-water mark in "1.msg" would write over a posting there.
 platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, const fido::MsgHeader& header,
-                               const MessageBody& body, MsgId& msg_id, int chrs_code_page = 0);
+                               const MessageBody& body, MsgId& msg_id, int chrs_code_page = 0,
+                               bool keep_high_water = false);
 
 // Writes the 190 bytes of `stored` at the file's position in one write.
 platform::Status WriteStoredHeader(platform::File& file, const fido::StoredMsgHeader& stored);

@@ -230,6 +230,27 @@ TEST(MsgWriterTest, NewFileNumber) {
   }
 }
 
+// Kept free for a tosser's high-water mark, 1.msg is never taken, nor
+// written over when the tosser has made it.
+TEST(MsgWriterTest, HighWaterMarkKeepsOneMsgFree) {
+  const struct {
+    std::vector<std::string> present;
+    const char* created;
+  } cases[] = {
+      {{}, "2.msg"},
+      {{"1.msg"}, "2.msg"},
+      {{"1.msg", "7.msg"}, "8.msg"},
+  };
+  for (const auto& c : cases) {
+    Node node;
+    node.Add(c.present);
+    const platform::Status s = PostToMsgBase(node.env, "C:\\MAIL", node.header, node.body, node.msg_id, 0, true);
+    ASSERT_TRUE(s.ok()) << s.message;
+    EXPECT_TRUE(std::filesystem::exists(node.Dir() + "/" + c.created)) << c.created;
+    EXPECT_EQ(!c.present.empty(), std::filesystem::exists(node.Dir() + "/1.msg")) << c.created;
+  }
+}
+
 // The run read the base's names earlier (a base in the NetMail directory
 // is scanned first); messages that another program wrote since, in any
 // letter case, still count, and the ones that tally itself posted too.

@@ -62,9 +62,9 @@ void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, results::L
         ScanOne(env, path, entry, header, table, health);
         return true;
       });
-  if (s.code == platform::Code::kNoMatch) {
-    common::FatalError("NetMail directory is empty!", common::PathDetail(net_mail_dir + "*.msg", s.message));
-  }
+  // A node whose mail has all gone out has no message left: a notice, and
+  // the other outbounds are still counted.
+  if (s.code == platform::Code::kNoMatch) return env.WriteLine("NetMail directory is empty!");
   if (!s.ok()) common::FatalError("Error scanning NetMail directory.", common::PathDetail(net_mail_dir, s.message));
 }
 

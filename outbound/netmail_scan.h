@@ -14,9 +14,9 @@
 
 namespace outbound {
 
-// Scans `net_mail_dir` (ends in "\"). Ends the run with "NetMail directory
-// is empty!" when no *.msg file is there, "Error scanning NetMail
-// directory." when it cannot be listed, and "Error checking <word>." when
+// Scans `net_mail_dir` (ends in "\"). Writes the notice "NetMail directory
+// is empty!" when no *.msg file is there (the run goes on). Ends the run
+// with "Error scanning NetMail directory." when it cannot be listed, and "Error checking <word>." when
 // an attached file cannot be looked up for a reason other than its absence.
 // What it passes over (unreadable messages, polls, sent messages, missing
 // attached files) goes into `health` when one is given.

@@ -291,9 +291,13 @@ TEST_F(NetMailScanTest, ReceivedMessageToTheOwnAddressCounts) {
 }
 
 TEST_F(NetMailScanTest, FailuresEndTheRun) {
-  // No *.msg file at all.
+  // No *.msg file at all: a notice on the console, nothing counted, the run
+  // goes on.
   WriteHostFile(Host("fido/netmail/readme.txt"), "x");
-  EXPECT_EQ("NetMail directory is empty!", ScanError());
+  EXPECT_EQ("", ScanError());
+  EXPECT_EQ("NetMail directory is empty!\n", env_.console());
+  EXPECT_EQ("", env_.errors());
+  EXPECT_EQ(0u, table_.Count());
   // A directory that does not exist.
   results::LinkTable table;
   try {

@@ -24,8 +24,9 @@ TEST(ScanOutboundTest, NetMailThenFileBoxesWhenSet) {
   } cases[] = {
       {"", true, "Scanning NetMail directory...\n", "", 1},
       {"C:\\BOXES\\", true, "Scanning NetMail directory...\nScanning fileboxes...\n", "", 2},
-      // A failed NetMail scan ends the run before the file boxes.
-      {"C:\\BOXES\\", false, "Scanning NetMail directory...\n", "NetMail directory is empty!", 0},
+      // An empty NetMail directory is a notice: the file boxes still count.
+      {"C:\\BOXES\\", false, "Scanning NetMail directory...\nNetMail directory is empty!\nScanning fileboxes...\n", "",
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file_box_dir);

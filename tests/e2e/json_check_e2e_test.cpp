@@ -170,13 +170,13 @@ TEST_F(CheckTest, FourOutcomesWriteNothing) {
     int status;
     const char* line;
   } cases[] = {
-      {3, "Hello", 0, driver::kCheckOk, "TALLY OK - 1 link, 200 bytes waiting | total=200B links=1 oldest=2d\n"},
+      {3, "Hello", 0, driver::kCheckOk, "TALLY OK - 1 link, 200 bytes waiting | total=200B links=1 oldest=172800s;1209600s;2419200s;0;\n"},
       {-9, "Hello", 0, driver::kCheckWarning,
-       "TALLY WARNING - 1 stale link (2:5020/2 14d) | total=200B links=1 oldest=14d\n"},
+       "TALLY WARNING - 1 stale link (2:5020/2 14d) | total=200B links=1 oldest=1209600s;1209600s;2419200s;0;\n"},
       {3, "C:\\OUT\\GONE.ZIP", 0x0010, driver::kCheckWarning,
-       "TALLY WARNING - 1 missing attachment | total=0B links=1 oldest=2d\n"},
+       "TALLY WARNING - 1 missing attachment | total=0B links=1 oldest=172800s;1209600s;2419200s;0;\n"},
       {-23, "Hello", 0, driver::kCheckCritical,
-       "TALLY CRITICAL - 1 stale link (2:5020/2 28d) | total=200B links=1 oldest=28d\n"},
+       "TALLY CRITICAL - 1 stale link (2:5020/2 28d) | total=200B links=1 oldest=2419200s;1209600s;2419200s;0;\n"},
   };
   for (const auto& c : cases) {
     Message(c.day, c.subject, c.attribute);
@@ -186,12 +186,22 @@ TEST_F(CheckTest, FourOutcomesWriteNothing) {
     EXPECT_EQ(c.line, line);
     EXPECT_EQ(before, HostTree(dir_.path())) << c.line;
   }
-  // A run that cannot finish: unknown, with the fatal message.
-  std::filesystem::remove(dir_.Path("c/netmail/1.msg"));
-  const std::string before = HostTree(dir_.path());
+  // A message that cannot be read: its link is missing from the counts.
+  Message(3);
+  WriteHostFile(dir_.Path("c/netmail/2.msg"), "cut short");
   std::string line;
+  EXPECT_EQ(driver::kCheckWarning, Check(&line));
+  EXPECT_TRUE(line.starts_with("TALLY WARNING - 1 unreadable message |")) << line;
+  // An empty NetMail directory is a node whose mail has gone out.
+  std::filesystem::remove(dir_.Path("c/netmail/1.msg"));
+  std::filesystem::remove(dir_.Path("c/netmail/2.msg"));
+  EXPECT_EQ(driver::kCheckOk, Check(&line));
+  EXPECT_EQ("TALLY OK - 0 links, 0 bytes waiting | total=0B links=0 oldest=0s;1209600s;2419200s;0;\n", line);
+  // A run that cannot finish: unknown, with the fatal message.
+  std::filesystem::remove_all(dir_.Path("c/netmail"));
+  const std::string before = HostTree(dir_.path());
   EXPECT_EQ(driver::kCheckUnknown, Check(&line));
-  EXPECT_EQ("TALLY UNKNOWN - NetMail directory is empty!\n", line);
+  EXPECT_EQ("TALLY UNKNOWN - Error scanning NetMail directory.\n", line);
   EXPECT_EQ(before, HostTree(dir_.path()));
   std::filesystem::remove(dir_.Path("tally.ctl"));
   EXPECT_EQ(driver::kCheckUnknown, Check(&line));
@@ -268,9 +278,9 @@ TEST_F(CheckTest, CommandLine) {
     int status;
     const char* out;
   } cases[] = {
-      {{"--check", "-c", ctl}, 0, "TALLY OK - 1 link, 200 bytes waiting | total=200B links=1 oldest=2d\n"},
+      {{"--check", "-c", ctl}, 0, "TALLY OK - 1 link, 200 bytes waiting | total=200B links=1 oldest=172800s;1209600s;2419200s;0;\n"},
       {{"--check", "--alert-days=1", "-c", ctl}, 2,
-       "TALLY CRITICAL - 1 stale link (2:5020/2 2d) | total=200B links=1 oldest=2d\n"},
+       "TALLY CRITICAL - 1 stale link (2:5020/2 2d) | total=200B links=1 oldest=172800s;86400s;172800s;0;\n"},
       {{"--check", "--alert-days", "0"}, 3,
        "TALLY UNKNOWN - invalid number of days '0' for '--alert-days' (1 to 9999)\n"},
       {{"--check", "--json", "-"}, 3, "TALLY UNKNOWN - option '--check' writes nothing and does not go with '--json'\n"},
@@ -287,6 +297,46 @@ TEST_F(CheckTest, CommandLine) {
     EXPECT_EQ(c.status, status) << c.out;
     EXPECT_EQ(c.out, out);
     EXPECT_EQ(before, HostTree(dir_.path())) << c.out;
+  }
+}
+
+// Standard output carries what the command line asks for and nothing
+// else: nothing under -q -n, the JSON alone under --json -, even when the
+// run fails; -c takes a directory for the tally.ctl in it.
+TEST_F(CheckTest, StandardOutputCarriesOnlyWhatItShould) {
+  Message(3);
+  const std::string ctl = dir_.Path("tally.ctl");
+  const struct {
+    std::vector<std::string> args;
+    bool netmail;  // whether the NetMail directory is there
+    int status;
+    bool json;     // standard output is the JSON report; else empty
+    const char* error;  // a line standard error must hold
+  } cases[] = {
+      {{"-q", "-n", "-c", ctl}, true, 0, false, ""},
+      {{"-qn", "-c", dir_.path()}, true, 0, false, ""},
+      {{"-n", "--json", "-", "-c", ctl}, true, 0, true, "Creating summary report..."},
+      {{"-qn", "--json=-", "-c", dir_.path() + "/"}, true, 0, true, ""},
+      {{"--json", "-", "-c", ctl}, false, 1, false, "Error scanning NetMail directory."},
+      {{"-q", "--json", "-", "-c", ctl}, false, 1, false, "Error scanning NetMail directory."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    if (!c.netmail) std::filesystem::rename(dir_.Path("c/netmail"), dir_.Path("c/away"));
+    const std::string before = HostTree(dir_.path());
+    std::string out, err;
+    const int status = driver::TallyMain(c.args, [&](platform::HostEnvOptions options) {
+      return std::make_unique<RecordingEnv>(options.base_dir.empty() ? dir_.path() : options.base_dir, &out, &err);
+    });
+    EXPECT_EQ(c.status, status) << err;
+    if (c.json) {
+      EXPECT_TRUE(out.starts_with("{") && out.ends_with("}\n")) << out;
+    } else {
+      EXPECT_EQ("", out);
+    }
+    EXPECT_NE(std::string::npos, err.find(c.error)) << err;
+    EXPECT_EQ(before, HostTree(dir_.path()));
+    if (!c.netmail) std::filesystem::rename(dir_.Path("c/away"), dir_.Path("c/netmail"));
   }
 }
 
