@@ -532,6 +532,7 @@ class PosixEnv : public Env {
   Status Rename(std::string_view from, std::string_view to) override;
   Status OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) override;
   Status Stat(std::string_view path, EntryInfo* info) override;
+  Status DirectoryId(std::string_view path, std::string* id) override;
   void HoldTermination() override;
   void ReleaseTermination() override;
 
@@ -819,6 +820,22 @@ Status PosixEnv::Stat(std::string_view path, EntryInfo* info) {
                : S_ISREG(st.st_mode) ? EntryKind::kFile
                                      : EntryKind::kOther;
   info->size = info->kind == EntryKind::kFile ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return Status::Ok();
+}
+
+Status PosixEnv::DirectoryId(std::string_view path, std::string* id) {
+  // A trailing separator names the same directory.
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);
+  std::string host;
+  bool exists = false;
+  const Status s = paths_.ResolveFile(path, &host, &exists);
+  if (!s.ok()) return s;
+  struct stat st;
+  // stat follows symbolic links: a link to a directory names that directory.
+  if (::stat(host.c_str(), &st) != 0) return ErrnoStatus(host, errno);
+  if (!S_ISDIR(st.st_mode)) return Status::Error(Code::kError, host + ": not a directory");
+  *id = std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+        std::to_string(static_cast<unsigned long long>(st.st_ino));
   return Status::Ok();
 }
 
