@@ -1,5 +1,7 @@
 #include "driver/outbound_keys.h"
 
+#include <algorithm>
+
 #include "common/fatal_error.h"
 #include "common/number.h"
 #include "common/text.h"
@@ -20,9 +22,10 @@ bool ParseOutboundMailer(std::string_view text, OutboundMailer* mailer) {
 outbound::OutboundStyles TakeOutboundKeys(const ControlFile& ctl) {
   outbound::OutboundStyles styles;
   for (const outbound::OutboundStyle& style : outbound::OutboundStyleTable()) {
+    if (!style.in_ctl) continue;
     for (const CtlEntry* entry : ctl.All(style.key)) {
       const std::vector<std::string>& words = entry->words;
-      outbound::OutboundDir dir{words[0], 0};
+      outbound::OutboundDir dir{words[0], 0, false, {}};
       if (style.takes_zone && words.size() > 1 &&
           (!common::ParseWord(words[1], &dir.default_zone) || dir.default_zone == 0)) {
         const std::string key(style.key);
@@ -36,8 +39,18 @@ outbound::OutboundStyles TakeOutboundKeys(const ControlFile& ctl) {
 }
 
 void AddBinkdStyles(const fido::BinkdConfig& config, outbound::OutboundStyles& styles) {
-  for (const fido::BinkdDomain& domain : config.domains) styles.Add("Outbound", {domain.path, domain.default_zone});
-  for (const std::string& dir : config.box_dirs) styles.Add("LongBoxes", {dir});
+  // binkd takes a domain's outbound that is not there yet as empty, and so
+  // does tally; its boxes it reads as they are named.
+  for (const fido::BinkdDomain& domain : config.domains) {
+    styles.Add("Outbound", {domain.path, domain.default_zone, true, {}});
+    if (config.aso) styles.Add("AmigaOutbound", {domain.path, 0, true, {}});
+  }
+  for (const std::string& dir : config.box_dirs) {
+    const bool short_too = std::find(config.short_box_dirs.begin(), config.short_box_dirs.end(), dir) !=
+                           config.short_box_dirs.end();
+    styles.Add(short_too ? "FileBoxes" : "LongBoxes", {dir, 0, false, {}});
+  }
+  for (const fido::BinkdNodeBox& node : config.node_boxes) styles.Add("LinkBoxes", {node.obox, 0, true, node.address});
 }
 
 void CheckOutboundGiven(const outbound::OutboundStyles& styles) {

@@ -42,6 +42,9 @@ void Verbose::Health(const results::Health& health, const std::vector<report::St
     Say("messages passed over: " + std::to_string(health.passed_over_poll) + " Poll, " +
         std::to_string(health.passed_over_sent) + " Sent");
   }
+  for (const std::string& dir : health.missing_outbounds) {
+    Say("outbound not there yet, taken as empty: " + dir);
+  }
   for (const results::OrphanBundle& o : health.orphan_bundles) {
     Say("orphan bundle (named by nothing waiting): " + o.path + ", " + std::to_string(o.size) + " bytes, " +
         report::IsoDateTime(o.written));

@@ -33,7 +33,7 @@ class Verbose {
 
   // What the scans passed over or found stuck: each attached file not
   // found, each unreadable message, the Poll and Sent counts (when a NetMail
-  // directory was scanned), each orphan bundle and each link at least
+  // directory was scanned), each outbound not there yet, each orphan bundle and each link at least
   // `alert_days` old.
   void Health(const results::Health& health, const std::vector<report::StaleLink>& stale, int alert_days,
               bool netmail_scanned);

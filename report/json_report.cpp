@@ -141,6 +141,15 @@ class Document {
     }
     json_.EndArray();
 
+    // Only a mailer's configuration names outbounds that may be missing;
+    // the list is left out when none is.
+    if (!health.missing_outbounds.empty()) {
+      json_.Key("missing_outbounds");
+      json_.BeginArray();
+      for (const std::string& dir : health.missing_outbounds) json_.String(Node(dir));
+      json_.EndArray();
+    }
+
     json_.Key("stale_links");
     json_.BeginArray();
     for (const StaleLink& s : StaleLinks(*in_.table, in_.alert_days)) {
