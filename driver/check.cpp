@@ -22,7 +22,8 @@ std::string ShortAddress(std::string address) {
 int CheckStatus(const CheckFigures& figures) {
   // Every stale link counts, whatever order the list is in.
   for (const report::StaleLink& link : figures.stale) {
-    if (link.age_days >= 2 * figures.alert_days) return kCheckCritical;
+    const int days = link.alert_days != 0 ? link.alert_days : figures.alert_days;
+    if (link.age_days >= 2 * days) return kCheckCritical;
   }
   if (!figures.stale.empty() || figures.orphan_bundles != 0 || figures.missing_attachments != 0) {
     return kCheckWarning;

@@ -13,6 +13,8 @@ bool ParseOutboundMailer(std::string_view text, OutboundMailer* mailer) {
     *mailer = OutboundMailer::kBso;
   } else if (common::EqualsIgnoreCase(text, "binkd")) {
     *mailer = OutboundMailer::kBinkd;
+  } else if (common::EqualsIgnoreCase(text, "husky")) {
+    *mailer = OutboundMailer::kHusky;
   } else {
     return false;
   }
@@ -51,6 +53,17 @@ void AddBinkdStyles(const fido::BinkdConfig& config, outbound::OutboundStyles& s
     styles.Add(short_too ? "FileBoxes" : "LongBoxes", {dir, 0, false, {}});
   }
   for (const fido::BinkdNodeBox& node : config.node_boxes) styles.Add("LinkBoxes", {node.obox, 0, true, node.address});
+}
+
+void AddFidoConfigStyles(const fido::FidoConfig& config, outbound::OutboundStyles& styles) {
+  if (!config.outbound.empty()) {
+    const std::uint16_t zone = config.addresses.empty() ? 0 : config.addresses.front().Zone;
+    styles.Add("Outbound", {config.outbound, zone, true, {}});
+  }
+  if (!config.file_boxes_dir.empty()) styles.Add("LongBoxes", {config.file_boxes_dir, 0, true, {}});
+  for (const fido::FidoLink& link : config.links) {
+    if (!link.file_box.empty() && link.has_aka) styles.Add("LinkBoxes", {link.file_box, 0, true, link.aka});
+  }
 }
 
 void CheckOutboundGiven(const outbound::OutboundStyles& styles) {

@@ -31,6 +31,8 @@ TEST(OutboundKeysTest, MailerNames) {
   EXPECT_EQ(OutboundMailer::kBso, mailer);
   EXPECT_TRUE(ParseOutboundMailer("BinkD", &mailer));
   EXPECT_EQ(OutboundMailer::kBinkd, mailer);
+  EXPECT_TRUE(ParseOutboundMailer("HUSKY", &mailer));
+  EXPECT_EQ(OutboundMailer::kHusky, mailer);
   for (const char* other : {"T-Mail", "SF-Mail", "binkley", "", "BSO "}) {
     EXPECT_FALSE(ParseOutboundMailer(other, &mailer)) << other;
   }
@@ -219,6 +221,73 @@ TEST_F(BinkdStylesTest, OnlyTheDomainsOutboundMayBeMissing) {
   outbound::OutboundStyles styles = TakeOutboundKeys(Ctl("Mailer binkd\r\nOutbound gone\r\n"));
   AddBinkdStyles(fido::ReadBinkdConfig(env_, "etc/binkd.cfg"), styles);
   EXPECT_EQ("Error scanning gone.", FatalMessageOf([&] { outbound::ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_); }));
+}
+
+// A husky node's fidoconfig, written as husky's manual describes it (an
+// include, variables, conditionals, two zones, a point, file boxes named
+// by address and one per link, separate bundles and Amiga-style bundle
+// names), tallied for the node 2:5020/1; rows worked out by hand.
+TEST_F(BinkdStylesTest, HuskyNodeTallied) {
+  Text("fido/config",
+       "set base=spool\n"
+       "Address 2:5020/1\n"
+       "Address 3:633/10\n"
+       "ifdef base\n"
+       "  Outbound [base]/out\n"
+       "else\n"
+       "  Outbound [base]/wrong\n"
+       "endif\n"
+       "FileBoxesDir [base]/boxes\n"
+       "SeparateBundles yes\n"
+       "BundleNameStyle Amiga\n"
+       "TempOutbound [base]/tmp\n"
+       "include links\n");
+  Text("fido/links",
+       "Link Uplink\n  Aka 2:5020/2\n  FileBox [base]/boxes/uplink\n"
+       "Link Point Seven\n  Aka 2:5020/1.7\n  Pause\n  FileBox [base]/boxes/point7\n");
+  File("spool/out/139c0002.cut", 100, 2026, 12, 1);
+  // The bundles of a separate-bundles directory and one with an Amiga-style
+  // name, both named by the link's flow file.
+  Text("spool/out/139c0002.flo", "^spool/out/139c0002.sep/0000fe01.mo0\n^spool/out/2.5020.2.0.tu1\n", 2026, 12, 2);
+  File("spool/out/139c0002.sep/0000fe01.mo0", 30);
+  File("spool/out/2.5020.2.0.tu1", 40);
+  File("spool/out/139c0001.pnt/00000007.out", 5, 2026, 12, 4);
+  File("spool/out.003/027a0001.hut", 9, 2026, 12, 3);
+  File("spool/boxes/2.5020.3.0.h/f.txt", 6);
+  File("spool/boxes/uplink/any.zip", 11);
+  File("spool/tmp/12345678.pkt", 1000);
+
+  outbound::OutboundStyles styles = TakeOutboundKeys(Ctl("Mailer husky\r\n"));
+  AddFidoConfigStyles(fido::ReadFidoConfig(env_, "fido/config"), styles);
+  results::Health health;
+  outbound::ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, &health);
+  EXPECT_EQ(
+      "2:5020/1.7 5 0 0 2026-12-04\n"
+      "2:5020/2.0 100 70 11 2026-12-01\n"
+      "2:5020/3.0 0 0 6 2026-12-16\n"
+      "3:634/1.0 9 0 0 2026-12-03\n",
+      Rows());
+  EXPECT_EQ((std::vector<std::string>{"spool/boxes/point7"}), health.missing_outbounds);
+}
+
+// One outbound named by fidoconfig, by binkd's file and by an Outbound key,
+// each spelled its own way, is counted once; so is a file box named by
+// FileBoxesDir and binkd's filebox.
+TEST_F(BinkdStylesTest, OneOutboundNamedThreeWaysIsCountedOnce) {
+  Text("fido/config", "Address 2:5020/1\nOutbound ../spool/out/\nFileBoxesDir ../SPOOL/boxes\n");
+  Text("etc/binkd.cfg", "domain fidonet SPOOL/OUT 2\nfilebox spool\\boxes\n");
+  File("spool/out/139c0002.out", 100, 2026, 12, 10);
+  File("spool/out.003/00640001.out", 9, 2026, 12, 12);
+  File("spool/boxes/2.5020.5.0/c.txt", 5);
+  outbound::OutboundStyles styles = TakeOutboundKeys(Ctl("Mailer husky\r\nOutbound spool\\out\r\n"));
+  AddFidoConfigStyles(fido::ReadFidoConfig(env_, "fido/config"), styles);
+  AddBinkdStyles(fido::ReadBinkdConfig(env_, "etc/binkd.cfg"), styles);
+  outbound::ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_);
+  EXPECT_EQ(
+      "2:5020/2.0 100 0 0 2026-12-10\n"
+      "2:5020/5.0 0 0 5 2026-12-16\n"
+      "3:100/1.0 9 0 0 2026-12-12\n",
+      Rows());
 }
 
 }  // namespace

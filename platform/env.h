@@ -254,6 +254,11 @@ struct HostEnvOptions {
 
 // The Env of the host the program was built for.
 std::unique_ptr<Env> NewHostEnv(HostEnvOptions options = {});
+
+// The kind of system this program was built for, for files whose
+// contents depend on it.
+enum class HostFamily { kPosix, kWindows };
+HostFamily ThisHostFamily();
 // The same with relative paths starting at host directory `base_dir`.
 std::unique_ptr<Env> NewHostEnv(std::string base_dir);
 

@@ -859,4 +859,6 @@ void PosixEnv::ReleaseTermination() {
 
 std::unique_ptr<Env> NewHostEnv(HostEnvOptions options) { return std::make_unique<PosixEnv>(std::move(options)); }
 
+HostFamily ThisHostFamily() { return HostFamily::kPosix; }
+
 }  // namespace platform

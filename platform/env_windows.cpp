@@ -604,4 +604,6 @@ Status WindowsEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std:
 
 std::unique_ptr<Env> NewHostEnv(HostEnvOptions options) { return std::make_unique<WindowsEnv>(std::move(options)); }
 
+HostFamily ThisHostFamily() { return HostFamily::kWindows; }
+
 }  // namespace platform
