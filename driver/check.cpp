@@ -25,7 +25,8 @@ std::string Seconds(int days) { return std::to_string(static_cast<std::int64_t>(
 int CheckStatus(const CheckFigures& figures) {
   // Every stale link counts, whatever order the list is in.
   for (const report::StaleLink& link : figures.stale) {
-    if (link.age_days >= 2 * figures.alert_days) return kCheckCritical;
+    const int days = link.alert_days != 0 ? link.alert_days : figures.alert_days;
+    if (link.age_days >= 2 * days) return kCheckCritical;
   }
   if (!figures.stale.empty() || figures.orphan_bundles != 0 || figures.missing_attachments != 0 ||
       figures.unreadable_messages != 0) {

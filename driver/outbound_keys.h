@@ -11,6 +11,7 @@
 
 #include "driver/control_file.h"
 #include "fido/binkd_config.h"
+#include "fido/fidoconfig.h"
 #include "outbound/other_styles.h"
 
 namespace driver {
@@ -19,6 +20,7 @@ namespace driver {
 enum class OutboundMailer {
   kBso,    // "BSO": only the outbounds that tally.ctl names
   kBinkd,  // "binkd": and those of binkd's configuration (MailerCtl)
+  kHusky,  // "husky": and those of husky's fidoconfig (MailerCtl, else where the husky tools look)
 };
 
 // The mailer named by `text` ("BSO" or "binkd", ASCII letter case
@@ -36,6 +38,14 @@ outbound::OutboundStyles TakeOutboundKeys(const ControlFile& ctl);
 // Adds binkd's domains (as BinkleyTerm-style roots) and its file and brake
 // boxes (as long box directories) to `styles`.
 void AddBinkdStyles(const fido::BinkdConfig& config, outbound::OutboundStyles& styles);
+
+// Adds what fidoconfig names: its Outbound (the zone of its first Address,
+// not there yet taken as empty), FileBoxesDir (long boxes), and each
+// link's FileBox (a box of that link, whatever its name; not there yet
+// taken as empty). Bundles that SeparateBundles or BundleNameStyle Amiga
+// name differently are found through the flow files that name them; the
+// temporary and busy-flag directories hold nothing that waits for a link.
+void AddFidoConfigStyles(const fido::FidoConfig& config, outbound::OutboundStyles& styles);
 
 // Ends the run with "Outbound variable not specified." when `styles` names
 // no outbound.

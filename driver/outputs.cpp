@@ -150,6 +150,9 @@ class JsonSink : public Sink {
     input.node = run.settings.own_address_text;
     input.origin = run.settings.origin;
     input.alert_days = run.settings.alert_days;
+    input.link_names = &run.settings.link_names;
+    input.paused_links = &run.settings.paused_links;
+    input.link_alert_days = &run.settings.link_alert_days;
     input.code_page = run.settings.code_page;
     const std::string text = report::BuildJsonReport(input);
     if (target_ != "-") return report::WriteJsonFile(env_, target_, text);
@@ -175,7 +178,7 @@ class CheckSink : public Sink {
   void Finish(const RunResult& run) override {
     const results::Results& r = run.results;
     CheckFigures figures;
-    figures.stale = report::StaleLinks(r.table, run.settings.alert_days);
+    figures.stale = report::StaleLinks(r.table, run.settings.alert_days, run.settings.link_alert_days);
     figures.orphan_bundles = r.health.orphan_bundles.size();
     figures.missing_attachments = r.health.missing_attachments.size();
     figures.unreadable_messages = r.health.unreadable_messages.size();

@@ -198,7 +198,7 @@ TEST_F(RunTest, EachFatalErrorIsExplainedOnStandardError) {
   } cases[] = {
       {"", "Mailer type not specified.", "tally.ctl -> " + d + "/tally.ctl: no Mailer line with a value"},
       {"Mailer FrontDoor\r\n", "Unsupported mailer type",
-       "tally.ctl -> " + d + "/tally.ctl: Mailer FrontDoor is none of T-Mail, SF-Mail, BSO and binkd"},
+       "tally.ctl -> " + d + "/tally.ctl: Mailer FrontDoor is none of T-Mail, SF-Mail, BSO, binkd and husky"},
       {"Mailer T-Mail\r\nMailerCtl x\r\nAddress 2:5020\r\n", "Error in Address variable.",
        "tally.ctl -> " + d + "/tally.ctl: Address 2:5020 is not zone:net/node.point with numbers 0 to 65535"},
       {"ReportSummary a\x01\r\nMailerCtl x\r\n" + node,

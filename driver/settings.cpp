@@ -8,6 +8,7 @@
 #include "driver/options.h"
 #include "driver/verbose.h"
 #include "fido/binkd_config.h"
+#include "fido/fidoconfig.h"
 
 namespace driver {
 
@@ -51,6 +52,37 @@ void MapDrives(platform::Env& env, const ControlFile& ctl, Verbose& verbose) {
   }
 }
 
+// Reads husky's fidoconfig (MailerCtl, else the file the husky tools read)
+// for its outbounds and its links' names, pauses and alert days.
+void TakeFidoConfig(platform::Env& env, Verbose& verbose, RunSettings& s) {
+  if (s.mailer_ctl.empty()) s.mailer_ctl = fido::FindFidoConfig(env);
+  if (s.mailer_ctl.empty()) {
+    common::FatalError("Mailer control file not specified.",
+                       "no MailerCtl line, and no fidoconfig at $FIDOCONFIG, /etc/fido/config or "
+                       "/usr/local/etc/fido/config");
+  }
+  env.WriteLine("Reading husky control file " + s.mailer_ctl + "...");
+  fido::FidoConfigOptions options;
+  options.os = platform::ThisHostFamily() == platform::HostFamily::kWindows ? "WIN" : "UNIX";
+  const fido::FidoConfig config = fido::ReadFidoConfig(env, s.mailer_ctl, options);
+  verbose.Place("mailer control file", s.mailer_ctl);
+  AddFidoConfigStyles(config, s.styles);
+  for (const fido::FidoLink& link : config.links) {
+    if (!link.has_aka) continue;
+    s.link_names.emplace(link.aka, link.name);
+    if (link.echo_paused || link.file_paused) s.paused_links.insert(link.aka);
+    // An alert days of the link's own in tally.ctl stays.
+    if (link.auto_pause_days != 0) s.link_alert_days.emplace(link.aka, link.auto_pause_days);
+  }
+  if (verbose.on()) {
+    for (const fido::FidoLink& link : config.links) {
+      if (link.has_aka) verbose.Say("link " + fido::AddressText(link.aka) + " (" + link.name + ")");
+    }
+    if (!config.outbound.empty()) verbose.Place("outbound", config.outbound);
+    if (!config.file_boxes_dir.empty()) verbose.Place("file box directory", config.file_boxes_dir);
+  }
+}
+
 }  // namespace
 
 RunSettings LoadSettings(platform::Env& env, const RunOptions& options) {
@@ -67,6 +99,10 @@ RunSettings LoadSettings(platform::Env& env, const RunOptions& options) {
   TakeOptions(options, s);
   MapDrives(env, ctl, verbose);
   if (s.other_mailer == OutboundMailer::kBso) return s;
+  if (s.other_mailer == OutboundMailer::kHusky) {
+    TakeFidoConfig(env, verbose, s);
+    return s;
+  }
   if (s.other_mailer == OutboundMailer::kBinkd) {
     env.WriteLine("Reading binkd control file " + s.mailer_ctl + "...");
     AddBinkdStyles(fido::ReadBinkdConfig(env, s.mailer_ctl), s.styles);
@@ -89,14 +125,16 @@ RunSettings TakeSettings(const ControlFile& ctl) {
     OutboundMailer other;
     if (!ParseOutboundMailer(s.mailer_type, &other)) {
       SettingError(ctl, "Unsupported mailer type",
-                   "Mailer " + s.mailer_type + " is none of T-Mail, SF-Mail, BSO and binkd");
+                   "Mailer " + s.mailer_type + " is none of T-Mail, SF-Mail, BSO, binkd and husky");
     }
     s.other_mailer = other;
   }
 
   // BSO has no control file of its own: its outbounds are all in tally.ctl.
+  // Without MailerCtl, husky's fidoconfig is looked for where the husky
+  // tools look for it.
   if (s.other_mailer != OutboundMailer::kBso) s.mailer_ctl = ctl.Value("MailerCtl");
-  if (s.mailer_ctl.empty() && s.other_mailer != OutboundMailer::kBso) {
+  if (s.mailer_ctl.empty() && s.other_mailer != OutboundMailer::kBso && s.other_mailer != OutboundMailer::kHusky) {
     SettingError(ctl, "Mailer control file not specified.", "no MailerCtl line with a value");
   }
 

@@ -4,7 +4,9 @@
 #ifndef TALLY_DRIVER_SETTINGS_H_
 #define TALLY_DRIVER_SETTINGS_H_
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "driver/control_file.h"
@@ -13,6 +15,7 @@
 #include "fido/address.h"
 #include "fido/mailer_ctl.h"
 #include "report/cp866.h"
+#include "report/link_age.h"
 
 namespace driver {
 
@@ -39,6 +42,12 @@ struct RunSettings {
   // empty: none (always in a check, and in a dry run without --json).
   std::string json_report;
   int alert_days = 14;                  // AlertDays, or --alert-days: a link this many days old is stale
+  // Per-link settings, by address: the links' own alert days (which
+  // override alert_days), and from husky's fidoconfig the names of the
+  // links and those paused.
+  report::LinkAlertDays link_alert_days;
+  std::map<fido::FidoAddress, std::string> link_names;
+  std::set<fido::FidoAddress> paused_links;
   report::CodePage code_page = report::CodePage::k437;  // CodePage: of the node's text
   bool msg_high_water = false;  // MsgHighWater Yes: *.msg postings never take 1.msg
 };

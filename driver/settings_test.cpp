@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+
 #include "platform/test_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -71,6 +75,28 @@ TEST(SettingsTest, CommandLineOverrides) {
     EXPECT_EQ(c.json, s.json_report) << name;
     EXPECT_EQ(c.alert_days, s.alert_days) << name;
   }
+}
+
+// Mailer husky without MailerCtl reads the fidoconfig that $FIDOCONFIG
+// names: its links' names, pauses and AutoPause days join the settings.
+TEST(SettingsTest, HuskyLinksFromFidoConfig) {
+  testing_support::ScopedTempDir dir;
+  testing_support::WriteHostFile(dir.Path("tally.ctl"), "Mailer husky\r\nAddress 2:5020/1.0\r\nOrigin o\r\n");
+  testing_support::WriteHostFile(dir.Path("fido/config"),
+                                 "Address 2:5020/1\nOutbound out\n"
+                                 "Link Uplink\n  Aka 2:5020/2\n  AutoPause 30\n"
+                                 "Link Point\n  Aka 2:5020/1.7\n  Pause\n");
+  platform::TestEnv env(dir.path());
+  env.SetEnvVar("FIDOCONFIG", "fido/config");
+  const RunSettings s = LoadSettings(env, RunOptions{});
+  EXPECT_EQ("fido/config", s.mailer_ctl);
+  EXPECT_NE(std::string::npos, env.console().find("Reading husky control file fido/config...\n"));
+  EXPECT_EQ((std::map<fido::FidoAddress, std::string>{{{2, 5020, 2, 0}, "Uplink"}, {{2, 5020, 1, 7}, "Point"}}),
+            s.link_names);
+  EXPECT_EQ((std::set<fido::FidoAddress>{{2, 5020, 1, 7}}), s.paused_links);
+  EXPECT_EQ((report::LinkAlertDays{{{2, 5020, 2, 0}, 30}}), s.link_alert_days);
+  ASSERT_EQ(1u, s.styles.Dirs("Outbound").size());
+  EXPECT_EQ("out", s.styles.Dirs("Outbound")[0].path);
 }
 
 }  // namespace

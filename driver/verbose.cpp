@@ -28,11 +28,15 @@ void Verbose::Place(std::string_view what, std::string_view path) {
 }
 
 void Verbose::Health(const results::Health& health, const std::vector<report::StaleLink>& stale, int alert_days,
-                     bool netmail_scanned) {
+                     bool netmail_scanned, const std::map<fido::FidoAddress, std::string>& link_names) {
   if (!on_) return;
+  const auto link_text = [&link_names](const fido::FidoAddress& address, const std::string& text) {
+    const auto name = link_names.find(address);
+    return name == link_names.end() || name->second.empty() ? text : text + " (" + name->second + ")";
+  };
   for (const results::MissingAttachment& m : health.missing_attachments) {
     const std::string where = m.host_path.empty() ? m.word : m.word + " -> " + m.host_path;
-    Say("attached file not found: " + where + " (named in " + m.named_in + " for " + fido::AddressText(m.link) +
+    Say("attached file not found: " + where + " (named in " + m.named_in + " for " + link_text(m.link, fido::AddressText(m.link)) +
         ")");
   }
   for (const results::UnreadableMessage& u : health.unreadable_messages) {
@@ -42,13 +46,17 @@ void Verbose::Health(const results::Health& health, const std::vector<report::St
     Say("messages passed over: " + std::to_string(health.passed_over_poll) + " Poll, " +
         std::to_string(health.passed_over_sent) + " Sent");
   }
+  for (const std::string& dir : health.missing_outbounds) {
+    Say("outbound not there yet, taken as empty: " + dir);
+  }
   for (const results::OrphanBundle& o : health.orphan_bundles) {
     Say("orphan bundle (named by nothing waiting): " + o.path + ", " + std::to_string(o.size) + " bytes, " +
         report::IsoDateTime(o.written));
   }
   for (const report::StaleLink& l : stale) {
-    Say("stale link " + l.address + ": oldest item of " + report::IsoDate(l.oldest) + ", " +
-        std::to_string(l.age_days) + " days (AlertDays " + std::to_string(alert_days) + ")");
+    Say("stale link " + link_text(l.link, l.address) + ": oldest item of " + report::IsoDate(l.oldest) + ", " +
+        std::to_string(l.age_days) + " days (AlertDays " + std::to_string(l.alert_days != 0 ? l.alert_days : alert_days) +
+        ")");
   }
 }
 

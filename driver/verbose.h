@@ -4,6 +4,7 @@
 #ifndef TALLY_DRIVER_VERBOSE_H_
 #define TALLY_DRIVER_VERBOSE_H_
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -33,10 +34,11 @@ class Verbose {
 
   // What the scans passed over or found stuck: each attached file not
   // found, each unreadable message, the Poll and Sent counts (when a NetMail
-  // directory was scanned), each orphan bundle and each link at least
+  // directory was scanned), each outbound not there yet, each orphan bundle and each link at least
   // `alert_days` old.
+  // A link with a name in `link_names` is named beside its address.
   void Health(const results::Health& health, const std::vector<report::StaleLink>& stale, int alert_days,
-              bool netmail_scanned);
+              bool netmail_scanned, const std::map<fido::FidoAddress, std::string>& link_names = {});
 
   bool on() const { return on_; }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/test_env.h"
 #include "tests/support/temp_dir.h"
@@ -50,6 +51,26 @@ TEST(VerboseTest, PlaceNamesTheDriveOnlyWhereItLeadsNowhere) {
     EXPECT_EQ(c.errors, env.errors()) << c.path << " reachable " << c.reachable;
     EXPECT_EQ("", env.console()) << c.path;
   }
+}
+
+// A link's name stands beside its address; an outbound not there yet is
+// said; the alert days named are the stale link's own.
+TEST(VerboseTest, HealthNamesLinksAndMissingOutbounds) {
+  ScopedTempDir dir;
+  platform::TestEnv env(dir.path());
+  Verbose verbose(env, true);
+  results::Health health;
+  health.missing_attachments.push_back({"OUT\\GONE.MO0", "", "OUT\\139C0002.FLO", {2, 5020, 2, 0}});
+  health.missing_outbounds = {"/spool/out"};
+  const std::vector<report::StaleLink> stale = {{"2:5020/2.0", results::PackDate(2026, 11, 1), 45, 30, {2, 5020, 2, 0}},
+                                                {"2:5020/3.0", results::PackDate(2026, 11, 2), 44, 0, {2, 5020, 3, 0}}};
+  verbose.Health(health, stale, 14, false, {{{2, 5020, 2, 0}, "Uplink"}});
+  EXPECT_EQ(
+      "tally: attached file not found: OUT\\GONE.MO0 (named in OUT\\139C0002.FLO for 2:5020/2.0 (Uplink))\n"
+      "tally: outbound not there yet, taken as empty: /spool/out\n"
+      "tally: stale link 2:5020/2.0 (Uplink): oldest item of 2026-11-01, 45 days (AlertDays 30)\n"
+      "tally: stale link 2:5020/3.0: oldest item of 2026-11-02, 44 days (AlertDays 14)\n",
+      env.errors());
 }
 
 }  // namespace

@@ -72,6 +72,12 @@ std::string DirKey(std::string_view dir) {
   return key;
 }
 
+std::string DirIdKey(platform::Env& env, std::string_view dir) {
+  std::string id;
+  if (env.DirectoryId(dir, &id).ok()) return "#" + id;
+  return DirKey(dir);
+}
+
 void ScanBsoRoot(platform::Env& env, std::string_view root, std::uint16_t default_zone, results::LinkTable& table,
                  ScannedDirs& scanned, results::Health* health) {
   // The root without its trailing separators, split into its parent
@@ -98,7 +104,7 @@ void ScanBsoRoot(platform::Env& env, std::string_view root, std::uint16_t defaul
       });
   if (!s.ok() && !NothingThere(s.code)) ScanError(base);
   for (const auto& [dir, zone] : zones) {
-    if (!scanned.insert(DirKey(dir)).second) continue;
+    if (!scanned.insert(DirIdKey(env, dir)).second) continue;
     ScanZoneDir(env, dir, zone, &dir == &zones.front().first, table, health);
   }
 }

@@ -16,12 +16,17 @@
 
 namespace outbound {
 
-// Directories scanned so far in a run, by their path in upper case, so
-// that a zone directory that two roots lead to is counted once.
+// Directories scanned so far in a run, by DirIdKey, so that a zone
+// directory that two roots lead to is counted once.
 using ScannedDirs = std::set<std::string>;
 
 // The key of directory `dir` in ScannedDirs: upper case, "\" separators.
 std::string DirKey(std::string_view dir);
+
+// The key of directory `dir` by what it is (Env::DirectoryId), so that two
+// spellings of one directory, or a symbolic link to it, give one key; the
+// text key (DirKey) when the directory cannot be looked up.
+std::string DirIdKey(platform::Env& env, std::string_view dir);
 
 // Adds every packet, flow file (with the files it names) and request of
 // the outbound rooted at `root` to `table`; the root holds zone

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "outbound/box_contents.h"
 #include "outbound/file_boxes.h"
+#include "outbound/names.h"
 #include "outbound/out_files.h"
 #include "outbound/style_names.h"
 
@@ -46,12 +47,22 @@ bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address) {
 }
 
 void ScanLongBoxes(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health) {
+  ScanBoxDir(env, dir, table, health, {});
+}
+
+void ScanBoxDir(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health,
+                const BoxDirOptions& options) {
   const std::string prefix = WithSeparator(dir);
   constexpr std::uint8_t kMask = kOutFileMask | platform::kAttrDirectory;
   const platform::Status s = platform::ForEachEntry(env, prefix + "*.*", kMask, [&](const platform::DirEntry& entry) {
     fido::FidoAddress address;
-    if (!(entry.attributes & platform::kAttrDirectory) || !ParseLongBoxName(entry.name, &address)) return true;
-    const BoxSums sums = SumBoxContents(env, prefix + entry.name + "\\", health, address);
+    if (!(entry.attributes & platform::kAttrDirectory)) return true;
+    if (!ParseLongBoxName(entry.name, &address) && !(options.short_names && DecodeBoxDirName(entry.name, &address))) {
+      return true;
+    }
+    const std::string box = prefix + entry.name + "\\";
+    if (options.counted != nullptr && !options.counted->insert(DirIdKey(env, box)).second) return true;
+    const BoxSums sums = SumBoxContents(env, box, health, address);
     AddBoxTotals(table, address, sums.arc_mail, sums.files);
     return true;
   });

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fido/address.h"
+#include "outbound/bso_scan.h"
 #include "results/health.h"
 #include "results/link_table.h"
 #include "platform/env.h"
@@ -25,6 +26,20 @@ bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address);
 // orphan search, and those not there are missing attachments of the box's
 // link, as for file boxes.
 void ScanLongBoxes(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health = nullptr);
+
+// How ScanBoxDir reads a directory of boxes.
+struct BoxDirOptions {
+  // Boxes with T-Mail's short names (ZZNNNFFF.PP, ZZNNNFFF.PPH) are read
+  // beside the long ones.
+  bool short_names = false;
+  // The boxes counted so far in the run (by DirIdKey): a box met again,
+  // under another name or through a link, is passed over. Null: none kept.
+  ScannedDirs* counted = nullptr;
+};
+
+// ScanLongBoxes with `options`.
+void ScanBoxDir(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health,
+                const BoxDirOptions& options);
 
 }  // namespace outbound
 

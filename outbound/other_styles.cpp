@@ -1,27 +1,72 @@
 #include "outbound/other_styles.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
 #include "common/text.h"
 #include "outbound/aso_scan.h"
 #include "outbound/bso_scan.h"
+#include "outbound/box_contents.h"
+#include "outbound/file_boxes.h"
 #include "outbound/long_boxes.h"
+#include "outbound/out_files.h"
 
 namespace outbound {
 
 namespace {
 
+// True when `dir` may be missing and is not there: it is then noted, once,
+// and adds nothing.
+bool MissingAllowed(StyleScan& s, const OutboundDir& dir) {
+  if (!dir.may_be_missing) return false;
+  std::string id;
+  const platform::Status st = s.env.DirectoryId(dir.path, &id);
+  if (st.code != platform::Code::kFileNotFound && st.code != platform::Code::kPathNotFound) return false;
+  if (s.health != nullptr &&
+      std::find(s.health->missing_outbounds.begin(), s.health->missing_outbounds.end(), dir.path) ==
+          s.health->missing_outbounds.end()) {
+    s.health->missing_outbounds.push_back(dir.path);
+  }
+  return true;
+}
+
+// False when `dir` was scanned already for the style of `row`.
+bool FirstTime(StyleScan& s, std::string_view row, const OutboundDir& dir) {
+  return s.others.insert(std::string(row) + ":" + DirIdKey(s.env, dir.path)).second;
+}
+
 void ScanBso(StyleScan& s, const OutboundDir& dir) {
+  if (MissingAllowed(s, dir)) return;
   ScanBsoRoot(s.env, dir.path, dir.default_zone != 0 ? dir.default_zone : s.own.Zone, s.table, s.scanned, s.health);
 }
-void ScanAso(StyleScan& s, const OutboundDir& dir) { ScanAsoDir(s.env, dir.path, s.table, s.health); }
-void ScanLong(StyleScan& s, const OutboundDir& dir) { ScanLongBoxes(s.env, dir.path, s.table, s.health); }
+void ScanAso(StyleScan& s, const OutboundDir& dir) {
+  if (MissingAllowed(s, dir) || !FirstTime(s, "AmigaOutbound", dir)) return;
+  ScanAsoDir(s.env, dir.path, s.table, s.health);
+}
+void ScanLong(StyleScan& s, const OutboundDir& dir) {
+  if (MissingAllowed(s, dir) || !FirstTime(s, "LongBoxes", dir)) return;
+  ScanBoxDir(s.env, dir.path, s.table, s.health, {false, &s.boxes});
+}
+void ScanBoth(StyleScan& s, const OutboundDir& dir) {
+  if (MissingAllowed(s, dir) || !FirstTime(s, "FileBoxes", dir)) return;
+  ScanBoxDir(s.env, dir.path, s.table, s.health, {true, &s.boxes});
+}
+// One link's box: every file in it is the link's, whatever its name.
+void ScanLinkBox(StyleScan& s, const OutboundDir& dir) {
+  if (MissingAllowed(s, dir)) return;
+  const std::string box = WithSeparator(dir.path);
+  if (!s.boxes.insert(DirIdKey(s.env, box)).second) return;
+  const BoxSums sums = SumBoxContents(s.env, box, s.health, dir.link);
+  AddBoxTotals(s.table, dir.link, sums.arc_mail, sums.files);
+}
 
-constexpr std::array<OutboundStyle, 3> kStyles = {{
-    {"Outbound", true, ScanBso},
-    {"AmigaOutbound", false, ScanAso},
-    {"LongBoxes", false, ScanLong},
+constexpr std::array<OutboundStyle, 5> kStyles = {{
+    {"Outbound", true, ScanBso, true},
+    {"AmigaOutbound", false, ScanAso, true},
+    {"LongBoxes", false, ScanLong, true},
+    {"FileBoxes", false, ScanBoth, false},
+    {"LinkBoxes", false, ScanLinkBox, false},
 }};
 
 std::size_t RowOf(std::string_view key) {

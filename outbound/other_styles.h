@@ -21,10 +21,16 @@
 
 namespace outbound {
 
-// One directory of a style, as tally.ctl or binkd's configuration names it.
+// One directory of a style, as tally.ctl or the mailer's configuration
+// names it.
 struct OutboundDir {
   std::string path;
   std::uint16_t default_zone = 0;  // of a style that takes one; 0: the zone of the node's own address
+  // Not there yet is no error: the directory is taken as empty (noted in
+  // the health record). Only the mailer's configuration sets it: a
+  // directory that tally.ctl names must be there.
+  bool may_be_missing = false;
+  fido::FidoAddress link{};  // the link that a per-link box belongs to
 };
 
 // What the scan of one directory is handed besides it; shared by the scans
@@ -35,18 +41,25 @@ struct StyleScan {
   results::LinkTable& table;
   results::Health* health = nullptr;
   ScannedDirs scanned = {};  // the BinkleyTerm-style zone directories scanned so far
+  ScannedDirs boxes = {};    // the file boxes counted so far
+  ScannedDirs others = {};   // the other directories scanned so far, by row and DirIdKey
 };
 
 struct OutboundStyle {
-  // The tally.ctl key: "KEY PATH", on as many lines as needed.
+  // The tally.ctl key: "KEY PATH", on as many lines as needed; for a style
+  // that only a mailer's configuration names, the name of its row.
   std::string_view key;
   // A zone (1 to 65535) may follow the path.
   bool takes_zone = false;
   void (*scan)(StyleScan& scan, const OutboundDir& dir) = nullptr;
+  // tally.ctl names directories of this style.
+  bool in_ctl = true;
 };
 
 // Every style, in the order of their scans: "Outbound" (BinkleyTerm
-// style), "AmigaOutbound", "LongBoxes".
+// style), "AmigaOutbound", "LongBoxes", and those that only a mailer's
+// configuration names: "FileBoxes" (long and T-Mail's short box names) and
+// "LinkBoxes" (one directory of files for one link, OutboundDir::link).
 std::span<const OutboundStyle> OutboundStyleTable();
 
 // The directories of each style, in the order they were named.
@@ -66,8 +79,11 @@ class OutboundStyles {
 };
 
 // Scans every outbound that `styles` names into `table`, style by style in
-// the order of the table. A zone directory that two roots lead to is
-// scanned once. Ends the run as the scans do. With `health`, what flow
+// the order of the table. A directory reached twice (spelled two ways, or
+// through a symbolic link) is scanned once: a zone directory that two
+// roots lead to, a directory named twice for one style, a box met twice.
+// A directory that may be missing and is not there adds nothing and goes
+// into health->missing_outbounds. Ends the run as the scans do. With `health`, what flow
 // files name goes there as AccountOutFile says, and what the lists of long
 // boxes name as ScanLongBoxes says.
 void ScanOtherStyles(platform::Env& env, const OutboundStyles& styles, const fido::FidoAddress& own,

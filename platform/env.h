@@ -214,6 +214,12 @@ class Env {
   // What stands at `path` now, looked up afresh (no cached listing
   // answers): kOk with *info, kFileNotFound, kPathNotFound or kError.
   virtual Status Stat(std::string_view path, EntryInfo* info) = 0;
+  // Sets *id to a text that names the directory at `path` itself, whatever
+  // way the path spells it (letter case, separators, ".." steps, symbolic
+  // links): two paths give the same id exactly when they lead to the same
+  // directory. kOk with *id; kFileNotFound or kPathNotFound when nothing is
+  // there; kError for anything else (a file included).
+  virtual Status DirectoryId(std::string_view path, std::string* id) = 0;
   // Keeps the signals that end a run from the console or the system
   // (interrupt, terminate, hang-up) from taking effect until the matching
   // ReleaseTermination. Holds nest; when the last one is released, a
@@ -248,6 +254,11 @@ struct HostEnvOptions {
 
 // The Env of the host the program was built for.
 std::unique_ptr<Env> NewHostEnv(HostEnvOptions options = {});
+
+// The kind of system this program was built for, for files whose
+// contents depend on it.
+enum class HostFamily { kPosix, kWindows };
+HostFamily ThisHostFamily();
 // The same with relative paths starting at host directory `base_dir`.
 std::unique_ptr<Env> NewHostEnv(std::string base_dir);
 

@@ -239,6 +239,31 @@ TEST(HostEnvTest, FailuresSayTheHostPathAndTheReason) {
   }
 }
 
+// A directory's id is the same however a path spells it, and differs from
+// another directory's; nothing there, or a file, gives no id.
+TEST(HostEnvTest, DirectoryIdNamesTheDirectoryItself) {
+  ScopedTempDir dir;
+  MakeHostDir(dir.Path("out"));
+  MakeHostDir(dir.Path("out/sub"));
+  MakeHostDir(dir.Path("other"));
+  WriteHostFile(dir.Path("out/file"), "x");
+  TestEnv env(dir.path());
+  std::string out;
+  ASSERT_TRUE(env.DirectoryId("out", &out).ok());
+  for (const char* same : {"OUT", "out\\", "out/", "out\\sub\\..", "other\\..\\out"}) {
+    std::string id;
+    ASSERT_TRUE(env.DirectoryId(same, &id).ok()) << same;
+    EXPECT_EQ(out, id) << same;
+  }
+  std::string other;
+  ASSERT_TRUE(env.DirectoryId("other", &other).ok());
+  EXPECT_NE(out, other);
+  std::string id;
+  EXPECT_EQ(Code::kFileNotFound, env.DirectoryId("none", &id).code);
+  EXPECT_EQ(Code::kPathNotFound, env.DirectoryId("none\\deeper", &id).code);
+  EXPECT_EQ(Code::kError, env.DirectoryId("out\\file", &id).code);
+}
+
 // A listing for a caller that opens each file itself may leave sizes and
 // times unknown, and says so; directories stay out.
 TEST(HostEnvTest, ListingOfNamesOnly) {

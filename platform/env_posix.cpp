@@ -532,6 +532,7 @@ class PosixEnv : public Env {
   Status Rename(std::string_view from, std::string_view to) override;
   Status OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) override;
   Status Stat(std::string_view path, EntryInfo* info) override;
+  Status DirectoryId(std::string_view path, std::string* id) override;
   void HoldTermination() override;
   void ReleaseTermination() override;
 
@@ -822,6 +823,22 @@ Status PosixEnv::Stat(std::string_view path, EntryInfo* info) {
   return Status::Ok();
 }
 
+Status PosixEnv::DirectoryId(std::string_view path, std::string* id) {
+  // A trailing separator names the same directory.
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);
+  std::string host;
+  bool exists = false;
+  const Status s = paths_.ResolveFile(path, &host, &exists);
+  if (!s.ok()) return s;
+  struct stat st;
+  // stat follows symbolic links: a link to a directory names that directory.
+  if (::stat(host.c_str(), &st) != 0) return ErrnoStatus(host, errno);
+  if (!S_ISDIR(st.st_mode)) return Status::Error(Code::kError, host + ": not a directory");
+  *id = std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+        std::to_string(static_cast<unsigned long long>(st.st_ino));
+  return Status::Ok();
+}
+
 void PosixEnv::HoldTermination() {
   if (hold_depth_++ > 0) return;
   sigset_t held;
@@ -841,5 +858,7 @@ void PosixEnv::ReleaseTermination() {
 }  // namespace
 
 std::unique_ptr<Env> NewHostEnv(HostEnvOptions options) { return std::make_unique<PosixEnv>(std::move(options)); }
+
+HostFamily ThisHostFamily() { return HostFamily::kPosix; }
 
 }  // namespace platform

@@ -91,6 +91,18 @@ TEST(PosixEnvTest, LinkLoopIsAnErrorWithItsReason) {
   }
 }
 
+// A symbolic link to a directory has the id of the directory it leads to.
+TEST(PosixEnvTest, DirectoryIdFollowsLinks) {
+  ScopedTempDir dir;
+  MakeHostDir(dir.Path("out"));
+  std::filesystem::create_symlink("out", dir.Path("alias"));
+  TestEnv env(dir.path());
+  std::string out, alias;
+  ASSERT_TRUE(env.DirectoryId("out", &out).ok());
+  ASSERT_TRUE(env.DirectoryId("ALIAS", &alias).ok());
+  EXPECT_EQ(out, alias);
+}
+
 // File times in local time, through zones with summer time and offsets of
 // half an hour, around the changes of offset and far from 1970: the same
 // as the C library says.

@@ -347,6 +347,7 @@ class WindowsEnv : public Env {
   Status Rename(std::string_view from, std::string_view to) override;
   Status OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) override;
   Status Stat(std::string_view path, EntryInfo* info) override;
+  Status DirectoryId(std::string_view path, std::string* id) override;
   void HoldTermination() override;
   void ReleaseTermination() override;
 
@@ -504,6 +505,27 @@ Status WindowsEnv::Stat(std::string_view path, EntryInfo* info) {
   return Status::Ok();
 }
 
+Status WindowsEnv::DirectoryId(std::string_view path, std::string* id) {
+  // A trailing separator names the same directory.
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);
+  const std::string host = paths_.Map(path);
+  if (host.empty()) return WinStatus(host, ERROR_FILE_NOT_FOUND);
+  // A directory opens only with backup semantics; the handle follows
+  // reparse points to the directory they lead to.
+  HANDLE h = ::CreateFileW(Wide(host).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError(host);
+  BY_HANDLE_FILE_INFORMATION info;
+  const BOOL got = ::GetFileInformationByHandle(h, &info);
+  const DWORD err = got ? 0 : ::GetLastError();
+  ::CloseHandle(h);
+  if (!got) return WinStatus(host, err);
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return Status::Error(Code::kError, host + ": not a directory");
+  *id = std::to_string(info.dwVolumeSerialNumber) + ":" +
+        std::to_string((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+  return Status::Ok();
+}
+
 // Termination held: Ctrl-C and Ctrl-Break (and the console's close, log-off
 // and shut-down events) are noted by the handler while a hold lasts and
 // acted on when the last hold ends. The handler runs on a thread of its
@@ -581,5 +603,7 @@ Status WindowsEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std:
 }  // namespace
 
 std::unique_ptr<Env> NewHostEnv(HostEnvOptions options) { return std::make_unique<WindowsEnv>(std::move(options)); }
+
+HostFamily ThisHostFamily() { return HostFamily::kWindows; }
 
 }  // namespace platform

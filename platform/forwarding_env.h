@@ -55,6 +55,7 @@ class ForwardingEnv : public Env {
     return inner_.OpenOrCreateLocked(path, file);
   }
   Status Stat(std::string_view path, EntryInfo* info) override { return inner_.Stat(path, info); }
+  Status DirectoryId(std::string_view path, std::string* id) override { return inner_.DirectoryId(path, id); }
   void HoldTermination() override { inner_.HoldTermination(); }
   void ReleaseTermination() override { inner_.ReleaseTermination(); }
 

@@ -71,6 +71,12 @@ class Document {
       json_.Member("net", int{link.Address.Net});
       json_.Member("node", int{link.Address.Node});
       json_.Member("point", int{link.Address.Point});
+      if (in_.link_names != nullptr) {
+        const auto name = in_.link_names->find(link.Address);
+        if (name != in_.link_names->end() && !name->second.empty()) json_.Member("name", Node(name->second));
+      }
+      // Mail for a paused link waits on purpose.
+      if (in_.paused_links != nullptr && in_.paused_links->count(link.Address) != 0) json_.Member("paused", true);
       SizeMembers(json_, link.NetMail, link.ArcMail, link.Files);
       json_.Key("share");
       json_.Number(ShareNumber(row.share));
@@ -141,9 +147,20 @@ class Document {
     }
     json_.EndArray();
 
+    // Only a mailer's configuration names outbounds that may be missing;
+    // the list is left out when none is.
+    if (!health.missing_outbounds.empty()) {
+      json_.Key("missing_outbounds");
+      json_.BeginArray();
+      for (const std::string& dir : health.missing_outbounds) json_.String(Node(dir));
+      json_.EndArray();
+    }
+
     json_.Key("stale_links");
     json_.BeginArray();
-    for (const StaleLink& s : StaleLinks(*in_.table, in_.alert_days)) {
+    static const LinkAlertDays kNone;
+    for (const StaleLink& s : StaleLinks(*in_.table, in_.alert_days,
+                                         in_.link_alert_days != nullptr ? *in_.link_alert_days : kNone)) {
       json_.BeginObject();
       json_.Member("address", s.address);
       json_.Member("oldest", IsoDate(s.oldest));

@@ -6,12 +6,15 @@
 #define TALLY_REPORT_JSON_REPORT_H_
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 
 #include "results/health.h"
 #include "results/link_table.h"
 #include "platform/env.h"
 #include "report/cp866.h"
+#include "report/link_age.h"
 
 namespace report {
 
@@ -24,6 +27,11 @@ struct JsonReportInput {
   std::string node;               // the own address as tally.ctl writes it
   std::string origin;             // the origin text, "_" already spaces
   int alert_days = 14;
+  // Per-link settings from the mailer's configuration; null or empty:
+  // none, and the document leaves out what they add.
+  const std::map<fido::FidoAddress, std::string>* link_names = nullptr;  // a "name" member
+  const std::set<fido::FidoAddress>* paused_links = nullptr;              // "paused": true
+  const LinkAlertDays* link_alert_days = nullptr;                         // a stale link's own alert days
   CodePage code_page = CodePage::k437;  // of the node's text
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "report/json_writer.h"
 #include "tests/support/json_parser.h"
 
@@ -121,6 +124,34 @@ TEST_F(JsonReportTest, HealthLists) {
   EXPECT_EQ(1u, Document()["health"]["stale_links"].items.size());
   input_.alert_days = 41;
   EXPECT_TRUE(Document()["health"]["stale_links"].items.empty());
+}
+
+// What the mailer's configuration says of each link: a name, a pause, its
+// own alert days; none of it, and no list of missing outbounds, without it.
+TEST_F(JsonReportTest, PerLinkSettings) {
+  const Json plain = Document();
+  EXPECT_FALSE(plain["links"][0].Has("name"));
+  EXPECT_FALSE(plain["links"][0].Has("paused"));
+  EXPECT_FALSE(plain["health"].Has("missing_outbounds"));
+
+  const std::map<fido::FidoAddress, std::string> names = {{{2, 5020, 2, 0}, "Uplink \x8C"}, {{2, 5020, 4, 0}, ""}};
+  const std::set<fido::FidoAddress> paused = {{2, 5020, 3, 7}};
+  const LinkAlertDays own_days = {{{2, 5020, 2, 0}, 41}, {{2, 5020, 4, 0}, 1}};
+  input_.link_names = &names;
+  input_.paused_links = &paused;
+  input_.link_alert_days = &own_days;
+  health_.missing_outbounds = {"/spool/out"};
+  input_.alert_days = 1;
+  const Json doc = Document();
+  EXPECT_EQ("Uplink \xD0\x9C", doc["links"][0]["name"].text);
+  EXPECT_FALSE(doc["links"][0].Has("paused"));
+  EXPECT_TRUE(doc["links"][1]["paused"].boolean);
+  EXPECT_FALSE(doc["links"][2].Has("name"));  // an empty name is none
+  // 2:5020/2 is 40 days old but stale only after its own 41; 2:5020/4 is
+  // new today.
+  EXPECT_TRUE(doc["health"]["stale_links"].items.empty());
+  ASSERT_EQ(1u, doc["health"]["missing_outbounds"].items.size());
+  EXPECT_EQ("/spool/out", doc["health"]["missing_outbounds"][0].text);
 }
 
 TEST_F(JsonReportTest, HostPathsThatAreNotUtf8AreConverted) {

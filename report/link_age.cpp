@@ -27,18 +27,24 @@ std::string IsoDate(std::int32_t packed) {
   return text;
 }
 
-std::vector<StaleLink> StaleLinks(const results::LinkTable& table, int alert_days) {
+std::vector<StaleLink> StaleLinks(const results::LinkTable& table, int alert_days, const LinkAlertDays& per_link) {
   std::vector<std::pair<const results::LinkTotals*, int>> old;
+  const auto days_of = [&](const fido::FidoAddress& address) {
+    const auto own = per_link.find(address);
+    return own != per_link.end() ? own->second : alert_days;
+  };
   for (const results::LinkTotals& link : table.Links()) {
     const std::optional<int> age = OldestAgeDays(link, table.Today());
-    if (age && *age >= alert_days) old.emplace_back(&link, *age);
+    if (age && *age >= days_of(link.Address)) old.emplace_back(&link, *age);
   }
   std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) {
     if (a.second != b.second) return a.second > b.second;
     return a.first->Address < b.first->Address;
   });
   std::vector<StaleLink> stale;
-  for (const auto& [link, age] : old) stale.push_back({fido::AddressText(link->Address), link->OldestDate, age});
+  for (const auto& [link, age] : old) {
+    stale.push_back({fido::AddressText(link->Address), link->OldestDate, age, days_of(link->Address), link->Address});
+  }
   return stale;
 }
 

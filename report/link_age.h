@@ -4,6 +4,7 @@
 #ifndef TALLY_REPORT_LINK_AGE_H_
 #define TALLY_REPORT_LINK_AGE_H_
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,11 +24,18 @@ struct StaleLink {
   std::string address;  // as in the reports: "Zone:Net/Node.Point"
   std::int32_t oldest = 0;  // DOS packed date
   int age_days = 0;
+  int alert_days = 0;  // the days after which this link is stale; 0: the run's
+  fido::FidoAddress link{};
 };
 
-// The links whose oldest waiting item is at least `alert_days` days old,
-// the oldest first (equal ages in address order).
-std::vector<StaleLink> StaleLinks(const results::LinkTable& table, int alert_days);
+// Days after which a link is stale, for the links that have their own.
+using LinkAlertDays = std::map<fido::FidoAddress, int>;
+
+// The links whose oldest waiting item is at least their alert days old
+// (`per_link`'s, else `alert_days`), the oldest first (equal ages in
+// address order).
+std::vector<StaleLink> StaleLinks(const results::LinkTable& table, int alert_days,
+                                  const LinkAlertDays& per_link = {});
 
 }  // namespace report
 

@@ -58,6 +58,10 @@ struct Health {
   std::vector<OrphanBundle> orphan_bundles;  // filled by FindOrphanBundles after the scans
   // Keyed by the directory upper-cased with "\" separators.
   std::map<std::string, NamedDir> named_dirs;
+  // Outbound directories of the mailer's configuration that are not there
+  // yet (its tosser makes them with the first mail), taken as empty; as
+  // the configuration wrote them.
+  std::vector<std::string> missing_outbounds;
 };
 
 }  // namespace results
