@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "common/dos_path.h"
 #include "common/text.h"
 #include "outbound/box_contents.h"
 #include "outbound/file_boxes.h"
@@ -46,7 +47,7 @@ bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address) {
 }
 
 void ScanLongBoxes(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health) {
-  const std::string prefix = WithSeparator(dir);
+  const std::string prefix = common::WithSeparator(dir);
   constexpr std::uint8_t kMask = kOutFileMask | platform::kAttrDirectory;
   const platform::Status s = platform::ForEachEntry(env, prefix + "*.*", kMask, [&](const platform::DirEntry& entry) {
     fido::FidoAddress address;
