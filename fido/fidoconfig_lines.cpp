@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/dos_path.h"
 #include "common/fatal_error.h"
 #include "common/line_reader.h"
 #include "common/text.h"
@@ -79,8 +80,7 @@ class FidoLinesReader {
   }
 
   void ReadTop(const std::string& path) {
-    const std::size_t sep = path.find_last_of("\\/:");
-    SetVar("configdir", sep == std::string::npos ? std::string() : path.substr(0, sep + 1));
+    SetVar("configdir", std::string(common::DirOf(path)));
     std::string text;
     const platform::Status s = platform::ReadWholeFile(env_, path, &text);
     if (!s.ok()) common::FatalError("Error reading mailer CTL.", common::PathDetail(path, s.message));

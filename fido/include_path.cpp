@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/dos_path.h"
 #include "common/text.h"
 
 namespace fido {
@@ -16,8 +17,7 @@ bool IsAbsolute(std::string_view path) {
 
 std::string IncludedPath(std::string_view including_file, std::string_view name) {
   if (IsAbsolute(name)) return std::string(name);
-  const std::size_t sep = including_file.find_last_of("\\/:");
-  std::string path(sep == std::string_view::npos ? std::string_view() : including_file.substr(0, sep + 1));
+  std::string path(common::DirOf(including_file));
   return path.append(name);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dos_path.h"
 #include "common/number.h"
 #include "common/text.h"
 #include "msgbase/chrs.h"
@@ -18,12 +19,6 @@ constexpr std::size_t kMaxMsgIdLine = 80;
 
 // Every kind of file counts; directories and volume labels do not.
 constexpr std::uint8_t kListedFiles = platform::kAllFiles;
-
-std::string WithSeparator(std::string_view base_dir) {
-  std::string dir(base_dir);
-  if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
-  return dir;
-}
 
 void AppendMsgLine(std::string_view line, std::vector<std::uint8_t>* out) {
   out->insert(out->end(), line.begin(), line.end());
@@ -97,7 +92,7 @@ std::uint16_t HighestMsgNumber(platform::Env& env, std::string_view base_dir) {
   std::uint16_t highest = 0;
   const platform::Status s =
       // Only the names count: the listing need not look up each file.
-      platform::ForEachEntry(env, WithSeparator(base_dir) + "*.msg", kListedFiles | platform::kListNamesOnly,
+      platform::ForEachEntry(env, common::WithSeparator(base_dir) + "*.msg", kListedFiles | platform::kListNamesOnly,
                              [&](const platform::DirEntry& e) {
         // The number is the name up to its first "."; a name that is no
         // number, or a number outside 0..65535, counts as 0.
@@ -137,7 +132,7 @@ platform::Status PostToMsgBase(platform::Env& env, std::string_view base_dir, co
   // renamed to its number, so that no other program ever meets an empty or
   // partial "N.msg". The temporary file's lock keeps other runs out of it
   // until it has its number; one that a dead run left is emptied and used.
-  const std::string dir = WithSeparator(base_dir);
+  const std::string dir = common::WithSeparator(base_dir);
   const std::string temp = dir + kTempName;
   // Signals are held from before the file is made, so that none leaves it
   // behind.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/dos_date.h"
 #include "common/text.h"
 
 namespace msgbase {
@@ -61,7 +62,7 @@ std::string FtsDateText(const platform::LocalTime& now) {
 
 DosStamp StampNow(const platform::LocalTime& now) {
   DosStamp stamp;
-  stamp.Date = static_cast<std::uint16_t>((now.year - 1980) * 512 + now.month * 32 + now.day);
+  stamp.Date = common::DosDate::Pack(now.year, now.month, now.day).packed();
   stamp.Time = static_cast<std::uint16_t>(now.hour * 2048 + now.minute * 32 + now.second / 2);
   return stamp;
 }

@@ -1,12 +1,13 @@
 #include "outbound/aso_scan.h"
 
+#include "common/dos_path.h"
 #include "outbound/out_files.h"
 #include "outbound/style_names.h"
 
 namespace outbound {
 
 void ScanAsoDir(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health) {
-  const std::string prefix = WithSeparator(dir);
+  const std::string prefix = common::WithSeparator(dir);
   const platform::Status s = platform::ForEachEntry(env, prefix + "*.*", kOutNamesMask, [&](const platform::DirEntry& entry) {
     const std::string_view name = entry.name;
     const std::size_t dot = name.rfind('.');

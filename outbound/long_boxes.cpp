@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "common/dos_path.h"
 #include "common/text.h"
 #include "outbound/box_contents.h"
 #include "outbound/file_boxes.h"
@@ -52,7 +53,7 @@ void ScanLongBoxes(platform::Env& env, std::string_view dir, results::LinkTable&
 
 void ScanBoxDir(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health,
                 const BoxDirOptions& options) {
-  const std::string prefix = WithSeparator(dir);
+  const std::string prefix = common::WithSeparator(dir);
   constexpr std::uint8_t kMask = kOutFileMask | platform::kAttrDirectory;
   const platform::Status s = platform::ForEachEntry(env, prefix + "*.*", kMask, [&](const platform::DirEntry& entry) {
     fido::FidoAddress address;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/dos_date.h"
 #include "common/number.h"
 #include "results/link_table.h"
 
@@ -78,9 +79,7 @@ bool ReadTextLine(MsgFileReader& reader, KludgeLine* line) {
 // The date half of the file's DOS packed date and time, which holds the
 // years 1980 to 2107 only.
 std::uint16_t PackedFileDate(const platform::LocalTime& t) {
-  if (t.year < 1980) return static_cast<std::uint16_t>(results::PackDate(1980, 1, 1));
-  if (t.year > 2107) return static_cast<std::uint16_t>(results::PackDate(2107, 12, 31));
-  return static_cast<std::uint16_t>(results::PackDate(t.year, t.month, t.day));
+  return common::DosDate::Clamped(t.year, t.month, t.day).packed();
 }
 
 }  // namespace

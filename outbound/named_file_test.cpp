@@ -26,6 +26,24 @@ TEST_F(NamedFileTest, FoundMissingOrFailed) {
     EXPECT_FALSE(FindNamedFile(env_, gone, &entry, &host_path)) << gone;
     EXPECT_FALSE(host_path.empty()) << gone;
   }
+#ifndef _WIN32  // no ": " in a Windows name, and there an unmapped drive is the real drive
+  // Where a missing file was looked for is the host path as it stands,
+  // whatever its name holds; a drive that leads nowhere has no host place.
+  Dir("files/x: y");
+  const struct {
+    const char* path;
+    std::string host_path;
+  } missing[] = {
+      {"files/b.txt", Host("files/b.txt")},
+      {"files/x: y/c.txt", Host("files/x: y/c.txt")},
+      {"Q:\\OUT\\X.ZIP", ""},
+  };
+  for (const auto& m : missing) {
+    host_path = "stale";
+    EXPECT_FALSE(FindNamedFile(env_, m.path, &entry, &host_path)) << m.path;
+    EXPECT_EQ(m.host_path, host_path) << m.path;
+  }
+#endif
   env_.FailAt(platform::kOpList, 1);
   try {
     FindNamedFile(env_, "files/a.txt", &entry, &host_path);

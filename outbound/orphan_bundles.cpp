@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "common/dos_path.h"
 #include "common/text.h"
 #include "outbound/bso_scan.h"
 #include "outbound/names.h"
@@ -11,12 +12,6 @@
 namespace outbound {
 
 namespace {
-
-// The directory part of `path`, with its separator; empty for a bare name.
-std::string_view DirOf(std::string_view path) {
-  const std::size_t sep = path.find_last_of("\\/:");
-  return sep == std::string_view::npos ? std::string_view() : path.substr(0, sep + 1);
-}
 
 // One host directory and what its spellings named.
 struct HostDir {
@@ -28,7 +23,7 @@ struct HostDir {
 }  // namespace
 
 void NoteNamedFile(results::Health& health, std::string_view path, std::string_view found_name, bool counted) {
-  const std::string_view dir = DirOf(path);
+  const std::string_view dir = common::DirOf(path);
   results::NamedDir& named = health.named_dirs[DirKey(dir)];
   if (named.dir.empty()) named.dir = dir;
   named.counted = named.counted || counted;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/dos_date.h"
 #include "common/fatal_error.h"
 #include "outbound/named_file.h"
 #include "outbound/names.h"
@@ -42,20 +43,12 @@ void AccountFlowFile(platform::Env& env, const std::string& text, const std::str
 
 std::int32_t EntryDate(const platform::DirEntry& entry) {
   const platform::LocalTime& t = entry.written;
-  if (t.year < 1980) return results::PackDate(1980, 1, 1);
-  if (t.year > 2107) return results::PackDate(2107, 12, 31);
-  return results::PackDate(t.year, t.month, t.day);
+  return common::DosDate::Clamped(t.year, t.month, t.day).packed();
 }
 
 bool NothingThere(platform::Code code) {
   return code == platform::Code::kNoMatch || code == platform::Code::kFileNotFound ||
          code == platform::Code::kPathNotFound;
-}
-
-std::string WithSeparator(std::string_view dir) {
-  std::string result(dir);
-  if (result.empty() || (result.back() != '\\' && result.back() != '/')) result.push_back('\\');
-  return result;
 }
 
 void ScanError(std::string_view path) {

@@ -30,9 +30,6 @@ std::int32_t EntryDate(const platform::DirEntry& entry);
 // nothing is there: no match, no such file, no such directory.
 bool NothingThere(platform::Code code);
 
-// `dir` with a "\" added unless it already ends in "\" or "/".
-std::string WithSeparator(std::string_view dir);
-
 // Ends the run with "Error scanning <path>.".
 [[noreturn]] void ScanError(std::string_view path);
 

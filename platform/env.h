@@ -6,7 +6,7 @@
 // captures the console and can make the Nth call of a kind fail.
 //
 // A failed call's Status keeps the system's reason with the host path, as
-// in "/home/fido/netmail: Permission denied".
+// in "/home/fido/netmail: Permission denied", and the host path on its own.
 #ifndef TALLY_PLATFORM_ENV_H_
 #define TALLY_PLATFORM_ENV_H_
 
@@ -35,10 +35,24 @@ enum class Code {
 struct Status {
   Code code = Code::kOk;
   std::string message;
+  // The host path the failure concerns; empty when it concerns none (an
+  // unmapped drive, an injected failure).
+  std::string host_path;
 
   bool ok() const { return code == Code::kOk; }
   static Status Ok() { return {}; }
-  static Status Error(Code code, std::string message) { return {code, std::move(message)}; }
+  static Status Error(Code code, std::string message) { return {code, std::move(message), {}}; }
+  // A failure at `host_path`; the message reads "<host path>: <reason>".
+  static Status AtPath(Code code, std::string host_path, std::string_view reason) {
+    std::string message = host_path + ": " + std::string(reason);
+    return {code, std::move(message), std::move(host_path)};
+  }
+  // The same failure (message and host path) under another code.
+  Status WithCode(Code other) const {
+    Status s = *this;
+    s.code = other;
+    return s;
+  }
 };
 
 // A broken-down local date and time.

@@ -29,7 +29,7 @@ namespace {
 // A failure while reading a listing that was opened: kError, since only the
 // opening reports that something is not there.
 Status ReadError(const std::string& host_path, int err) {
-  return Status::Error(Code::kError, ErrnoStatus(host_path, err).message);
+  return ErrnoStatus(host_path, err).WithCode(Code::kError);
 }
 
 LocalTime LocalTimeOf(long long seconds_since_epoch, int hundredths) {
@@ -437,7 +437,7 @@ Status LockByteZero(int fd, const std::string& host, Clock::time_point deadline)
   while (::fcntl(fd, F_SETLK, &lock) != 0) {
     if ((errno != EACCES && errno != EAGAIN) || Clock::now() >= deadline) {
       const int err = errno;
-      if (err == EACCES || err == EAGAIN) return Status::Error(Code::kLocked, host + ": locked by another program");
+      if (err == EACCES || err == EAGAIN) return Status::AtPath(Code::kLocked, host, "locked by another program");
       return ErrnoStatus(host, err);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -607,7 +607,7 @@ Status PosixEnv::OpenRead(std::string_view path, std::unique_ptr<File>* file) {
   host.append(*dir).append(1, '/').append(found);
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    return Status::Error(Code::kError, host + ": not a regular file");
+    return Status::AtPath(Code::kError, host, "not a regular file");
   }
   // O_NONBLOCK stays: it means nothing to reads of a regular file, and
   // clearing it would cost a call for every message of a scan (a read
@@ -688,7 +688,7 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) {
     s = ErrnoStatus(dir, errno);
-    return s.code == Code::kFileNotFound ? Status::Error(Code::kPathNotFound, s.message) : s;
+    return s.code == Code::kFileNotFound ? s.WithCode(Code::kPathNotFound) : s;
   }
   auto dir_listing = std::make_unique<DirListing>(times_, d, dir, last, mask);
   s = dir_listing->Start();
@@ -783,7 +783,7 @@ Status PosixEnv::OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>
   for (;;) {
     const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-      if (errno == ELOOP) return Status::Error(Code::kError, host + ": is a symbolic link");
+      if (errno == ELOOP) return Status::AtPath(Code::kError, host, "is a symbolic link");
       return ErrnoStatus(host, errno);
     }
     if (!exists) paths_.NoteCreated(host);
@@ -799,7 +799,7 @@ Status PosixEnv::OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>
     }
     ::close(fd);
     if (!s.ok()) return s;
-    if (Clock::now() >= deadline) return Status::Error(Code::kLocked, host + ": locked by another program");
+    if (Clock::now() >= deadline) return Status::AtPath(Code::kLocked, host, "locked by another program");
   }
 }
 

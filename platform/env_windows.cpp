@@ -82,7 +82,7 @@ Status WinStatus(const std::string& host_path, DWORD err) {
     default:
       break;
   }
-  return Status::Error(code, host_path + ": " + ErrorText(err));
+  return Status::AtPath(code, host_path, ErrorText(err));
 }
 
 Status LastError(const std::string& host_path) { return WinStatus(host_path, ::GetLastError()); }
@@ -232,7 +232,7 @@ bool Describe(const WIN32_FIND_DATAW& data, std::uint8_t mask, DirEntry* entry) 
 }
 
 Status NoMatch(const std::string& host_pattern) {
-  return Status::Error(Code::kNoMatch, host_pattern + ": " + ErrorText(ERROR_FILE_NOT_FOUND));
+  return Status::AtPath(Code::kNoMatch, host_pattern, ErrorText(ERROR_FILE_NOT_FOUND));
 }
 
 HANDLE FindFirst(const std::string& host_path, WIN32_FIND_DATAW* data) {
@@ -279,7 +279,7 @@ class FindListing : public Listing {
         if (!::FindNextFileW(find_, &data_)) {
           const DWORD err = ::GetLastError();
           if (err == ERROR_NO_MORE_FILES) return Status::Error(Code::kEnd, "");
-          return Status::Error(Code::kError, WinStatus(dir_, err).message);
+          return WinStatus(dir_, err).WithCode(Code::kError);
         }
       }
       pending_ = false;
@@ -435,13 +435,13 @@ Status WindowsEnv::OpenLocked(std::string_view path, DWORD disposition, DWORD sh
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD err = ::GetLastError();
       if (wait_or_fail(err)) continue;
-      if (err == ERROR_SHARING_VIOLATION) return Status::Error(Code::kLocked, host + ": locked by another program");
+      if (err == ERROR_SHARING_VIOLATION) return Status::AtPath(Code::kLocked, host, "locked by another program");
       return WinStatus(host, err);
     }
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       ::CloseHandle(h);
-      return Status::Error(Code::kError, host + ": is a symbolic link");
+      return Status::AtPath(Code::kError, host, "is a symbolic link");
     }
     OVERLAPPED at{};
     if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
@@ -451,7 +451,7 @@ Status WindowsEnv::OpenLocked(std::string_view path, DWORD disposition, DWORD sh
     const DWORD err = ::GetLastError();
     ::CloseHandle(h);
     if (wait_or_fail(err)) continue;
-    if (err == ERROR_LOCK_VIOLATION) return Status::Error(Code::kLocked, host + ": locked by another program");
+    if (err == ERROR_LOCK_VIOLATION) return Status::AtPath(Code::kLocked, host, "locked by another program");
     return WinStatus(host, err);
   }
 }
@@ -589,7 +589,7 @@ Status WindowsEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std:
     // Only a drive's root lacks "." and "..": nothing there is no match.
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_NO_MORE_FILES) return NoMatch(host);
     const Status s = WinStatus(host.substr(0, last_at), err);
-    return s.code == Code::kFileNotFound ? Status::Error(Code::kPathNotFound, s.message) : s;
+    return s.code == Code::kFileNotFound ? s.WithCode(Code::kPathNotFound) : s;
   }
   auto found = std::make_unique<FindListing>(find, data, host, last_at, mask);
   Status s = found->Start();

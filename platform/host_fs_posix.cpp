@@ -27,7 +27,7 @@ class PosixHostFs : public HostFs {
       errno = 0;
       const dirent* e = ::readdir(d);
       if (e == nullptr) {
-        if (errno != 0) s = Status::Error(Code::kError, ErrnoStatus(dir, errno).message);
+        if (errno != 0) s = ErrnoStatus(dir, errno).WithCode(Code::kError);
         break;
       }
       const std::string_view name = e->d_name;
@@ -50,11 +50,11 @@ Status ErrnoStatus(const std::string& host_path, int err) {
   if (err == ENOENT) code = Code::kFileNotFound;
   if (err == ENOTDIR) code = Code::kPathNotFound;
   if (err == EEXIST) code = Code::kExists;
-  return Status::Error(code, host_path + ": " + std::strerror(err));
+  return Status::AtPath(code, host_path, std::strerror(err));
 }
 
 Status NotFoundStatus(Code code, const std::string& host_path) {
-  return Status::Error(code, host_path + ": " + std::strerror(ENOENT));
+  return Status::AtPath(code, host_path, std::strerror(ENOENT));
 }
 
 }  // namespace platform

@@ -191,7 +191,7 @@ HostPaths::DirCache& HostPaths::CacheFor(const std::string& dir) {
   // A directory that is gone holds no names; one that cannot be read is
   // not taken for empty.
   if (!s.ok()) names = std::make_shared<DirNames>();
-  if (!s.ok() && !IsNotFound(s.code)) cache->failure = Status::Error(Code::kError, s.message);
+  if (!s.ok() && !IsNotFound(s.code)) cache->failure = s.WithCode(Code::kError);
   cache->names = std::move(names);
   return *entries_.emplace(dir, std::move(cache)).first->second;
 }
@@ -329,7 +329,7 @@ Status HostPaths::ResolveDirRef(std::string_view dos_path, const std::string** h
     if (!component.empty()) {
       std::string found;
       Status s = FindEntry(dir, component, &found);
-      if (s.code == Code::kFileNotFound) return Status::Error(Code::kPathNotFound, s.message);
+      if (s.code == Code::kFileNotFound) return s.WithCode(Code::kPathNotFound);
       if (!s.ok()) return s;
       dir = JoinHostPath(dir, found);
     }
@@ -337,7 +337,7 @@ Status HostPaths::ResolveDirRef(std::string_view dos_path, const std::string** h
   }
   HostKind kind;
   Status s = fs_.Stat(dir, &kind);
-  if (IsNotFound(s.code)) return Status::Error(Code::kPathNotFound, s.message);
+  if (IsNotFound(s.code)) return s.WithCode(Code::kPathNotFound);
   if (!s.ok()) return s;
   if (kind != HostKind::kDirectory) return ErrnoStatus(dir, ENOTDIR);
   *host_dir = &resolved_dirs_.emplace(dir_text.empty() ? std::string_view(key) : dir_text, std::move(dir)).first->second;

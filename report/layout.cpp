@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "common/dos_date.h"
 #include "common/version.h"
 #include "fido/address.h"
 
@@ -63,10 +64,6 @@ std::string JoinCells(const Cells& cells) {
   return line;
 }
 
-std::int32_t PackedDayNumber(std::int32_t packed) {
-  return DayNumber((packed >> 9) + 1980, (packed >> 5) & 15, packed & 31);
-}
-
 // round(1000 * part / whole) with halves up, exact for every pair of
 // 64-bit counts with 0 <= part <= whole and whole > 0. The long division
 // keeps each partial product below `whole`, so nothing overflows.
@@ -93,6 +90,11 @@ std::int64_t TenthsOfPercent(std::uint64_t part, std::uint64_t whole) {
 }
 
 }  // namespace
+
+std::int32_t PackedDayNumber(std::int32_t packed) {
+  const common::DosDate date = common::DosDate::FromPacked(static_cast<std::uint16_t>(packed));
+  return DayNumber(date.year(), date.month(), date.day());
+}
 
 std::int64_t ComputeGrandTotal(const results::LinkTable& table) {
   std::int64_t grand_total = 0;

@@ -39,6 +39,9 @@ std::string FormatSize(std::int64_t bytes);
 // 28 February 2100 (2100 counts as a leap year).
 std::int32_t DayNumber(std::int32_t year, int month, int day);
 
+// DayNumber of a DOS packed date.
+std::int32_t PackedDayNumber(std::int32_t packed);
+
 // Days from the packed date `oldest` to the packed date `today`, limited
 // to 0..99.
 int AgeInDays(std::int32_t oldest, std::int32_t today);

@@ -3,27 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/dos_date.h"
 #include "report/layout.h"
 
 namespace report {
 
-namespace {
-
-std::int32_t PackedDays(std::int32_t packed) {
-  return DayNumber((packed >> 9) + 1980, (packed >> 5) & 15, packed & 31);
-}
-
-}  // namespace
-
 std::optional<int> OldestAgeDays(const results::LinkTotals& link, std::int32_t today) {
   if (!link.Dated) return std::nullopt;
-  return std::max(0, PackedDays(today) - PackedDays(link.OldestDate));
+  return std::max(0, PackedDayNumber(today) - PackedDayNumber(link.OldestDate));
 }
 
 std::string IsoDate(std::int32_t packed) {
   char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>((packed >> 9) + 1980),
-                static_cast<int>((packed >> 5) & 15), static_cast<int>(packed & 31));
+  const common::DosDate date = common::DosDate::FromPacked(static_cast<std::uint16_t>(packed));
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day());
   return text;
 }
 

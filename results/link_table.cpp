@@ -1,11 +1,12 @@
 #include "results/link_table.h"
 
+#include "common/dos_date.h"
 #include "common/fatal_error.h"
 
 namespace results {
 
 std::int32_t PackDate(int year, int month, int day) {
-  return (((year - 1980) & 127) << 9) + ((month & 15) << 5) + (day & 31);
+  return common::DosDate::Pack(year, month, day).packed();
 }
 
 void LinkTable::ComputeToday(const platform::LocalTime& now) { today_ = PackDate(now.year, now.month, now.day); }

@@ -35,8 +35,7 @@ struct LinkTotals {
   std::int64_t Total() const { return NetMail + ArcMail + Files; }
 };
 
-// DOS packed date: ((year - 1980) and 127) shl 9 + (month and 15) shl 5 +
-// (day and 31).
+// The DOS packed date (common::DosDate) as the table keeps it.
 std::int32_t PackDate(int year, int month, int day);
 
 class LinkTable {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dos_date.h"
 #include "common/fatal_error.h"
 #include "results/link_table.h"
 #include "platform/test_env.h"
@@ -56,9 +57,9 @@ class StyleFixture : public ::testing::Test {
   std::string Rows() const {
     std::vector<std::string> rows;
     for (const results::LinkTotals& link : table_.Links()) {
-      const int date = link.OldestDate;
+      const common::DosDate date = common::DosDate::FromPacked(static_cast<std::uint16_t>(link.OldestDate));
       char day[16];
-      std::snprintf(day, sizeof day, "%04d-%02d-%02d", (date >> 9) + 1980, (date >> 5) & 15, date & 31);
+      std::snprintf(day, sizeof day, "%04d-%02d-%02d", date.year(), date.month(), date.day());
       rows.push_back(fido::AddressText(link.Address) + " " + std::to_string(link.NetMail) + " " +
                      std::to_string(link.ArcMail) + " " + std::to_string(link.Files) + " " + day + "\n");
     }
