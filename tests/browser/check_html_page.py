@@ -3,10 +3,10 @@
 the JSON report of the same results: one row per link with the JSON's
 numbers, the grand totals and the count of each health list; a screenshot
 of the expected size that is not blank; no message on the page's console;
-exactly the page's own script element; and each --text string present as
+exactly the page's own script element; and each line of the --text-file present as
 text. Exit 77 (skipped) when no Chromium is installed.
 
-Usage: check_html_page.py PAGE JSON SCREENSHOT [--text STRING]...
+Usage: check_html_page.py PAGE JSON SCREENSHOT [--text-file FILE]
 """
 import html.parser
 import json
@@ -145,9 +145,12 @@ def png_pixels(path):
 def main():
     args = sys.argv[1:]
     if len(args) < 3:
-        fail("usage: check_html_page.py PAGE JSON SCREENSHOT [--text STRING]...")
+        fail("usage: check_html_page.py PAGE JSON SCREENSHOT [--text-file FILE]")
     page, report, screenshot = args[:3]
-    texts = [args[i + 1] for i in range(3, len(args) - 1) if args[i] == "--text"]
+    texts = []
+    if len(args) == 5 and args[3] == "--text-file":
+        with open(args[4], encoding="utf-8") as f:
+            texts = [line for line in f.read().split("\n") if line]
     if not (shutil.which("chromium") or shutil.which("chromium-browser")):
         print("chromium not installed (Debian: apt-get install chromium): skipped")
         sys.exit(77)
