@@ -62,7 +62,8 @@ TEST(JsonSchemaTest, ExampleNodeAndEveryHealthKindValidate) {
   testing_support::WriteStatusFiles(testing_support::AllHealthResults(), dir.path(), "health");
   testing_support::WriteStatusFiles(testing_support::HostileResults(), dir.path(), "hostile");
   std::string out;
-  const int status = Shell("python3 " + Quoted(TALLY_SOURCE_DIR "/tests/check_json_schema.py") + " " +
+  const int status = Shell("cd " + Quoted(dir.path()) + " && python3 " +
+                               Quoted(TALLY_SOURCE_DIR "/tests/check_json_schema.py") + " " +
                                Quoted(TALLY_SOURCE_DIR "/doc/tally.schema.json") + " example.json health.json hostile.json",
                            dir, &out);
   if (status == kSkipped || status == 127) GTEST_SKIP() << out;
@@ -94,7 +95,8 @@ TEST(JsonSchemaTest, WrongDocumentsFail) {
     const std::string name = "bad" + std::to_string(i) + ".json";
     WriteHostFile(dir.Path(name), bad);
     std::string out;
-    const int status = Shell("python3 " + Quoted(TALLY_SOURCE_DIR "/tests/check_json_schema.py") + " " +
+    const int status = Shell("cd " + Quoted(dir.path()) + " && python3 " +
+                                 Quoted(TALLY_SOURCE_DIR "/tests/check_json_schema.py") + " " +
                                  Quoted(TALLY_SOURCE_DIR "/doc/tally.schema.json") + " " + name,
                              dir, &out);
     if (status == kSkipped || status == 127) GTEST_SKIP() << out;
@@ -120,18 +122,20 @@ TEST(StatusCommandLineTest, DryRunPageAloneOnStandardOutput) {
 
 TEST(StatusCommandLineTest, OptionsThatDoNotGoTogether) {
   ScopedTempDir dir;
+  // A check that cannot run is UNKNOWN (3); other usage errors give 2.
   const struct {
     const char* args;
+    int status;
     const char* message;
   } cases[] = {
-      {"--check --html x.html", "option '--check' writes nothing and does not go with '--html'"},
-      {"--check --prometheus x.prom", "option '--check' writes nothing and does not go with '--prometheus'"},
-      {"--json - --html -", "options '--json -' and '--html -' cannot both write to standard output"},
-      {"--html - --prometheus -", "options '--html -' and '--prometheus -' cannot both write to standard output"},
+      {"--check --html x.html", 3, "option '--check' writes nothing and does not go with '--html'"},
+      {"--check --prometheus x.prom", 3, "option '--check' writes nothing and does not go with '--prometheus'"},
+      {"--json - --html -", 2, "options '--json -' and '--html -' cannot both write to standard output"},
+      {"--html - --prometheus -", 2, "options '--html -' and '--prometheus -' cannot both write to standard output"},
   };
   for (const auto& c : cases) {
     std::string out;
-    EXPECT_EQ(2, RunTally(dir, c.args, &out)) << c.args;
+    EXPECT_EQ(c.status, RunTally(dir, c.args, &out)) << c.args;
     EXPECT_NE(std::string::npos, out.find(c.message)) << c.args << "\n" << out;
   }
 }
