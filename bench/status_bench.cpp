@@ -34,7 +34,6 @@ double MedianSeconds(const std::string& dir, bool status_outputs) {
   std::vector<double> times;
   for (int i = 0; i < 31; ++i) {
     driver::RunOptions options;
-    options.dry_run = true;
     options.json = "hub.json";
     if (status_outputs) {
       options.html = "hub.html";
