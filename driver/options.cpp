@@ -23,6 +23,8 @@ constexpr OptionSpec kOptions[] = {
     {"help", 'h', &Options::help, nullptr},
     {"version", 'V', &Options::version, nullptr},
     {"json", 0, nullptr, &Options::json},
+    {"html", 0, nullptr, &Options::html},
+    {"prometheus", 0, nullptr, &Options::prometheus},
     {"alert-days", 0, nullptr, &Options::alert_days},
     {"check", 0, &Options::check, nullptr},
 };
@@ -148,7 +150,8 @@ bool ParseAlertDays(std::string_view text, int* days) {
 }
 
 std::string Usage() {
-  return "Usage: tally [-n] [-v] [-q] [-c FILE] [--json FILE] [--alert-days N]\n"
+  return "Usage: tally [-n] [-v] [-q] [-c FILE] [--json FILE] [--html FILE]\n"
+         "             [--prometheus FILE] [--alert-days N]\n"
          "       tally --check [-c FILE] [--alert-days N]\n"
          "       tally -h | -V\n"
          "Sums what waits in a FidoNet outbound, per link, and writes the "
@@ -165,6 +168,11 @@ std::string Usage() {
          "  -q, --quiet        print nothing when the run succeeds\n"
          "      --json FILE    also write the results as JSON to FILE ('-': standard\n"
          "                     output, the console held back as with -q)\n"
+         "      --html FILE    also write the status page as HTML to FILE ('-' as\n"
+         "                     for --json)\n"
+         "      --prometheus FILE\n"
+         "                     also write the metrics for node_exporter's textfile\n"
+         "                     collector to FILE ('-' as for --json)\n"
          "      --alert-days N a link whose oldest item is N days old is stale\n"
          "                     (default: AlertDays of tally.ctl, else 14)\n"
          "      --check        write and post nothing; print one line for monitoring\n"

@@ -18,6 +18,8 @@ struct Options {
   bool help = false;                  // -h
   bool version = false;               // -V
   std::optional<std::string> json;    // --json FILE: the JSON report ("-": standard output)
+  std::optional<std::string> html;        // --html FILE: the status page ("-": standard output)
+  std::optional<std::string> prometheus;  // --prometheus FILE: the metrics ("-": standard output)
   std::optional<std::string> alert_days;  // --alert-days N: days after which a link is stale
   bool check = false;                 // --check: one line for monitoring, exit 0..3
 };

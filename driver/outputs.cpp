@@ -12,7 +12,9 @@
 #include "msgbase/serial_file.h"
 #include "msgbase/squish_writer.h"
 #include "report/cp437.h"
+#include "report/html_report.h"
 #include "report/json_report.h"
+#include "report/prometheus_report.h"
 #include "report/link_age.h"
 #include "report/report_file.h"
 
@@ -45,6 +47,30 @@ bool ConsoleIsUtf8(platform::Env& env) {
   }
   locale = common::UpperCopy(locale);
   return locale.find("UTF-8") != std::string::npos || locale.find("UTF8") != std::string::npos;
+}
+
+// `text` into the file `target` whole (through a temporary file), or line
+// by line past the held console for "-".
+void WriteWhole(platform::Env& env, platform::Env& console, const std::string& target, std::string_view text) {
+  if (target != "-") return report::WriteJsonFile(env, target, text);
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    console.WriteLine(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+}
+
+// What the status page and the metrics read of the run.
+report::StatusInput StatusOf(platform::Env& env, const RunResult& run) {
+  report::StatusInput input;
+  input.results = &run.results;
+  input.utc_offset_minutes = env.UtcOffsetMinutes(run.results.generated);
+  input.node = run.settings.own_address_text;
+  input.origin = run.settings.origin;
+  input.alert_days = run.settings.alert_days;
+  input.age_bands = run.settings.age_bands;
+  input.code_page = run.settings.code_page;
+  return input;
 }
 
 // ReportSummary, ReportTen: the body as a text file.
@@ -154,20 +180,54 @@ class JsonSink : public Sink {
     input.paused_links = &run.settings.paused_links;
     input.link_alert_days = &run.settings.link_alert_days;
     input.code_page = run.settings.code_page;
-    const std::string text = report::BuildJsonReport(input);
-    if (target_ != "-") return report::WriteJsonFile(env_, target_, text);
-    std::string_view rest = text;
-    while (!rest.empty()) {
-      const std::size_t end = rest.find('\n');
-      console_.WriteLine(rest.substr(0, end));
-      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    }
+    WriteWhole(env_, console_, target_, report::BuildJsonReport(input));
   }
 
  private:
   platform::Env& env_;
   platform::Env& console_;
   std::string target_;
+};
+
+// --html, else HTMLReport: the status page into its file, or past the held
+// console for "-".
+class HtmlSink : public Sink {
+ public:
+  HtmlSink(platform::Env& env, platform::Env& console, std::string target)
+      : env_(env), console_(console), target_(std::move(target)) {}
+  bool ReadsHealth() const override { return true; }
+  void Finish(const RunResult& run) override {
+    WriteWhole(env_, console_, target_, report::BuildHtmlReport(StatusOf(env_, run)));
+  }
+
+ private:
+  platform::Env& env_;
+  platform::Env& console_;
+  std::string target_;
+};
+
+// --prometheus, else PrometheusFile: the metrics into their file, or past
+// the held console for "-". The run's duration counts from when the
+// outputs are made, just before the scans.
+class PrometheusSink : public Sink {
+ public:
+  PrometheusSink(platform::Env& env, platform::Env& console, std::string target)
+      : env_(env), console_(console), target_(std::move(target)), start_(env.Now()) {}
+  bool ReadsHealth() const override { return true; }
+  void Finish(const RunResult& run) override {
+    const report::StatusInput input = StatusOf(env_, run);
+    const auto seconds = [](const platform::LocalTime& t) {
+      return static_cast<double>(report::UnixSeconds(t, 0)) + t.hundredths / 100.0;
+    };
+    const double duration = seconds(env_.Now()) - seconds(start_);
+    WriteWhole(env_, console_, target_, report::BuildPrometheusMetrics(input, duration));
+  }
+
+ private:
+  platform::Env& env_;
+  platform::Env& console_;
+  std::string target_;
+  platform::LocalTime start_;
 };
 
 // --check: the figures of the check, its line and its status.
@@ -207,9 +267,10 @@ Sinks MakeOutputs(platform::Env& env, const RunOptions& options, const RunSettin
   }
   const std::string& json = s.json_report;
   if (options.dry_run) {
-    // The console carries the JSON alone when it goes there; quiet means
-    // no report either.
-    if (!options.quiet) sinks.push_back(std::make_unique<ConsoleSink>(console, json == "-"));
+    // The console carries the JSON (or the page, or the metrics) alone when
+    // it goes there; quiet means no report either.
+    const bool console_taken = json == "-" || s.html_report == "-" || s.prometheus_file == "-";
+    if (!options.quiet) sinks.push_back(std::make_unique<ConsoleSink>(console, console_taken));
   } else {
     auto serial = std::make_unique<MsgIdSink>(env, s);
     msgbase::MsgId& msg_id = serial->msg_id();
@@ -219,6 +280,8 @@ Sinks MakeOutputs(platform::Env& env, const RunOptions& options, const RunSettin
     sinks.push_back(std::make_unique<PostingSink>(env, s, msg_id, msgbase::BaseKind::kSquish));
   }
   if (!json.empty()) sinks.push_back(std::make_unique<JsonSink>(env, console, json));
+  if (!s.html_report.empty()) sinks.push_back(std::make_unique<HtmlSink>(env, console, s.html_report));
+  if (!s.prometheus_file.empty()) sinks.push_back(std::make_unique<PrometheusSink>(env, console, s.prometheus_file));
   return sinks;
 }
 

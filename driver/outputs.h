@@ -46,7 +46,8 @@ using Sinks = std::vector<std::unique_ptr<Sink>>;
 
 // The sinks of a run, in the order in which they take each report: the
 // text file, the *.msg base, the Squish base; the console in a dry run
-// (unless the JSON goes there); the JSON report; the check's line into
+// (unless the JSON, the page or the metrics go there); the JSON report;
+// the HTML status page; the Prometheus metrics; the check's line into
 // *check.
 Sinks MakeOutputs(platform::Env& env, const RunOptions& options, const RunSettings& settings, CheckOutcome* check);
 

@@ -118,7 +118,7 @@ int RunTally(platform::Env& env, const RunOptions& options) {
       return kCheckUnknown;
     }
     // Standard output that carries the JSON report carries nothing else.
-    if (options.held != nullptr) options.held->Release(options.json == "-");
+    if (options.held != nullptr) options.held->Release(options.json == "-" || options.html == "-" || options.prometheus == "-");
     env.WriteLine("");
     env.WriteLine(fatal.message + "\a");
     env.WriteError("tally: " + (fatal.detail.empty() ? fatal.message : fatal.detail));

@@ -27,6 +27,10 @@ struct RunOptions {
   std::optional<std::string> json;
   // -q: nothing on the console on success; a dry run prints no report.
   bool quiet = false;
+  // --html FILE and --prometheus FILE, in place of HTMLReport and
+  // PrometheusFile; "-" for the console (which should then be held back).
+  std::optional<std::string> html;
+  std::optional<std::string> prometheus;
   // --alert-days N, in place of tally.ctl's AlertDays.
   std::optional<int> alert_days;
   // --check: a dry run that prints one line for monitoring past the held

@@ -33,13 +33,19 @@ void TakeOptions(const RunOptions& options, RunSettings& s) {
   if (options.alert_days) s.alert_days = *options.alert_days;
   // The JSON report goes where --json says, else (except in a dry run)
   // where JSONReport says; a check writes nothing.
-  if (options.check) {
-    s.json_report.clear();
-  } else if (options.json) {
-    s.json_report = *options.json;
-  } else if (options.dry_run) {
-    s.json_report.clear();
-  }
+  // So do the status page and the metrics.
+  const auto take = [&](const std::optional<std::string>& option, std::string& target) {
+    if (options.check) {
+      target.clear();
+    } else if (option) {
+      target = *option;
+    } else if (options.dry_run) {
+      target.clear();
+    }
+  };
+  take(options.json, s.json_report);
+  take(options.html, s.html_report);
+  take(options.prometheus, s.prometheus_file);
 }
 
 // Maps the DriveA..DriveZ keys of tally.ctl onto the host.
@@ -155,6 +161,22 @@ RunSettings TakeSettings(const ControlFile& ctl) {
   s.styles = TakeOutboundKeys(ctl);
 
   s.json_report = ctl.Value("JSONReport");
+  s.html_report = ctl.Value("HTMLReport");
+  s.prometheus_file = ctl.Value("PrometheusFile");
+  const std::vector<const CtlEntry*> bands = ctl.All("AgeBands");
+  if (!bands.empty()) {
+    const std::vector<std::string>& words = bands.back()->words;
+    std::string written;
+    for (const std::string& w : words) written += " " + w;
+    bool good = words.size() == s.age_bands.size();
+    for (std::size_t i = 0; good && i < words.size(); ++i) {
+      good = ParseAlertDays(words[i], &s.age_bands[i]) && (i == 0 || s.age_bands[i] > s.age_bands[i - 1]);
+    }
+    if (!good) {
+      SettingError(ctl, "Error in AgeBands variable.",
+                   "AgeBands" + written + " is not four rising numbers of days 1 to 9999");
+    }
+  }
   const std::string alert_days = ctl.Value("AlertDays");
   if (!alert_days.empty() && !ParseAlertDays(alert_days, &s.alert_days)) {
     SettingError(ctl, "Error in AlertDays variable.", "AlertDays " + alert_days + " is not a number of days 1 to 9999");

@@ -16,6 +16,7 @@
 #include "fido/mailer_ctl.h"
 #include "report/cp866.h"
 #include "report/link_age.h"
+#include "report/status_input.h"
 
 namespace driver {
 
@@ -41,6 +42,12 @@ struct RunSettings {
   // JSONReport, or --json: the JSON report's file, "-" for the console;
   // empty: none (always in a check, and in a dry run without --json).
   std::string json_report;
+  // HTMLReport, or --html: the status page's file, "-" for the console;
+  // empty: none (as for the JSON report).
+  std::string html_report;
+  // PrometheusFile, or --prometheus: the metrics file, "-" for the console.
+  std::string prometheus_file;
+  report::AgeBands age_bands = report::kDefaultAgeBands;  // AgeBands: the page's shading, in days
   int alert_days = 14;                  // AlertDays, or --alert-days: a link this many days old is stale
   // Per-link settings, by address: the links' own alert days (which
   // override alert_days), and from husky's fidoconfig the names of the

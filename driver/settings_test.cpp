@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "common/fatal_error.h"
 #include "platform/test_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,6 +38,70 @@ TEST(SettingsTest, OutputsOfEachReport) {
   EXPECT_TRUE(none.summary.file.empty() && none.summary.msg_base.empty() && none.summary.squish_base.empty());
   EXPECT_TRUE(none.top_low_ten.file.empty() && none.top_low_ten.msg_base.empty() &&
               none.top_low_ten.squish_base.empty());
+}
+
+// HTMLReport and PrometheusFile name the status outputs; --html and
+// --prometheus override them as --json overrides JSONReport.
+TEST(SettingsTest, StatusOutputs) {
+  testing_support::ScopedTempDir dir;
+  testing_support::WriteHostFile(dir.Path("tally.ctl"),
+                                 "Mailer BSO\r\nAddress 2:5020/1.0\r\nOrigin o\r\nOutbound out\r\n"
+                                 "HTMLReport page.html\r\nPrometheusFile tally.prom\r\n");
+  const struct {
+    bool dry_run, check;
+    const char* html_option;  // nullptr: none
+    const char* html;
+    const char* prometheus;
+  } cases[] = {
+      {false, false, nullptr, "page.html", "tally.prom"},
+      {false, false, "x.html", "x.html", "tally.prom"},
+      {true, false, nullptr, "", ""},
+      {true, false, "-", "-", ""},
+      {false, true, "x.html", "", ""},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.dry_run = c.dry_run;
+    options.check = c.check;
+    if (c.html_option != nullptr) options.html = c.html_option;
+    platform::TestEnv env(dir.path());
+    const RunSettings s = LoadSettings(env, options);
+    EXPECT_EQ(c.html, s.html_report) << c.dry_run << c.check << (c.html_option ? c.html_option : "");
+    EXPECT_EQ(c.prometheus, s.prometheus_file) << c.dry_run << c.check;
+  }
+}
+
+// AgeBands takes four rising numbers of days; anything else ends the run.
+TEST(SettingsTest, AgeBands) {
+  const std::string head = "Mailer T-Mail\r\nMailerCtl t.ctl\r\nAddress 2:5020/1.0\r\nOrigin o\r\n";
+  const struct {
+    const char* line;  // nullptr: no AgeBands line
+    report::AgeBands bands;
+    bool good;
+  } cases[] = {
+      {nullptr, {7, 14, 21, 28}, true},
+      {"AgeBands 1 2 3 4", {1, 2, 3, 4}, true},
+      {"AgeBands\t3  10 30 9999 ; days", {3, 10, 30, 9999}, true},
+      {"AgeBands 7 14 21", {}, false},
+      {"AgeBands 7 14 21 28 35", {}, false},
+      {"AgeBands 7 7 21 28", {}, false},
+      {"AgeBands 14 7 21 28", {}, false},
+      {"AgeBands 0 7 21 28", {}, false},
+      {"AgeBands 7 14 21 x", {}, false},
+      {"AgeBands 7 14 21 10000", {}, false},
+  };
+  for (const auto& c : cases) {
+    ControlFile ctl;
+    ctl.Parse(head + (c.line ? std::string(c.line) + "\r\n" : ""));
+    try {
+      const RunSettings s = TakeSettings(ctl);
+      EXPECT_TRUE(c.good) << c.line;
+      EXPECT_EQ(c.bands, s.age_bands) << (c.line ? c.line : "none");
+    } catch (const common::Fatal& fatal) {
+      EXPECT_FALSE(c.good) << c.line;
+      EXPECT_EQ("Error in AgeBands variable.", fatal.message) << c.line;
+    }
+  }
 }
 
 // The command line overrides tally.ctl in the finished record: --alert-days

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "common/version.h"
 #include "driver/check.h"
@@ -32,8 +34,23 @@ void WriteLines(platform::Env& env, std::string_view text) {
 int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) {
   Options options;
   std::string error;
-  if (ParseOptions(args, &options, &error) && options.check && options.json) {
-    error = "option '--check' writes nothing and does not go with '--json'";
+  if (ParseOptions(args, &options, &error)) {
+    // The outputs that may go to standard output: only one can.
+    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+        {"--json", &options.json}, {"--html", &options.html}, {"--prometheus", &options.prometheus}};
+    std::string to_stdout;
+    for (const auto& [name, value] : outputs) {
+      if (options.check && value->has_value()) {
+        error = std::string("option '--check' writes nothing and does not go with '") + name + "'";
+        break;
+      }
+      if (*value != "-") continue;
+      if (!to_stdout.empty()) {
+        error = "options '" + to_stdout + " -' and '" + name + " -' cannot both write to standard output";
+        break;
+      }
+      to_stdout = name;
+    }
   }
   if (!error.empty()) {
     const std::unique_ptr<platform::Env> env = make_env({});
@@ -71,8 +88,10 @@ int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) 
   run.json = options.json;
   // A file named on the command line is where the shell is, not where -c
   // makes relative paths of tally.ctl start.
-  if (options.config && options.json && *options.json != "-") {
-    run.json = std::filesystem::absolute(*options.json).string();
+  run.html = options.html;
+  run.prometheus = options.prometheus;
+  for (std::optional<std::string>* file : {&run.json, &run.html, &run.prometheus}) {
+    if (options.config && *file && **file != "-") **file = std::filesystem::absolute(**file).string();
   }
   int days;
   if (options.alert_days && ParseAlertDays(*options.alert_days, &days)) run.alert_days = days;
@@ -94,7 +113,7 @@ int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) 
   console = env.get();
   // The console is held back for -q, and when standard output carries
   // something else: the JSON report or the check's line.
-  if (options.quiet || options.check || options.json == "-") {
+  if (options.quiet || options.check || options.json == "-" || options.html == "-" || options.prometheus == "-") {
     console = &quiet;
     run.held = &quiet;
     // Standard output carries the JSON alone: the console that is not

@@ -36,6 +36,7 @@ class Document {
 
   std::string Build() {
     json_.BeginObject();
+    json_.Member("schema_version", kJsonSchemaVersion);
     json_.Key("tool");
     json_.BeginObject();
     json_.Member("name", "tally");

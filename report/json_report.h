@@ -18,6 +18,11 @@
 
 namespace report {
 
+// The version of the document's layout that doc/tally.schema.json
+// describes: it grows when a field changes its meaning or goes; fields
+// added beside the others leave it as it is.
+inline constexpr int kJsonSchemaVersion = 1;
+
 struct JsonReportInput {
   const results::LinkTable* table = nullptr;
   std::int64_t grand_total = 0;

@@ -1,0 +1,362 @@
+#include "report/html_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "report/json_report.h"
+#include "report/json_writer.h"
+#include "report/layout.h"
+#include "report/link_age.h"
+#include "report/sorting.h"
+
+namespace report {
+
+namespace {
+
+// Light and dark schemes follow the reader's setting; on paper the colours
+// go and the borders and the written ages remain.
+constexpr std::string_view kStyle = R"(:root{color-scheme:light dark;--fg:#1b1f23;--bg:#fff;--muted:#57606a;--line:#d0d7de;--head:#f6f8fa;--netmail:#0969da;--arcmail:#8250df;--files:#bf8700;--b1:#fff8c5;--b2:#ffe2b3;--b3:#ffcfc2;--b4:#ffb3b3}
+@media (prefers-color-scheme:dark){:root{--fg:#e6edf3;--bg:#0d1117;--muted:#8d96a0;--line:#30363d;--head:#161b22;--netmail:#4493f8;--arcmail:#ab7df8;--files:#d29922;--b1:#3b3215;--b2:#4a2d0f;--b3:#5a1e12;--b4:#6e1010}}
+body{font:14px/1.4 system-ui,sans-serif;color:var(--fg);background:var(--bg);margin:1.5em}
+h1{font-size:1.4em;margin:0 0 .2em}h2{font-size:1.15em;margin:1.5em 0 .4em}
+.muted{color:var(--muted)}
+dl.totals{display:flex;flex-wrap:wrap;gap:.4em 2em;margin:.8em 0}dl.totals div{display:flex;gap:.4em}dt{color:var(--muted)}dd{margin:0;font-weight:600}
+table{border-collapse:collapse;font-variant-numeric:tabular-nums}
+th,td{border-bottom:1px solid var(--line);padding:.25em .6em;text-align:left;vertical-align:top}
+thead th{background:var(--head);position:sticky;top:0}
+th[data-sort]{cursor:pointer}
+td.num,th.num{text-align:right}
+td.bar{width:14em}
+.barbox{display:flex;height:.9em;margin-top:.25em}
+.seg{display:block;height:100%}.seg.netmail{background:var(--netmail)}.seg.arcmail{background:var(--arcmail)}.seg.files{background:var(--files)}
+.key{display:inline-block;width:.8em;height:.8em;vertical-align:middle;margin:0 .2em 0 .8em}
+tr.band-1 td{background:var(--b1)}tr.band-2 td{background:var(--b2)}tr.band-3 td{background:var(--b3)}tr.band-4 td{background:var(--b4)}
+tr.band-3 td.age,tr.band-4 td.age{font-weight:700}
+tfoot td{font-weight:600;border-top:2px solid var(--line)}
+.none{color:var(--muted);font-style:italic}
+@media print{body{margin:0;color:#000;background:#fff}thead th{position:static}tr.band-1 td,tr.band-2 td,tr.band-3 td,tr.band-4 td{background:none}
+.seg,.key{print-color-adjust:exact;-webkit-print-color-adjust:exact}tr{break-inside:avoid}}
+)";
+
+// Sorts the links by the column whose head is clicked, by each cell's
+// data-value; without scripting the table stays in address order.
+constexpr std::string_view kScript =
+    R"(document.querySelectorAll('#links th[data-sort]').forEach(function(th){th.addEventListener('click',function(){
+var body=document.querySelector('#links tbody'),rows=Array.prototype.slice.call(body.rows),i=th.cellIndex,up=th.getAttribute('aria-sort')!=='ascending';
+document.querySelectorAll('#links th[aria-sort]').forEach(function(h){h.removeAttribute('aria-sort');});
+th.setAttribute('aria-sort',up?'ascending':'descending');
+rows.sort(function(a,b){var x=a.cells[i].getAttribute('data-value'),y=b.cells[i].getAttribute('data-value'),c=th.getAttribute('data-sort')==='num'?Number(x)-Number(y):(x<y?-1:x>y?1:0);return up?c:-c;});
+rows.forEach(function(r){body.appendChild(r);});});});
+)";
+
+std::string Bytes(std::int64_t n) { return std::to_string(n); }
+
+// A share in tenths of a percent, as the JSON writes it.
+std::string ShareNumberText(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
+
+// A width in percent of `part` against `whole`, two decimals.
+std::string Percent(std::int64_t part, std::int64_t whole) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f%%", whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
+  return text;
+}
+
+// The address zero-padded, so that sorting by text sorts by number.
+std::string AddressKey(const fido::FidoAddress& a) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%05u:%05u/%05u.%05u", unsigned{a.Zone}, unsigned{a.Net}, unsigned{a.Node},
+                unsigned{a.Point});
+  return text;
+}
+
+// One link as the page shows it.
+struct PageRow {
+  const results::LinkTotals* link = nullptr;
+  RowValues values;
+  std::optional<int> age;  // days; none for a link without a dated item
+  int band = 0;
+};
+
+class Page;
+
+// One column of the links table: its head, whether it sorts as a number,
+// and the function that writes a row's cell. A new column is one entry.
+struct PageColumn {
+  std::string_view head;
+  std::string_view sort;  // "num" or "text"
+  bool numeric;
+  void (Page::*cell)(const PageRow&);
+};
+
+class Page {
+ public:
+  explicit Page(const StatusInput& in) : in_(in), r_(*in.results) {
+    for (const results::LinkTotals* link : ByAddress(r_.table)) {
+      PageRow row;
+      row.link = link;
+      row.values = LinkValues(*link, r_.table.Today(), r_.grand_total);
+      row.age = OldestAgeDays(*link, r_.table.Today());
+      row.band = row.age ? AgeBand(in_.age_bands, *row.age) : 0;
+      largest_ = std::max(largest_, link->Total());
+      rows_.push_back(row);
+    }
+  }
+
+  std::string Build() {
+    out_.reserve(1024 + rows_.size() * 900);
+    Put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
+    Put("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
+    Put("<title>Outbound of " + Text(in_.node) + "</title>\n<style>\n");
+    Put(kStyle);
+    Put("</style>\n</head>\n<body>\n");
+    Header();
+    LinksTable();
+    HealthLists();
+    Put("<script>\n");
+    Put(kScript);
+    Put("</script>\n</body>\n</html>\n");
+    return std::move(out_);
+  }
+
+  // The cells of the links table, one function a column.
+  void AddressCell(const PageRow& row) {
+    Put("<td class=\"address\" data-value=\"" + AddressKey(row.link->Address) + "\">" + HtmlEscape(row.values.address) +
+        "</td>");
+  }
+  void NetMailCell(const PageRow& row) { NumberCell("netmail", row.values.netmail); }
+  void ArcMailCell(const PageRow& row) { NumberCell("arcmail", row.values.arcmail); }
+  void FilesCell(const PageRow& row) { NumberCell("files", row.values.files); }
+  void TotalCell(const PageRow& row) { NumberCell("total", row.values.total); }
+  void BarCell(const PageRow& row) {
+    Put("<td class=\"bar\" data-value=\"" + Bytes(row.values.total) + "\">");
+    Bar(row.values.netmail, row.values.arcmail, row.values.files);
+    Put("</td>");
+  }
+  void ShareCell(const PageRow& row) {
+    Put("<td class=\"num share\" data-value=\"" + ShareNumberText(row.values.share) + "\">" + ShareNumberText(row.values.share) + " %</td>");
+  }
+  void AgeCell(const PageRow& row) {
+    if (!row.age) {
+      Put("<td class=\"num age\" data-value=\"-1\">&#8212;</td>");
+      return;
+    }
+    const int days = *row.age;
+    Put("<td class=\"num age\" data-value=\"" + std::to_string(days) + "\">" + std::to_string(days) +
+        (days == 1 ? " day" : " days"));
+    // The band is written, not only coloured.
+    if (row.band > 0) {
+      Put(" <span class=\"band\">(&#8805;&#8201;" + std::to_string(in_.age_bands[row.band - 1]) + ")</span>");
+    }
+    Put("</td>");
+  }
+
+ private:
+  static constexpr PageColumn kColumns[] = {
+      {"Link", "text", false, &Page::AddressCell},   {"NetMail", "num", true, &Page::NetMailCell},
+      {"ArcMail", "num", true, &Page::ArcMailCell},  {"Files", "num", true, &Page::FilesCell},
+      {"Total", "num", true, &Page::TotalCell},      {"", "num", false, &Page::BarCell},
+      {"Share", "num", true, &Page::ShareCell},      {"Oldest", "num", true, &Page::AgeCell},
+  };
+
+  void Put(std::string_view text) { out_.append(text); }
+  // Text from the node's files: converted, then escaped.
+  std::string Text(std::string_view text) const { return HtmlEscape(ToUtf8(text, in_.code_page)); }
+  // A host path: kept when it is UTF-8 already, then escaped.
+  std::string Host(std::string_view text) const {
+    return HtmlEscape(IsUtf8(text) ? std::string(text) : ToUtf8(text, in_.code_page));
+  }
+
+  void NumberCell(std::string_view kind, std::int64_t value) {
+    Put("<td class=\"num ");
+    Put(kind);
+    Put("\" data-value=\"" + Bytes(value) + "\">" + Bytes(value) + "</td>");
+  }
+
+  // A bar of the three kinds side by side, to the scale of the largest
+  // link's total; its label says the same in words.
+  void Bar(std::int64_t netmail, std::int64_t arcmail, std::int64_t files) {
+    Put("<div class=\"barbox\" role=\"img\" aria-label=\"NetMail " + Bytes(netmail) + ", ArcMail " + Bytes(arcmail) +
+        ", files " + Bytes(files) + " bytes\">");
+    const std::pair<const char*, std::int64_t> parts[] = {{"netmail", netmail}, {"arcmail", arcmail}, {"files", files}};
+    for (const auto& [kind, bytes] : parts) {
+      if (bytes > 0) Put(std::string("<span class=\"seg ") + kind + "\" style=\"width:" + Percent(bytes, largest_) + "\"></span>");
+    }
+    Put("</div>");
+  }
+
+  void Header() {
+    const RowValues totals = TotalsValues(r_.table, r_.grand_total);
+    Put("<header>\n<h1>Outbound of <span class=\"node\">" + Text(in_.node) + "</span></h1>\n");
+    Put("<p class=\"origin muted\">" + Text(in_.origin) + "</p>\n");
+    const std::string when = IsoDateTime(r_.generated, in_.utc_offset_minutes);
+    Put("<p>Made <time id=\"generated\" datetime=\"" + when + "\">" + IsoDateTime(r_.generated) + "</time></p>\n");
+    Put("<dl class=\"totals\" id=\"totals\">\n");
+    const std::pair<const char*, std::int64_t> figures[] = {{"links", static_cast<std::int64_t>(r_.table.Count())},
+                                                            {"netmail", totals.netmail},
+                                                            {"arcmail", totals.arcmail},
+                                                            {"files", totals.files},
+                                                            {"total", totals.total}};
+    const char* names[] = {"Links", "NetMail", "ArcMail", "Files", "Total bytes"};
+    for (std::size_t i = 0; i < std::size(figures); ++i) {
+      Put(std::string("<div><dt>") + names[i] + "</dt><dd class=\"" + figures[i].first + "\">" +
+          Bytes(figures[i].second) + "</dd></div>\n");
+    }
+    Put("</dl>\n</header>\n");
+  }
+
+  void LinksTable() {
+    Put("<main>\n<h2>Links</h2>\n<p class=\"muted\">Bytes waiting per link.");
+    Put(" <span class=\"key seg netmail\"></span>NetMail<span class=\"key seg arcmail\"></span>ArcMail"
+        "<span class=\"key seg files\"></span>files. Oldest: days since the oldest waiting item; rows are shaded from ");
+    for (std::size_t i = 0; i < in_.age_bands.size(); ++i) {
+      Put((i == 0 ? "" : i + 1 == in_.age_bands.size() ? " and " : ", ") + std::to_string(in_.age_bands[i]));
+    }
+    Put(" days on, and the band is written beside the age.</p>\n");
+    Put("<table id=\"links\">\n<thead><tr>");
+    for (const PageColumn& c : kColumns) {
+      Put(std::string("<th scope=\"col\"") + (c.numeric ? " class=\"num\"" : "") + " data-sort=\"" +
+          std::string(c.sort) + "\">" + std::string(c.head) + "</th>");
+    }
+    Put("</tr></thead>\n<tbody>\n");
+    for (const PageRow& row : rows_) {
+      Put("<tr class=\"link band-" + std::to_string(row.band) + "\" data-address=\"" + HtmlEscape(row.values.address) +
+          "\">");
+      for (const PageColumn& c : kColumns) (this->*c.cell)(row);
+      Put("</tr>\n");
+    }
+    Put("</tbody>\n");
+    const RowValues t = TotalsValues(r_.table, r_.grand_total);
+    Put("<tfoot><tr id=\"total\"><td>Total</td>");
+    NumberCell("netmail", t.netmail);
+    NumberCell("arcmail", t.arcmail);
+    NumberCell("files", t.files);
+    NumberCell("total", t.total);
+    Put("<td></td><td class=\"num\">100.0 %</td><td></td></tr></tfoot>\n</table>\n</main>\n");
+  }
+
+  // One health list: its title with the count, then its entries or "None".
+  void ListHead(std::string_view id, std::string_view title, std::size_t count) {
+    Put("<section class=\"health\" id=\"" + std::string(id) + "\">\n<h2>" + std::string(title) +
+        " (<span class=\"count\">" + std::to_string(count) + "</span>)</h2>\n");
+    if (count == 0) Put("<p class=\"none\">None.</p>\n");
+  }
+  void TableHead(std::initializer_list<std::string_view> heads) {
+    Put("<table>\n<thead><tr>");
+    for (const std::string_view h : heads) Put("<th scope=\"col\">" + std::string(h) + "</th>");
+    Put("</tr></thead>\n<tbody>\n");
+  }
+  void Cell(const std::string& escaped) { Put("<td>" + escaped + "</td>"); }
+
+  void HealthLists() {
+    const results::Health& h = r_.health;
+    Put("<div id=\"health-lists\">\n");
+    MissingAttachments(h);
+    UnreadableMessages(h);
+    OrphanBundles(h);
+    StaleLinkList();
+    PassedOver(h);
+    Put("</div>\n");
+  }
+
+  void MissingAttachments(const results::Health& h) {
+    std::vector<const results::MissingAttachment*> list;
+    for (const auto& m : h.missing_attachments) list.push_back(&m);
+    std::sort(list.begin(), list.end(), [](const auto* a, const auto* b) {
+      return std::tie(a->link, a->named_in, a->word) < std::tie(b->link, b->named_in, b->word);
+    });
+    ListHead("missing_attachments", "Missing attachments", list.size());
+    if (list.empty()) return Put("</section>\n");
+    TableHead({"Link", "File", "Looked for at", "Named in"});
+    for (const results::MissingAttachment* m : list) {
+      Put("<tr>");
+      Cell(HtmlEscape(fido::AddressText(m->link)));
+      Cell(Text(m->word));
+      Cell(m->host_path.empty() ? "&#8212;" : Host(m->host_path));
+      Cell(Text(m->named_in));
+      Put("</tr>\n");
+    }
+    Put("</tbody>\n</table>\n</section>\n");
+  }
+
+  void UnreadableMessages(const results::Health& h) {
+    std::vector<const results::UnreadableMessage*> list;
+    for (const auto& u : h.unreadable_messages) list.push_back(&u);
+    std::sort(list.begin(), list.end(), [](const auto* a, const auto* b) { return a->file < b->file; });
+    ListHead("unreadable_messages", "Unreadable messages", list.size());
+    if (list.empty()) return Put("</section>\n");
+    TableHead({"File", "Reason"});
+    for (const results::UnreadableMessage* u : list) {
+      Put("<tr>");
+      Cell(Text(u->file));
+      Cell(Host(u->reason));
+      Put("</tr>\n");
+    }
+    Put("</tbody>\n</table>\n</section>\n");
+  }
+
+  void OrphanBundles(const results::Health& h) {
+    ListHead("orphan_bundles", "Orphan bundles", h.orphan_bundles.size());
+    if (h.orphan_bundles.empty()) return Put("</section>\n");
+    TableHead({"Bundle", "Bytes", "Written"});
+    for (const results::OrphanBundle& o : h.orphan_bundles) {
+      Put("<tr>");
+      Cell(Text(o.path));
+      Put("<td class=\"num\">" + Bytes(static_cast<std::int64_t>(o.size)) + "</td>");
+      Cell(IsoDateTime(o.written));
+      Put("</tr>\n");
+    }
+    Put("</tbody>\n</table>\n</section>\n");
+  }
+
+  void StaleLinkList() {
+    const std::vector<StaleLink> stale = StaleLinks(r_.table, in_.alert_days);
+    ListHead("stale_links", "Links waiting " + std::to_string(in_.alert_days) + " days or more", stale.size());
+    if (stale.empty()) return Put("</section>\n");
+    TableHead({"Link", "Oldest item", "Age"});
+    for (const StaleLink& s : stale) {
+      Put("<tr>");
+      Cell(HtmlEscape(s.address));
+      Cell(IsoDate(s.oldest));
+      Put("<td class=\"num\">" + std::to_string(s.age_days) + " days</td>");
+      Put("</tr>\n");
+    }
+    Put("</tbody>\n</table>\n</section>\n");
+  }
+
+  void PassedOver(const results::Health& h) {
+    Put("<section class=\"health\" id=\"passed_over\">\n<h2>Messages passed over</h2>\n<dl class=\"totals\">");
+    Put("<div><dt>Polls</dt><dd class=\"poll\">" + Bytes(h.passed_over_poll) + "</dd></div>");
+    Put("<div><dt>Sent</dt><dd class=\"sent\">" + Bytes(h.passed_over_sent) + "</dd></div>");
+    Put("</dl>\n</section>\n");
+  }
+
+  const StatusInput& in_;
+  const results::Results& r_;
+  std::vector<PageRow> rows_;
+  std::int64_t largest_ = 0;
+  std::string out_;
+};
+
+}  // namespace
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string BuildHtmlReport(const StatusInput& input) { return Page(input).Build(); }
+
+}  // namespace report

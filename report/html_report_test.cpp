@@ -1,0 +1,146 @@
+#include "report/html_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/status_fixture.h"
+
+namespace report {
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The row of the link whose address is `address`, up to its end.
+std::string RowOf(const std::string& page, const std::string& address) {
+  const std::size_t at = page.find("data-address=\"" + address + "\"");
+  if (at == std::string::npos) return {};
+  return page.substr(at, page.find("</tr>", at) - at);
+}
+
+TEST(HtmlEscapeTest, MarkupCharactersBecomeReferences) {
+  const struct {
+    std::string_view in;
+    std::string_view out;
+  } cases[] = {
+      {"", ""},
+      {"plain C:\\FIDO\\OUT", "plain C:\\FIDO\\OUT"},
+      {"<script>", "&lt;script&gt;"},
+      {"a & b", "a &amp; b"},
+      {"\"double\" 'single'", "&quot;double&quot; &#39;single&#39;"},
+      {"&amp;", "&amp;amp;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, HtmlEscape(c.in)) << c.in;
+}
+
+TEST(HtmlReportTest, SelfContainedPageWithOneRowPerLink) {
+  const results::Results r = testing_support::AllHealthResults();
+  const std::string page = BuildHtmlReport(testing_support::StatusOf(r));
+  EXPECT_EQ(0u, page.find("<!DOCTYPE html>\n"));
+  EXPECT_EQ('\n', page.back());
+  EXPECT_EQ(r.table.Count(), Count(page, "<tr class=\"link "));
+  // Nothing is fetched: no external script, style sheet, image or font.
+  for (const char* external : {"src=", "href=", "@import", "url(", "http:", "https:"}) {
+    EXPECT_EQ(std::string::npos, page.find(external)) << external;
+  }
+  EXPECT_EQ(1u, Count(page, "<script>"));
+  EXPECT_NE(std::string::npos, page.find("prefers-color-scheme:dark"));
+  EXPECT_NE(std::string::npos, page.find("@media print"));
+  // The numbers beyond 32 bits stay exact, in the row and in the totals.
+  EXPECT_NE(std::string::npos, RowOf(page, "2:5020/16.0").find(">5000000000</td>"));
+  EXPECT_NE(std::string::npos, page.find("<dd class=\"total\">" + std::to_string(r.grand_total) + "</dd>"));
+  // Every health list with its count.
+  for (const char* list : {"missing_attachments\"", "unreadable_messages\"", "orphan_bundles\"", "stale_links\""}) {
+    EXPECT_NE(std::string::npos, page.find("id=\"" + std::string(list))) << list;
+  }
+  EXPECT_NE(std::string::npos, page.find("Missing attachments (<span class=\"count\">2</span>)"));
+  EXPECT_NE(std::string::npos, page.find("<dd class=\"poll\">3</dd>"));
+}
+
+// Each row is shaded by its age band, and the age and the band are also
+// written in its cell, so that colour is never the only sign.
+TEST(HtmlReportTest, AgeBandsShadeAndLabelTheRows) {
+  const results::Results r = testing_support::AllHealthResults();
+  const struct {
+    const char* address;
+    int band;
+    const char* age_text;
+  } cases[] = {
+      {"2:5020/10.0", 0, ">0 days</td>"},
+      {"2:5020/11.0", 0, ">6 days</td>"},
+      {"2:5020/12.0", 1, ">7 days <span class=\"band\">(&#8805;&#8201;7)</span>"},
+      {"2:5020/13.0", 2, ">14 days <span class=\"band\">(&#8805;&#8201;14)</span>"},
+      {"2:5020/14.0", 3, ">21 days"},
+      {"2:5020/15.0", 4, ">28 days <span class=\"band\">(&#8805;&#8201;28)</span>"},
+      {"2:5020/16.0", 4, ">40 days"},
+      {"2:5020/99.1", 0, "data-value=\"-1\">&#8212;</td>"},  // box files alone: no date
+  };
+  const std::string page = BuildHtmlReport(testing_support::StatusOf(r));
+  for (const auto& c : cases) {
+    const std::string row = RowOf(page, c.address);
+    ASSERT_FALSE(row.empty()) << c.address;
+    EXPECT_NE(std::string::npos, page.find("<tr class=\"link band-" + std::to_string(c.band) + "\" data-address=\"" +
+                                           c.address + "\""))
+        << c.address;
+    EXPECT_NE(std::string::npos, row.find(c.age_text)) << c.address << "\n" << row;
+  }
+  // Other bounds move the rows into other bands.
+  report::StatusInput in = testing_support::StatusOf(r);
+  in.age_bands = {1, 2, 3, 41};
+  const std::string other = BuildHtmlReport(in);
+  EXPECT_NE(std::string::npos, other.find("<tr class=\"link band-3\" data-address=\"2:5020/16.0\""));
+  EXPECT_NE(std::string::npos, other.find("<tr class=\"link band-3\" data-address=\"2:5020/12.0\""));
+}
+
+// The bars are drawn to the scale of the largest link: it fills the cell.
+TEST(HtmlReportTest, BarsToScale) {
+  results::Results r = testing_support::HubResults(0);
+  r.table.FindOrAddLink({1, 1, 1, 0}).NetMail = 400;
+  r.table.FindOrAddLink({1, 1, 2, 0}).ArcMail = 100;
+  r.table.FindOrAddLink({1, 1, 2, 0}).Files = 100;
+  r.grand_total = 600;
+  const std::string page = BuildHtmlReport(testing_support::StatusOf(r));
+  EXPECT_NE(std::string::npos, RowOf(page, "1:1/1.0").find("seg netmail\" style=\"width:100.00%\""));
+  EXPECT_NE(std::string::npos, RowOf(page, "1:1/2.0").find("seg arcmail\" style=\"width:25.00%\""));
+  EXPECT_NE(std::string::npos, RowOf(page, "1:1/2.0").find("seg files\" style=\"width:25.00%\""));
+  EXPECT_EQ(std::string::npos, RowOf(page, "1:1/2.0").find("seg netmail"));
+}
+
+TEST(HtmlReportTest, EmptyOutboundGivesAnEmptyTable) {
+  const results::Results r = testing_support::HubResults(0);
+  const std::string page = BuildHtmlReport(testing_support::StatusOf(r));
+  EXPECT_EQ(0u, Count(page, "<tr class=\"link "));
+  EXPECT_NE(std::string::npos, page.find("<dd class=\"links\">0</dd>"));
+  EXPECT_NE(std::string::npos, page.find("<dd class=\"total\">0</dd>"));
+}
+
+// A subject, a file name or a reason that holds markup is shown as text.
+TEST(HtmlReportTest, TextFromTheNodeNeverBecomesMarkup) {
+  const results::Results r = testing_support::HostileResults();
+  report::StatusInput in = testing_support::StatusOf(r);
+  in.node = "2:5020/1.0<b>";
+  const std::string page = BuildHtmlReport(in);
+  EXPECT_EQ(1u, Count(page, "<script>"));
+  EXPECT_EQ(std::string::npos, page.find("<b>"));
+  EXPECT_EQ(std::string::npos, page.find("alert(\"x\")"));
+  const std::string escaped = HtmlEscape(testing_support::kHostileText);
+  // The subject word, the host path, the message file (twice) and the reason.
+  EXPECT_EQ(5u, Count(page, escaped)) << page;
+  EXPECT_NE(std::string::npos, page.find("Test Node &amp; &quot;Friends&quot;"));
+}
+
+// Text of the node's files is converted from its code page.
+TEST(HtmlReportTest, NodeTextIsConvertedFromTheCodePage) {
+  results::Results r = testing_support::HostileResults();
+  r.health.unreadable_messages[0].file = "\x8C\xAE\xE1\xAA\xA2\xA0.msg";  // "Москва" in code page 866
+  report::StatusInput in = testing_support::StatusOf(r);
+  in.code_page = CodePage::k866;
+  EXPECT_NE(std::string::npos, BuildHtmlReport(in).find("<td>\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0.msg</td>"));
+}
+
+}  // namespace
+}  // namespace report

@@ -1,0 +1,116 @@
+#include "report/prometheus_report.h"
+
+#include <cstdio>
+
+#include "report/link_age.h"
+#include "report/sorting.h"
+
+namespace report {
+
+namespace {
+
+// Days from 1970-01-01 to the civil date y-m-d (proleptic Gregorian).
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+class MetricsText {
+ public:
+  void Family(std::string_view name, std::string_view help) {
+    name_ = name;
+    out_ += "# HELP " + std::string(name) + " " + std::string(help) + "\n";
+    out_ += "# TYPE " + std::string(name) + " gauge\n";
+  }
+  void Sample(std::string_view labels, std::string_view value) {
+    out_ += name_;
+    if (!labels.empty()) out_ += "{" + std::string(labels) + "}";
+    out_ += " " + std::string(value) + "\n";
+  }
+  std::string& text() { return out_; }
+
+ private:
+  std::string name_;
+  std::string out_;
+};
+
+std::string LabelPair(std::string_view name, std::string_view value) {
+  return std::string(name) + "=\"" + PrometheusLabelValue(value) + "\"";
+}
+
+}  // namespace
+
+std::int64_t UnixSeconds(const platform::LocalTime& t, int offset_minutes) {
+  const std::int64_t days = DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+  return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second - std::int64_t{offset_minutes} * 60;
+}
+
+std::string PrometheusLabelValue(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '"') {
+      out += "\\\"";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string BuildPrometheusMetrics(const StatusInput& input, double run_seconds) {
+  const results::Results& r = *input.results;
+  const LinkView links = ByAddress(r.table);
+  MetricsText m;
+
+  m.Family("tally_link_bytes", "Bytes waiting for a link, by kind (netmail, arcmail, files).");
+  for (const results::LinkTotals* link : links) {
+    const std::string address = LabelPair("link", fido::AddressText(link->Address));
+    m.Sample(address + "," + LabelPair("kind", "netmail"), std::to_string(link->NetMail));
+    m.Sample(address + "," + LabelPair("kind", "arcmail"), std::to_string(link->ArcMail));
+    m.Sample(address + "," + LabelPair("kind", "files"), std::to_string(link->Files));
+  }
+
+  m.Family("tally_link_oldest_item_age_seconds",
+           "Age of the oldest dated item waiting for a link, in whole days; links without a dated item have none.");
+  for (const results::LinkTotals* link : links) {
+    const std::optional<int> days = OldestAgeDays(*link, r.table.Today());
+    if (days) m.Sample(LabelPair("link", fido::AddressText(link->Address)), std::to_string(std::int64_t{*days} * 86400));
+  }
+
+  const results::Health& h = r.health;
+  m.Family("tally_health_items", "Entries of each health list of the run.");
+  const std::pair<const char*, std::size_t> health[] = {
+      {"missing_attachments", h.missing_attachments.size()},
+      {"unreadable_messages", h.unreadable_messages.size()},
+      {"orphan_bundles", h.orphan_bundles.size()},
+      {"stale_links", StaleLinks(r.table, input.alert_days).size()},
+      {"passed_over_poll", static_cast<std::size_t>(h.passed_over_poll)},
+      {"passed_over_sent", static_cast<std::size_t>(h.passed_over_sent)},
+  };
+  for (const auto& [kind, count] : health) m.Sample(LabelPair("kind", kind), std::to_string(count));
+
+  m.Family("tally_links", "Links with something waiting.");
+  m.Sample("", std::to_string(r.table.Count()));
+
+  m.Family("tally_bytes", "Bytes waiting for all links.");
+  m.Sample("", std::to_string(r.grand_total));
+
+  m.Family("tally_last_run_timestamp_seconds", "When the run made its results, in seconds since the Unix epoch.");
+  m.Sample("", std::to_string(UnixSeconds(r.generated, input.utc_offset_minutes)));
+
+  m.Family("tally_run_duration_seconds", "How long the run took.");
+  char duration[32];
+  std::snprintf(duration, sizeof duration, "%.2f", run_seconds < 0 ? 0.0 : run_seconds);
+  m.Sample("", duration);
+  return std::move(m.text());
+}
+
+}  // namespace report
