@@ -22,7 +22,7 @@ std::string ShortAddress(std::string address) {
 int CheckStatus(const CheckFigures& figures) {
   // Every stale link counts, whatever order the list is in.
   for (const report::StaleLink& link : figures.stale) {
-    if (link.age_days >= 2 * figures.alert_days) return kCheckCritical;
+    if (link.age_days >= 2 * (link.alert_days != 0 ? link.alert_days : figures.alert_days)) return kCheckCritical;
   }
   if (!figures.stale.empty() || figures.orphan_bundles != 0 || figures.missing_attachments != 0) {
     return kCheckWarning;
@@ -38,7 +38,8 @@ std::string CheckLine(const CheckFigures& figures) {
     std::string links;
     for (std::size_t i = 0; i < figures.stale.size() && i < kNamedStaleLinks; ++i) {
       const report::StaleLink& s = figures.stale[i];
-      links += (i == 0 ? "" : ", ") + ShortAddress(s.address) + " " + std::to_string(s.age_days) + "d";
+      links += (i == 0 ? "" : ", ") + ShortAddress(s.address) + " " + std::to_string(s.age_days) + "d " +
+               std::string(report::StaleKind(s));
     }
     if (figures.stale.size() > kNamedStaleLinks) links += ", ...";
     add(Count(figures.stale.size(), "stale link") + " (" + links + ")");

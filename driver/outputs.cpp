@@ -145,6 +145,7 @@ class JsonSink : public Sink {
     input.node = run.settings.own_address_text;
     input.origin = run.settings.origin;
     input.alert_days = run.settings.alert_days;
+    input.link_alert_days = run.settings.link_alert_days;
     input.code_page = run.settings.code_page;
     const std::string text = report::BuildJsonReport(input);
     if (target_ != "-") return report::WriteJsonFile(env_, target_, text);
@@ -170,13 +171,14 @@ class CheckSink : public Sink {
   void Finish(const RunResult& run) override {
     const results::Results& r = run.results;
     CheckFigures figures;
-    figures.stale = report::StaleLinks(r.table, run.settings.alert_days);
+    figures.stale = report::StaleLinks(r.table, run.settings.alert_days, run.settings.link_alert_days);
     figures.orphan_bundles = r.health.orphan_bundles.size();
     figures.missing_attachments = r.health.missing_attachments.size();
     figures.total = r.grand_total;
     figures.links = r.table.Count();
     for (const results::LinkTotals& link : r.table.Links()) {
-      figures.oldest_days = std::max(figures.oldest_days, report::OldestAgeDays(link, r.table.Today()).value_or(0));
+      figures.oldest_days =
+          std::max(figures.oldest_days, report::OldestItemAgeDays(link, r.table.Today()).value_or(0));
     }
     figures.alert_days = run.settings.alert_days;
     outcome_->line = CheckLine(figures);

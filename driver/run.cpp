@@ -77,7 +77,7 @@ void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
     return r;
   }();
   if (want_health) {
-    verbose.Health(results.health, report::StaleLinks(results.table, s.alert_days), s.alert_days, !s.other_mailer);
+    verbose.Health(results.health, report::StaleLinks(results.table, s.alert_days, s.link_alert_days), s.alert_days, !s.other_mailer);
   }
 
   // The console keeps its steps; each report sorts its own view.

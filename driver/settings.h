@@ -13,6 +13,7 @@
 #include "fido/address.h"
 #include "fido/mailer_ctl.h"
 #include "report/cp866.h"
+#include "report/link_age.h"
 
 namespace driver {
 
@@ -39,6 +40,7 @@ struct RunSettings {
   // empty: none (always in a check, and in a dry run without --json).
   std::string json_report;
   int alert_days = 14;                  // AlertDays, or --alert-days: a link this many days old is stale
+  report::LinkAlertDays link_alert_days;  // LinkAlertDays ADDRESS N: a link's own threshold
   report::CodePage code_page = report::CodePage::k437;  // CodePage: of the node's text
 };
 

@@ -34,7 +34,8 @@ class Verbose {
   // What the scans passed over or found stuck: each attached file not
   // found, each unreadable message, the Poll and Sent counts (when a NetMail
   // directory was scanned), each orphan bundle and each link at least
-  // `alert_days` old.
+  // `alert_days` (or its own LinkAlertDays) old, with whether it is not
+  // collecting or not delivered and what its oldest item is.
   void Health(const results::Health& health, const std::vector<report::StaleLink>& stale, int alert_days,
               bool netmail_scanned);
 

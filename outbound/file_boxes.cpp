@@ -66,7 +66,7 @@ BoxSums SumSubstBox(platform::Env& env, const std::string& dir) {
 // A box directory name ending in the hold mark ("ZZNNNFFF.PPH").
 bool IsHoldBoxName(std::string_view name) {
   const std::size_t dot = name.rfind('.');
-  return dot != std::string_view::npos && name.size() - dot == 5;
+  return dot != std::string_view::npos && name.size() - dot == 4;
 }
 
 // The boxes under FileBoxDir. A box directory without boxes holds none; one

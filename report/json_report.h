@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "report/link_age.h"
 #include "results/health.h"
 #include "results/link_table.h"
 #include "platform/env.h"
@@ -24,6 +25,7 @@ struct JsonReportInput {
   std::string node;               // the own address as tally.ctl writes it
   std::string origin;             // the origin text, "_" already spaces
   int alert_days = 14;
+  LinkAlertDays link_alert_days;  // thresholds of single links
   CodePage code_page = CodePage::k437;  // of the node's text
 };
 

@@ -20,6 +20,15 @@ std::optional<int> OldestAgeDays(const results::LinkTotals& link, std::int32_t t
   return std::max(0, PackedDays(today) - PackedDays(link.OldestDate));
 }
 
+std::optional<int> OldestItemAgeDays(const results::LinkTotals& link, std::int32_t today) {
+  if (!link.Ages.Dated()) return std::nullopt;
+  return DaysBetween(link.Ages.OldestDate(), today);
+}
+
+int DaysBetween(std::int32_t date, std::int32_t today) { return std::max(0, PackedDays(today) - PackedDays(date)); }
+
+std::string_view StaleKind(const StaleLink& link) { return link.not_collecting ? "not collecting" : "not delivered"; }
+
 std::string IsoDate(std::int32_t packed) {
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>((packed >> 9) + 1980),
@@ -27,18 +36,24 @@ std::string IsoDate(std::int32_t packed) {
   return text;
 }
 
-std::vector<StaleLink> StaleLinks(const results::LinkTable& table, int alert_days) {
+std::vector<StaleLink> StaleLinks(const results::LinkTable& table, int alert_days, const LinkAlertDays& per_link) {
   std::vector<std::pair<const results::LinkTotals*, int>> old;
   for (const results::LinkTotals& link : table.Links()) {
-    const std::optional<int> age = OldestAgeDays(link, table.Today());
-    if (age && *age >= alert_days) old.emplace_back(&link, *age);
+    const std::optional<int> age = OldestItemAgeDays(link, table.Today());
+    if (!age) continue;
+    const auto own = per_link.find(link.Address);
+    if (*age >= (own == per_link.end() ? alert_days : own->second)) old.emplace_back(&link, *age);
   }
   std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) {
     if (a.second != b.second) return a.second > b.second;
     return a.first->Address < b.first->Address;
   });
   std::vector<StaleLink> stale;
-  for (const auto& [link, age] : old) stale.push_back({fido::AddressText(link->Address), link->OldestDate, age});
+  for (const auto& [link, age] : old) {
+    const auto own = per_link.find(link->Address);
+    stale.push_back({fido::AddressText(link->Address), link->Ages.OldestDate(), age, link->Ages.OldestIsHold(),
+                     own == per_link.end() ? 0 : own->second, link->Ages.OldestKind(), link->Ages.OldestFlavour()});
+  }
   return stale;
 }
 

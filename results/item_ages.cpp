@@ -19,7 +19,7 @@ void ItemAges::Add(Flavour flavour, ItemKind kind, std::int32_t date, std::int64
   if (f.count == 0 || date < f.oldest) f.oldest = date;
   ++f.count;
   f.bytes += bytes;
-  if (!dated_ || date < oldest_date_) {
+  if (Before(date, flavour, kind)) {
     oldest_date_ = date;
     oldest_kind_ = kind;
     oldest_flavour_ = flavour;
@@ -36,12 +36,18 @@ void ItemAges::Merge(const ItemAges& other) {
     to.count += from.count;
     to.bytes += from.bytes;
   }
-  if (other.dated_ && (!dated_ || other.oldest_date_ < oldest_date_)) {
+  if (other.dated_ && Before(other.oldest_date_, other.oldest_flavour_, other.oldest_kind_)) {
     oldest_date_ = other.oldest_date_;
     oldest_kind_ = other.oldest_kind_;
     oldest_flavour_ = other.oldest_flavour_;
     dated_ = true;
   }
+}
+
+bool ItemAges::Before(std::int32_t date, Flavour flavour, ItemKind kind) const {
+  if (!dated_ || date != oldest_date_) return !dated_ || date < oldest_date_;
+  if (flavour != oldest_flavour_) return flavour < oldest_flavour_;
+  return kind < oldest_kind_;
 }
 
 bool ItemAges::OldestIsHold() const {

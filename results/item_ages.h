@@ -48,7 +48,9 @@ class ItemAges {
  public:
   // Counts an item of `bytes` (0 for a flow file or a file-attach message,
   // whose bytes are those of the files they name) dated `date` (DOS
-  // packed). Of items of the same date, the first met stays the oldest.
+  // packed). Of items of the same date, the oldest is the one of the first
+  // flavour (hold first), then of the first kind, so that the order in
+  // which a host lists files never changes it.
   void Add(Flavour flavour, ItemKind kind, std::int32_t date, std::int64_t bytes);
   // Counts every item of `other` as if added here after the items so far.
   void Merge(const ItemAges& other);
@@ -69,6 +71,9 @@ class ItemAges {
   ItemKind oldest_kind_ = ItemKind::kMessage;
   Flavour oldest_flavour_ = Flavour::kNormal;
   bool dated_ = false;
+
+  // Whether an item of `date`, `flavour`, `kind` goes before the oldest so far.
+  bool Before(std::int32_t date, Flavour flavour, ItemKind kind) const;
 };
 
 }  // namespace results

@@ -8,7 +8,8 @@ namespace results {
 namespace {
 
 // Items of several flavours: per flavour the sums and the oldest date, and
-// the oldest item overall with its kind; a tie keeps the first met.
+// the oldest item overall with its kind; of items of the same date, the
+// first flavour (hold first), then the first kind is the oldest.
 TEST(ItemAgesTest, SumsPerFlavourAndKeepsTheOldest) {
   ItemAges ages;
   EXPECT_FALSE(ages.Dated());
@@ -16,7 +17,8 @@ TEST(ItemAgesTest, SumsPerFlavourAndKeepsTheOldest) {
   ages.Add(Flavour::kCrash, ItemKind::kPacket, PackDate(1997, 9, 20), 100);
   ages.Add(Flavour::kHold, ItemKind::kFlowFile, PackDate(1997, 9, 25), 0);
   ages.Add(Flavour::kHold, ItemKind::kFlowListed, PackDate(1997, 9, 10), 300);
-  ages.Add(Flavour::kCrash, ItemKind::kMessage, PackDate(1997, 9, 10), 50);  // as old: the first stays
+  ages.Add(Flavour::kCrash, ItemKind::kMessage, PackDate(1997, 9, 10), 50);  // as old, after hold
+  ages.Add(Flavour::kHold, ItemKind::kRequest, PackDate(1997, 9, 10), 0);    // as old, a later kind
   ages.Add(Flavour::kNormal, ItemKind::kBoxFile, PackDate(1997, 10, 1), 7);
 
   const struct {
@@ -24,7 +26,7 @@ TEST(ItemAgesTest, SumsPerFlavourAndKeepsTheOldest) {
     std::int64_t bytes, count;
     std::int32_t oldest;
   } cases[] = {
-      {Flavour::kHold, 300, 2, PackDate(1997, 9, 10)},
+      {Flavour::kHold, 300, 3, PackDate(1997, 9, 10)},
       {Flavour::kNormal, 7, 1, PackDate(1997, 10, 1)},
       {Flavour::kCrash, 150, 2, PackDate(1997, 9, 10)},
       {Flavour::kDirect, 0, 0, 0},
