@@ -43,7 +43,8 @@ std::string CheckLine(const CheckFigures& figures) {
     std::string links;
     for (std::size_t i = 0; i < figures.stale.size() && i < kNamedStaleLinks; ++i) {
       const report::StaleLink& s = figures.stale[i];
-      links += (i == 0 ? "" : ", ") + ShortAddress(s.address) + " " + std::to_string(s.age_days) + "d";
+      links += (i == 0 ? "" : ", ") + ShortAddress(s.address) + " " + std::to_string(s.age_days) + "d " +
+               std::string(report::StaleKind(s));
     }
     if (figures.stale.size() > kNamedStaleLinks) links += ", ...";
     add(Count(figures.stale.size(), "stale link") + " (" + links + ")");

@@ -26,18 +26,18 @@ struct CheckFigures {
   std::size_t unreadable_messages = 0;  // unreadable or truncated: their links are missing from the counts
   std::int64_t total = 0;  // bytes waiting
   std::size_t links = 0;
-  int oldest_days = 0;     // age of the oldest dated item of any link
+  int oldest_days = 0;     // age of the oldest counted item of any link
   int alert_days = 14;
 };
 
 // WARNING for stale links, orphan bundles, missing attachments or
-// unreadable messages;
-// CRITICAL when a link is at least twice alert_days old; else OK.
+// unreadable messages; CRITICAL when a link is at least twice its threshold
+// old (its own, else alert_days); else OK.
 int CheckStatus(const CheckFigures& figures);
 
-// "TALLY WARNING - 2 stale links (2:5020/2 40d, 1:125/111 21d), 1 orphan
-// bundle | total=21426B links=6 oldest=40d". At most five stale links are
-// named.
+// "TALLY WARNING - 2 stale links (2:5020/2 40d not collecting, 1:125/111
+// 21d not delivered), 1 orphan bundle | total=21426B links=6 oldest=40d".
+// At most five stale links are named.
 std::string CheckLine(const CheckFigures& figures);
 
 // The line of a run that could not finish: "TALLY UNKNOWN - <message>".

@@ -5,7 +5,9 @@
 namespace driver {
 namespace {
 
-report::StaleLink Stale(const char* address, int days) { return {address, 0, days}; }
+report::StaleLink Stale(const char* address, int days, bool not_collecting = false) {
+  return {address, 0, days, not_collecting};
+}
 
 TEST(CheckTest, StatusAndLine) {
   const struct {
@@ -17,8 +19,8 @@ TEST(CheckTest, StatusAndLine) {
     std::size_t unreadable = 0;
   } cases[] = {
       {{}, 0, 0, kCheckOk, "TALLY OK - 6 links, 21426 bytes waiting | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
-      {{Stale("2:5020/2.0", 27), Stale("1:125/111.0", 21)}, 1, 0, kCheckWarning,
-       "TALLY WARNING - 2 stale links (2:5020/2 27d, 1:125/111 21d), 1 orphan bundle"
+      {{Stale("2:5020/2.0", 27, true), Stale("1:125/111.0", 21)}, 1, 0, kCheckWarning,
+       "TALLY WARNING - 2 stale links (2:5020/2 27d not collecting, 1:125/111 21d not delivered), 1 orphan bundle"
        " | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
       {{}, 0, 2, kCheckWarning, "TALLY WARNING - 2 missing attachments | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
       {{}, 3, 1, kCheckWarning,
@@ -31,12 +33,12 @@ TEST(CheckTest, StatusAndLine) {
        2},
       // Twice AlertDays is critical, one day less is not.
       {{Stale("2:5020/2.5", 28)}, 0, 0, kCheckCritical,
-       "TALLY CRITICAL - 1 stale link (2:5020/2.5 28d) | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
+       "TALLY CRITICAL - 1 stale link (2:5020/2.5 28d not delivered) | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
       {{Stale("2:5020/2.0", 27)}, 0, 0, kCheckWarning,
-       "TALLY WARNING - 1 stale link (2:5020/2 27d) | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
+       "TALLY WARNING - 1 stale link (2:5020/2 27d not delivered) | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
       // A critical link behind a merely stale one still makes it critical.
       {{Stale("2:5020/2.0", 20), Stale("2:5020/3.0", 30)}, 0, 0, kCheckCritical,
-       "TALLY CRITICAL - 2 stale links (2:5020/2 20d, 2:5020/3 30d) | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
+       "TALLY CRITICAL - 2 stale links (2:5020/2 20d not delivered, 2:5020/3 30d not delivered) | total=21426B links=6 oldest=1123200s;1209600s;2419200s;0;"},
   };
   for (const auto& c : cases) {
     CheckFigures figures;
@@ -57,7 +59,8 @@ TEST(CheckTest, AtMostFiveStaleLinksAreNamed) {
   CheckFigures figures;
   for (int i = 1; i <= 7; ++i) figures.stale.push_back(Stale(("2:5020/" + std::to_string(i) + ".0").c_str(), 20));
   EXPECT_EQ(
-      "TALLY WARNING - 7 stale links (2:5020/1 20d, 2:5020/2 20d, 2:5020/3 20d, 2:5020/4 20d, 2:5020/5 20d, ...)"
+      "TALLY WARNING - 7 stale links (2:5020/1 20d not delivered, 2:5020/2 20d not delivered, 2:5020/3 20d not delivered, "
+      "2:5020/4 20d not delivered, 2:5020/5 20d not delivered, ...)"
       " | total=0B links=0 oldest=0s;1209600s;2419200s;0;",
       CheckLine(figures));
   EXPECT_EQ("TALLY UNKNOWN - Configuration file not found!", UnknownLine("Configuration file not found!"));

@@ -245,7 +245,8 @@ class CheckSink : public Sink {
     figures.total = r.grand_total;
     figures.links = r.table.Count();
     for (const results::LinkTotals& link : r.table.Links()) {
-      figures.oldest_days = std::max(figures.oldest_days, report::OldestAgeDays(link, r.table.Today()).value_or(0));
+      figures.oldest_days =
+          std::max(figures.oldest_days, report::OldestItemAgeDays(link, r.table.Today()).value_or(0));
     }
     figures.alert_days = run.settings.alert_days;
     outcome_->line = CheckLine(figures);

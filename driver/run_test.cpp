@@ -373,7 +373,7 @@ TEST_F(RunOptionsTest, VerboseNamesWhatIsStuck) {
            std::string("tally: messages passed over: 1 Poll, 0 Sent\n"),
            std::string("tally: orphan bundle (named by nothing waiting): C:\\OUT\\0000fffe.tu0, 11 bytes, "
                        "1997-09-01T10:20:30\n"),
-           std::string("tally: stale link 2:5020/2.0: oldest item of 1997-06-07, 120 days (AlertDays 14)\n"),
+           std::string("tally: stale link 2:5020/2.0: oldest item of 1997-06-07, 120 days (AlertDays 14), not delivered: message (normal)\n"),
        }) {
     EXPECT_NE(std::string::npos, errors.find(line)) << line << "\n" << errors;
   }

@@ -181,6 +181,21 @@ RunSettings TakeSettings(const ControlFile& ctl) {
   if (!alert_days.empty() && !ParseAlertDays(alert_days, &s.alert_days)) {
     SettingError(ctl, "Error in AlertDays variable.", "AlertDays " + alert_days + " is not a number of days 1 to 9999");
   }
+  for (const CtlEntry* entry : ctl.All("LinkAlertDays")) {
+    fido::FidoAddress address;
+    int days = 0;
+    // A node may be written without its point 0.
+    const std::string& text = entry->words[0];
+    const bool parsed = fido::ParseAddress(text, &address) ||
+                        (text.find('.') == std::string::npos && fido::ParseAddress(text + ".0", &address));
+    if (entry->words.size() != 2 || !parsed ||
+        !ParseAlertDays(entry->words[1], &days)) {
+      SettingError(ctl, "Error in LinkAlertDays variable.",
+                   "line " + std::to_string(entry->line) +
+                       " is not LinkAlertDays zone:net/node.point and a number of days 1 to 9999");
+    }
+    s.link_alert_days[address] = days;
+  }
   const std::string code_page = ctl.Value("CodePage");
   if (!code_page.empty() && !report::ParseCodePage(code_page, &s.code_page)) {
     SettingError(ctl, "Error in CodePage variable.", "CodePage " + code_page + " is neither 437 nor 866");

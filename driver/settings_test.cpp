@@ -164,5 +164,31 @@ TEST(SettingsTest, HuskyLinksFromFidoConfig) {
   EXPECT_EQ("out", s.styles.Dirs("Outbound")[0].path);
 }
 
+// LinkAlertDays gives single links their own threshold, a node written with
+// or without its point; a line that is not an address and a number of days
+// ends the run.
+TEST(SettingsTest, LinkAlertDays) {
+  testing_support::ScopedTempDir dir;
+  const auto load = [&](const std::string& lines, RunSettings* s) -> std::string {
+    testing_support::WriteHostFile(dir.Path("tally.ctl"),
+                                   "Mailer BSO\r\nAddress 2:5020/1.0\r\nOrigin o\r\nOutbound out\r\n" + lines);
+    platform::TestEnv env(dir.path());
+    try {
+      *s = LoadSettings(env, RunOptions());
+    } catch (const common::Fatal& fatal) {
+      return fatal.message;
+    }
+    return "";
+  };
+  RunSettings s;
+  ASSERT_EQ("", load("LinkAlertDays 2:5020/7 30\r\nLinkAlertDays 1:125/111.2 2\r\nLinkAlertDays 2:5020/7.0 31\r\n", &s));
+  EXPECT_EQ((report::LinkAlertDays{{{1, 125, 111, 2}, 2}, {{2, 5020, 7, 0}, 31}}), s.link_alert_days);
+  EXPECT_EQ(14, s.alert_days);
+  for (const char* bad : {"LinkAlertDays 2:5020/7\r\n", "LinkAlertDays 2:5020/7 0\r\n", "LinkAlertDays 2:5020 5\r\n",
+                          "LinkAlertDays 2:5020/7 5 6\r\n", "LinkAlertDays 30 2:5020/7\r\n"}) {
+    EXPECT_EQ("Error in LinkAlertDays variable.", load(bad, &s)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace driver

@@ -55,8 +55,10 @@ void Verbose::Health(const results::Health& health, const std::vector<report::St
   }
   for (const report::StaleLink& l : stale) {
     Say("stale link " + link_text(l.link, l.address) + ": oldest item of " + report::IsoDate(l.oldest) + ", " +
-        std::to_string(l.age_days) + " days (AlertDays " + std::to_string(l.alert_days != 0 ? l.alert_days : alert_days) +
-        ")");
+        std::to_string(l.age_days) + " days (" + (l.alert_days != 0 ? "LinkAlertDays " : "AlertDays ") +
+        std::to_string(l.alert_days != 0 ? l.alert_days : alert_days) + "), " +
+        std::string(report::StaleKind(l)) + ": " + std::string(results::ItemKindName(l.oldest_kind)) + " (" +
+        std::string(results::FlavourName(l.oldest_flavour)) + ")");
   }
 }
 

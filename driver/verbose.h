@@ -34,9 +34,10 @@ class Verbose {
 
   // What the scans passed over or found stuck: each attached file not
   // found, each unreadable message, the Poll and Sent counts (when a NetMail
-  // directory was scanned), each outbound not there yet, each orphan bundle and each link at least
-  // `alert_days` old.
-  // A link with a name in `link_names` is named beside its address.
+  // directory was scanned), each outbound not there yet, each orphan bundle
+  // and each link at least `alert_days` (or its own LinkAlertDays) old, with
+  // whether it is not collecting or not delivered and what its oldest item
+  // is. A link with a name in `link_names` is named beside its address.
   void Health(const results::Health& health, const std::vector<report::StaleLink>& stale, int alert_days,
               bool netmail_scanned, const std::map<fido::FidoAddress, std::string>& link_names = {});
 

@@ -27,10 +27,12 @@ inline constexpr std::size_t kReserved1Offset = 176;
 inline constexpr std::size_t kAttributeOffset = 186;
 
 // Attribute bits of FTS-0001.
+inline constexpr std::uint16_t kAttrCrash = 0x0002;
 inline constexpr std::uint16_t kAttrSent = 0x0008;
 inline constexpr std::uint16_t kAttrFileAttached = 0x0010;
 inline constexpr std::uint16_t kAttrKillSent = 0x0080;
 inline constexpr std::uint16_t kAttrLocal = 0x0100;
+inline constexpr std::uint16_t kAttrHold = 0x0200;
 
 struct StoredMsgHeader {
   std::string FromUserName;  // at most 36 characters

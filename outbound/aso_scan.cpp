@@ -13,7 +13,8 @@ void ScanAsoDir(platform::Env& env, std::string_view dir, results::LinkTable& ta
     const std::size_t dot = name.rfind('.');
     fido::FidoAddress address;
     if (dot == std::string_view::npos || !ParseDottedAddress(name.substr(0, dot), &address)) return true;
-    AccountOutFile(env, prefix + entry.name, entry, ClassifyOutExt(name.substr(dot + 1)), address, table, health);
+    const std::string_view ext = name.substr(dot + 1);
+    AccountOutFile(env, prefix + entry.name, entry, ClassifyOutExt(ext), address, table, health);
     return true;
   });
   if (!s.ok() && s.code != platform::Code::kNoMatch) ScanError(dir);

@@ -28,6 +28,11 @@ TEST_F(AsoScanTest, FilesNamedByDecimalAddress) {
       "2:5020/1.7 40 0 0 2026-12-12\n"
       "3:100/200.0 0 0 30 2026-12-14\n",
       Rows());
+  EXPECT_EQ(
+      "2:5020/1.0 oldest 2026-11-01 request normal | hold 1 20 2026-12-10 | normal 5 335 2026-11-01\n"
+      "2:5020/1.7 oldest 2026-12-12 packet crash | crash 1 40 2026-12-12\n"
+      "3:100/200.0 oldest 2026-12-14 flow file direct | direct 2 30 2026-12-14\n",
+      AgeRows());
 }
 
 TEST_F(AsoScanTest, EmptyAndMissingDirectories) {

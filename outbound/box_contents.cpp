@@ -33,13 +33,13 @@ void ForEachListedPath(platform::Env& env, const std::string& list_path,
 }
 
 void ForEachListedFile(platform::Env& env, const std::string& list_path,
-                       const std::function<void(std::string_view name, std::uint64_t size)>& add, results::Health* health,
+                       const std::function<void(const platform::DirEntry& entry)>& add, results::Health* health,
                        const fido::FidoAddress& link) {
   ForEachListedPath(env, list_path, [&](const std::string& path) {
     platform::DirEntry entry;
     std::string host_path;
     if (FindNamedFile(env, path, &entry, &host_path)) {
-      add(entry.name, entry.size);
+      add(entry);
       if (health != nullptr) NoteNamedFile(*health, path, entry.name, false);
     } else if (health != nullptr) {
       health->missing_attachments.push_back({path, std::move(host_path), list_path, link});
@@ -47,20 +47,24 @@ void ForEachListedFile(platform::Env& env, const std::string& list_path,
   });
 }
 
-void BoxSums::Add(std::string_view name, std::uint64_t size) {
-  (IsArcMailName(name) ? arc_mail : files) += static_cast<std::int64_t>(size);
+void BoxSums::Add(const platform::DirEntry& entry, results::ItemKind kind) {
+  const auto size = static_cast<std::int64_t>(entry.size);
+  (IsArcMailName(entry.name) ? arc_mail : files) += size;
+  ages.Add(flavour, kind, EntryDate(entry), size);
 }
 
 BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::Health* health,
-                       const fido::FidoAddress& link) {
+                       const fido::FidoAddress& link, results::Flavour flavour) {
   BoxSums sums;
+  sums.flavour = flavour;
   const platform::Status s = platform::ForEachEntry(env, box_dir + "*.*", kOutFileMask, [&](const platform::DirEntry& entry) {
     if (common::EqualsIgnoreCase(entry.name, kBoxListName)) {
       ForEachListedFile(
-          env, box_dir + entry.name, [&sums](std::string_view name, std::uint64_t size) { sums.Add(name, size); },
+          env, box_dir + entry.name,
+          [&sums](const platform::DirEntry& listed) { sums.Add(listed, results::ItemKind::kListedFile); },
           health, link);
     } else {
-      sums.Add(entry.name, entry.size);
+      sums.Add(entry, results::ItemKind::kBoxFile);
     }
     return true;
   });

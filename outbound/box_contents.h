@@ -11,6 +11,7 @@
 
 #include "fido/address.h"
 #include "results/health.h"
+#include "results/item_ages.h"
 #include "platform/env.h"
 
 namespace outbound {
@@ -18,9 +19,12 @@ namespace outbound {
 struct BoxSums {
   std::int64_t arc_mail = 0;
   std::int64_t files = 0;
+  results::Flavour flavour = results::Flavour::kNormal;  // of every file of the box
+  results::ItemAges ages;  // each file added, dated by its last write
 
-  // Adds a file of `size` bytes by its `name` (letter case ignored).
-  void Add(std::string_view name, std::uint64_t size);
+  // Adds the file `entry` by its name (letter case ignored) as an item of
+  // `kind`.
+  void Add(const platform::DirEntry& entry, results::ItemKind kind);
 };
 
 // The text of a list file. A file that cannot be opened gives no text; one
@@ -32,7 +36,7 @@ std::string ReadListText(platform::Env& env, const std::string& path);
 void ForEachListedPath(platform::Env& env, const std::string& list_path,
                        const std::function<void(const std::string& path)>& each);
 
-// Calls `add` with the name and size of each file that the list file
+// Calls `add` with the entry (name, size, date) of each file that the list file
 // `list_path` names, one path per line, a first "#" or "^" dropped; paths
 // not found are passed over, and one that cannot be looked up for another
 // reason ends the run with "Error checking <path>.". A list that cannot be opened names nothing;
@@ -42,7 +46,7 @@ void ForEachListedPath(platform::Env& env, const std::string& list_path,
 // there (nor its directory) is a missing attachment of `link`, named in
 // `list_path`. Either costs no lookup beyond the one each line gets.
 void ForEachListedFile(platform::Env& env, const std::string& list_path,
-                       const std::function<void(std::string_view name, std::uint64_t size)>& add,
+                       const std::function<void(const platform::DirEntry& entry)>& add,
                        results::Health* health = nullptr, const fido::FidoAddress& link = {});
 
 // Sums the files of box directory `box_dir` (ends with a separator) and of
@@ -51,9 +55,9 @@ void ForEachListedFile(platform::Env& env, const std::string& list_path,
 // ForEachListedFile says). An empty box holds nothing. Ends the
 // run with "Error scanning <box_dir>." when the box cannot be listed.
 // With `health`, the list's findings go there as ForEachListedFile says,
-// for the box's `link`.
+// for the box's `link`. Every file counted is an item of `flavour`.
 BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::Health* health = nullptr,
-                       const fido::FidoAddress& link = {});
+                       const fido::FidoAddress& link = {}, results::Flavour flavour = results::Flavour::kNormal);
 
 }  // namespace outbound
 

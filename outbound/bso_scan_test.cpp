@@ -90,6 +90,23 @@ TEST_F(BsoScanTest, EveryKindOfFileByHand) {
   EXPECT_EQ("", env_.console());
 }
 
+// Every packet, flow file, request and file a flow file names is an item
+// in the flavour of its extension, dated by its last write.
+TEST_F(BsoScanTest, ItemsByFlavourByHand) {
+  BuildOutbound();
+  Scan("out");
+  EXPECT_EQ(
+      "2:5020/1.0 oldest 2026-11-20 flow file entry normal | hold 1 30 2026-12-10 | normal 8 1650 2026-11-20"
+      " | crash 1 50 2026-12-10 | direct 1 10 2026-12-10 | immediate 1 20 2026-12-10\n"
+      "2:5020/1.7 oldest 2026-12-09 packet normal | normal 3 75 2026-12-09\n"
+      "2:5020/2.0 oldest 2026-12-01 request normal | normal 1 25 2026-12-01 | crash 2 500 2026-12-05\n"
+      "2:5020/3.0 oldest 2026-12-11 flow file immediate | hold 2 10 2026-12-12 | direct 2 10 2026-12-13"
+      " | immediate 2 10 2026-12-11\n"
+      "2:5020/9.0 oldest 2026-12-03 packet normal | normal 1 11 2026-12-03\n"
+      "3:100/1.0 oldest 2026-12-02 packet normal | normal 1 70 2026-12-02\n",
+      AgeRows());
+}
+
 TEST_F(BsoScanTest, RootWrittenAnyWayIsScannedOnce) {
   BuildOutbound();
   Scan("out\\");

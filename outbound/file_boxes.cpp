@@ -24,21 +24,11 @@ constexpr std::uint8_t kFileMask = platform::kAllFiles;
 }
 
 
-// A box's two byte totals.
-struct BoxTotals {
-  std::int64_t arc_mail = 0;
-  std::int64_t files = 0;
-
-  void Add(std::string_view name, std::uint64_t size) {
-    (IsArcMailName(name) ? arc_mail : files) += static_cast<std::int64_t>(size);
-  }
-};
-
 // Sums the files of the box directory `box_dir` (ends with "\"), the box of
 // `address`. An empty box holds nothing; a box that cannot be listed ends
 // the run. The files of a "TOBESENT.$$$" list are added (paths that cannot
 // be found are ignored), their findings going to `health` when given.
-void ScanBox(platform::Env& env, const std::string& box_dir, const fido::FidoAddress& address, BoxTotals& totals,
+void ScanBox(platform::Env& env, const std::string& box_dir, const fido::FidoAddress& address, BoxSums& totals,
              results::Health* health) {
   const platform::Status s =
       platform::ForEachEntry(env, box_dir + "*.*", kFileMask, [&](const platform::DirEntry& entry) {
@@ -48,26 +38,35 @@ void ScanBox(platform::Env& env, const std::string& box_dir, const fido::FidoAdd
         if (common::EqualsIgnoreCase(entry.name, kBoxListName)) {
           ForEachListedFile(
               env, box_dir + entry.name,
-              [&totals](std::string_view name, std::uint64_t size) { totals.Add(name, size); }, health, address);
+              [&totals](const platform::DirEntry& listed) { totals.Add(listed, results::ItemKind::kListedFile); },
+              health, address);
         } else {
-          totals.Add(entry.name, entry.size);
+          totals.Add(entry, results::ItemKind::kBoxFile);
         }
         return true;
       });
   if (!s.ok() && s.code != Code::kNoMatch) BoxError(box_dir, s);
 }
 
-// The bytes of all files in a box that the substitution list names; a
-// directory that does not exist or is empty holds none.
-std::int64_t SumSubstBox(platform::Env& env, const std::string& dir) {
-  std::int64_t total = 0;
+// All files in a box that the substitution list names, each as other
+// files; a directory that does not exist or is empty holds none.
+BoxSums SumSubstBox(platform::Env& env, const std::string& dir) {
+  BoxSums sums;
   const platform::Status s =
-      platform::ForEachEntry(env, dir + "*.*", kFileMask, [&total](const platform::DirEntry& entry) {
-        total += static_cast<std::int64_t>(entry.size);
+      platform::ForEachEntry(env, dir + "*.*", kFileMask, [&sums](const platform::DirEntry& entry) {
+        const auto size = static_cast<std::int64_t>(entry.size);
+        sums.files += size;
+        sums.ages.Add(sums.flavour, results::ItemKind::kBoxFile, EntryDate(entry), size);
         return true;
       });
   if (!s.ok() && !NothingThere(s.code)) BoxError(dir, s);
-  return total;
+  return sums;
+}
+
+// A box directory name ending in the hold mark ("ZZNNNFFF.PPH").
+bool IsHoldBoxName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && name.size() - dot == 4;
 }
 
 // The boxes under FileBoxDir. A box directory without boxes holds none; one
@@ -80,10 +79,11 @@ void ScanBoxDirectory(platform::Env& env, const std::string& box_root, results::
         if (name == "." || name == ".." || !(entry.attributes & platform::kAttrDirectory)) return true;
         fido::FidoAddress address;
         if (!DecodeBoxDirName(name, &address)) return true;
-        BoxTotals totals;
+        BoxSums totals;
+        totals.flavour = IsHoldBoxName(name) ? results::Flavour::kHold : results::Flavour::kNormal;
         ScanBox(env, box_root + name + "\\", address, totals, health);
         // Even an empty box gives its link an entry.
-        AddBoxTotals(table, address, totals.arc_mail, totals.files);
+        AddBoxSums(table, address, totals);
         return true;
       });
   if (!s.ok() && s.code != Code::kNoMatch) BoxError(box_root, s);
@@ -111,7 +111,7 @@ void ScanSubstList(platform::Env& env, const fido::MailerPaths& paths, const fid
     dir.erase(std::min(dir.find(' '), dir.size()));
     if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
     if (dir.size() <= 3) continue;
-    AddBoxTotals(table, current, 0, SumSubstBox(env, dir));
+    AddBoxSums(table, current, SumSubstBox(env, dir));
   }
 }
 
@@ -128,6 +128,13 @@ void AddBoxTotals(results::LinkTable& table, const fido::FidoAddress& address, s
   results::LinkTotals& link = table.FindOrAddLink(address);
   link.ArcMail += arc_mail;
   link.Files += files;
+}
+
+void AddBoxSums(results::LinkTable& table, const fido::FidoAddress& address, const BoxSums& sums) {
+  results::LinkTotals& link = table.FindOrAddLink(address);
+  link.ArcMail += sums.arc_mail;
+  link.Files += sums.files;
+  link.Ages.Merge(sums.ages);
 }
 
 bool ParseSubstAddress(std::string_view line, const fido::FidoAddress& own, fido::FidoAddress* address) {

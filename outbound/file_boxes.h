@@ -9,6 +9,7 @@
 
 #include "fido/address.h"
 #include "fido/mailer_ctl.h"
+#include "outbound/box_contents.h"
 #include "results/health.h"
 #include "results/link_table.h"
 #include "platform/env.h"
@@ -26,6 +27,10 @@ void ScanFileBoxes(platform::Env& env, const fido::MailerPaths& paths, const fid
 // OldestDate Today) when the table has none.
 void AddBoxTotals(results::LinkTable& table, const fido::FidoAddress& address, std::int64_t arc_mail,
                   std::int64_t files);
+
+// Adds a box's sums, item ages included, to the link of `address`, adding
+// the link (with OldestDate Today) when the table has none.
+void AddBoxSums(results::LinkTable& table, const fido::FidoAddress& address, const BoxSums& sums);
 
 // Reads the address at the front of a substitution list line (leading
 // blanks removed): "2:5020/1", "1" or ".7", ended by a blank or "=".

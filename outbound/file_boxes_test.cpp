@@ -6,6 +6,7 @@
 
 #include "common/fatal_error.h"
 #include "platform/test_env.h"
+#include "tests/support/style_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace outbound {
@@ -124,6 +125,28 @@ TEST_F(FileBoxesTest, BoxesByName) {
   for (const char* line : {"2:5020/1.0 1005 530\n", "2:5020/1.5 0 1\n", "2:5020/1.7 0 0\n"}) {
     EXPECT_NE(std::string::npos, Totals().find(line)) << line << Totals();
   }
+}
+
+// Box files and the files a box's list names are items dated by their last
+// write; a box with the hold mark holds hold mail, any other normal mail.
+TEST_F(FileBoxesTest, BoxFilesAreDatedItems) {
+  const auto file = [&](const std::string& relative, std::size_t size, int month, int day) {
+    File(relative, size);
+    testing_support::SetHostMtime(Host(relative), 1997, month, day);
+  };
+  file("fido/boxes/024SS001.00/A.MO0", 100, 9, 1);
+  file("fido/boxes/024SS001.00H/B.TXT", 30, 8, 1);
+  file("files/c.txt", 7, 7, 1);
+  WriteHostFile(Host("fido/boxes/024SS001.00/TOBESENT.$$$"), "C:\\FILES\\C.TXT\r\n");
+  file("subst/link3/x.txt", 5, 9, 20);
+  paths_.SysPath = "C:\\T-MAIL\\";
+  paths_.SubstList = "SUBST.LST";
+  WriteHostFile(Host("t-mail/subst.lst"), "2:5020/3 BOX C:\\SUBST\\LINK3\r\n");
+  Scan();
+  EXPECT_EQ(
+      "2:5020/1.0 oldest 1997-07-01 listed file normal | hold 1 30 1997-08-01 | normal 2 107 1997-07-01\n"
+      "2:5020/3.0 oldest 1997-09-20 box file normal | normal 1 5 1997-09-20\n",
+      AgeRowsOf(table_));
 }
 
 TEST_F(FileBoxesTest, ToBeSentListNamesMoreFiles) {

@@ -18,16 +18,35 @@ namespace {
 constexpr std::array<std::string_view, 11> kFlavours = {"H",    "C",     "D",      "I",         "N",     "F",
                                                        "Hold", "Crash", "Direct", "Immediate", "Normal"};
 
-bool IsFlavour(std::string_view word) {
-  for (std::string_view flavour : kFlavours) {
-    if (common::EqualsIgnoreCase(word, flavour)) return true;
+// The flavour of suffix `word`; false when it names none.
+bool FlavourOf(std::string_view word, results::Flavour* flavour) {
+  for (std::string_view name : kFlavours) {
+    if (!common::EqualsIgnoreCase(word, name)) continue;
+    switch (common::UpperAsciiChar(name.front())) {
+      case 'H':
+        *flavour = results::Flavour::kHold;
+        break;
+      case 'C':
+        *flavour = results::Flavour::kCrash;
+        break;
+      case 'D':
+        *flavour = results::Flavour::kDirect;
+        break;
+      case 'I':
+        *flavour = results::Flavour::kImmediate;
+        break;
+      default:
+        *flavour = results::Flavour::kNormal;
+    }
+    return true;
   }
   return false;
 }
 
 }  // namespace
 
-bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address) {
+bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address, results::Flavour* flavour) {
+  results::Flavour found = results::Flavour::kNormal;
   // A leading domain begins with something other than a digit.
   if (!name.empty() && !common::IsAsciiDigit(name.front())) {
     const std::size_t dot = name.find('.');
@@ -41,10 +60,12 @@ bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address) {
     if (end == std::string_view::npos) break;
   }
   if (end != std::string_view::npos) {
-    if (!IsFlavour(name.substr(end + 1))) return false;
+    if (!FlavourOf(name.substr(end + 1), &found)) return false;
     name = name.substr(0, end);
   }
-  return ParseDottedAddress(name, address);
+  if (!ParseDottedAddress(name, address)) return false;
+  if (flavour != nullptr) *flavour = found;
+  return true;
 }
 
 void ScanLongBoxes(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health) {
@@ -57,14 +78,15 @@ void ScanBoxDir(platform::Env& env, std::string_view dir, results::LinkTable& ta
   constexpr std::uint8_t kMask = kOutFileMask | platform::kAttrDirectory;
   const platform::Status s = platform::ForEachEntry(env, prefix + "*.*", kMask, [&](const platform::DirEntry& entry) {
     fido::FidoAddress address;
+    results::Flavour flavour = results::Flavour::kNormal;
     if (!(entry.attributes & platform::kAttrDirectory)) return true;
-    if (!ParseLongBoxName(entry.name, &address) && !(options.short_names && DecodeBoxDirName(entry.name, &address))) {
-      return true;
+    if (!ParseLongBoxName(entry.name, &address, &flavour)) {
+      if (!(options.short_names && DecodeBoxDirName(entry.name, &address))) return true;
+      flavour = IsHoldBoxName(entry.name) ? results::Flavour::kHold : results::Flavour::kNormal;
     }
     const std::string box = prefix + entry.name + "\\";
     if (options.counted != nullptr && !options.counted->insert(DirIdKey(env, box)).second) return true;
-    const BoxSums sums = SumBoxContents(env, box, health, address);
-    AddBoxTotals(table, address, sums.arc_mail, sums.files);
+    AddBoxSums(table, address, SumBoxContents(env, box, health, address, flavour));
     return true;
   });
   if (!s.ok() && s.code != platform::Code::kNoMatch) ScanError(dir);

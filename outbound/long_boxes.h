@@ -16,7 +16,10 @@
 namespace outbound {
 
 // Reads a long box name. False for any other name.
-bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address);
+// With `flavour`, the flavour its suffix names there: "H"/"Hold" hold,
+// "C"/"Crash" crash, "D"/"Direct" direct, "I"/"Immediate" immediate, any
+// other or none normal.
+bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address, results::Flavour* flavour = nullptr);
 
 // Adds what waits in each long box under `dir` to the box's link, as file
 // boxes count (SumBoxContents); the link's OldestDate stays. Even an empty

@@ -77,6 +77,12 @@ TEST_F(LongBoxesTest, BoxesCountLikeFileBoxes) {
       "2:5020/4.0 0 50 70 2026-12-16\n"
       "3:100/2.5 0 0 1 2026-12-16\n",
       Rows());
+  // Their files are dated items in the flavour of the box's suffix.
+  EXPECT_EQ(
+      "2:5020/1.0 oldest 2020-01-01 box file hold | hold 1 20 2020-01-01 | normal 1 10 2020-01-01\n"
+      "2:5020/4.0 oldest 2026-12-15 box file crash | crash 3 120 2026-12-15\n"
+      "3:100/2.5 oldest 2026-12-15 box file immediate | immediate 1 1 2026-12-15\n",
+      AgeRows());
 }
 
 TEST_F(LongBoxesTest, DirectoryThatCannotBeListedEndsTheRun) {

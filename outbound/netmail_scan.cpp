@@ -5,6 +5,7 @@
 #include "outbound/named_file.h"
 #include "outbound/names.h"
 #include "outbound/orphan_bundles.h"
+#include "outbound/out_files.h"
 
 namespace outbound {
 
@@ -12,15 +13,26 @@ namespace {
 
 // The size of the file that an attach subject names, 0 when it (or its
 // directory) does not exist; *missing is then true and *host_path where it
-// was looked for, else *host_path is the name the host stores.
-std::uint64_t AttachedFileSize(platform::Env& env, std::string_view word, bool* missing, std::string* host_path) {
+// was looked for, else *host_path is the name the host stores and *date
+// the file's last write.
+std::uint64_t AttachedFileSize(platform::Env& env, std::string_view word, bool* missing, std::string* host_path,
+                               std::int32_t* date) {
   *missing = true;
   if (word.empty()) return 0;  // two blanks in a row, or a blank at the start
   platform::DirEntry entry;
   if (!FindNamedFile(env, word, &entry, host_path)) return 0;
   *missing = false;
   *host_path = std::move(entry.name);
+  *date = EntryDate(entry);
   return entry.size;
+}
+
+// A message's flavour by its attribute bits: Hold wins over Crash (the
+// mail waits for the link to poll either way).
+results::Flavour MessageFlavour(std::uint16_t attribute) {
+  if (attribute & fido::kAttrHold) return results::Flavour::kHold;
+  if (attribute & fido::kAttrCrash) return results::Flavour::kCrash;
+  return results::Flavour::kNormal;
 }
 
 // Reads and, when it is outbound, accounts one listed message file.
@@ -73,10 +85,13 @@ void AccountMessage(platform::Env& env, const fido::MsgHeader& header, results::
   results::LinkTotals& link = table.FindOrAddLink(header.DestAddr);
   if (header.Date < link.OldestDate) link.OldestDate = header.Date;
   link.Dated = true;
+  const results::Flavour flavour = MessageFlavour(header.Attribute);
   if (!(header.Attribute & fido::kAttrFileAttached)) {
     link.NetMail += static_cast<std::int64_t>(header.Size);
+    link.Ages.Add(flavour, results::ItemKind::kMessage, header.Date, static_cast<std::int64_t>(header.Size));
     return;
   }
+  link.Ages.Add(flavour, results::ItemKind::kMessage, header.Date, 0);
   // The subject lists the attached files, separated by single blanks.
   std::string_view subject = header.Subject;
   do {
@@ -85,8 +100,9 @@ void AccountMessage(platform::Env& env, const fido::MsgHeader& header, results::
     subject.remove_prefix(blank == std::string_view::npos ? subject.size() : blank + 1);
     bool missing = false;
     std::string host_path;
-    const auto size =
-        static_cast<std::int64_t>(AttachedFileSize(env, word, &missing, &host_path));
+    std::int32_t date = 0;
+    const auto size = static_cast<std::int64_t>(AttachedFileSize(env, word, &missing, &host_path, &date));
+    if (!missing) link.Ages.Add(flavour, results::ItemKind::kAttachedFile, date, size);
     if (health && missing) {
       health->missing_attachments.push_back({std::string(word), std::move(host_path), message_file, header.DestAddr});
     }

@@ -14,6 +14,7 @@
 #include "common/fatal_error.h"
 #include "platform/test_env.h"
 #include "tests/support/msg_fixture.h"
+#include "tests/support/style_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace outbound {
@@ -102,6 +103,39 @@ TEST_F(NetMailScanTest, AttachedFilesSplitIntoArcMailAndFiles) {
   EXPECT_EQ(0, link.NetMail);  // the message's own bytes are not counted
   EXPECT_EQ(3000, link.ArcMail);
   EXPECT_EQ(700, link.Files);
+}
+
+// A message is an item dated by its file, in the flavour of its Hold and
+// Crash bits (Hold wins); each attached file found is one more, dated by
+// its own last write.
+TEST_F(NetMailScanTest, MessagesAndAttachedFilesAreDatedItems) {
+  const auto dated = [&](const std::string& relative, int year, int month, int day) {
+    testing_support::SetHostMtime(Host(relative), year, month, day);
+  };
+  File("files/a.zip", 700);
+  dated("files/a.zip", 1997, 8, 15);
+  const struct {
+    const char* name;
+    std::uint16_t node, attribute;
+    const char* subject;
+    int month, day;
+  } messages[] = {
+      {"1.msg", 1, fido::kAttrHold, "Hello", 9, 1},
+      {"2.msg", 1, fido::kAttrCrash | kFileAttached, "C:\\FILES\\A.ZIP C:\\FILES\\GONE.ZIP", 9, 10},
+      {"3.msg", 2, 0, "Hello", 10, 1},
+      {"4.msg", 2, fido::kAttrCrash | fido::kAttrHold, "Hello", 9, 30},
+  };
+  for (const auto& m : messages) {
+    MsgSpec spec = To(m.node, m.attribute, m.subject);
+    spec.pad_to = 200u + 100u * m.node;  // more than the header
+    Msg(m.name, spec);
+    dated(std::string("fido/netmail/") + m.name, 1997, m.month, m.day);
+  }
+  Scan();
+  EXPECT_EQ(
+      "2:5020/1.0 oldest 1997-08-15 attached file crash | hold 1 300 1997-09-01 | crash 2 700 1997-08-15\n"
+      "2:5020/2.0 oldest 1997-09-30 message hold | hold 1 400 1997-09-30 | normal 1 400 1997-10-01\n",
+      AgeRowsOf(table_));
 }
 
 TEST_F(NetMailScanTest, OnlyOutboundMessagesCount) {

@@ -57,8 +57,7 @@ void ScanLinkBox(StyleScan& s, const OutboundDir& dir) {
   if (MissingAllowed(s, dir)) return;
   const std::string box = WithSeparator(dir.path);
   if (!s.boxes.insert(DirIdKey(s.env, box)).second) return;
-  const BoxSums sums = SumBoxContents(s.env, box, s.health, dir.link);
-  AddBoxTotals(s.table, dir.link, sums.arc_mail, sums.files);
+  AddBoxSums(s.table, dir.link, SumBoxContents(s.env, box, s.health, dir.link));
 }
 
 constexpr std::array<OutboundStyle, 5> kStyles = {{

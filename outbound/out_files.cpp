@@ -18,7 +18,7 @@ void LowerOldestDate(results::LinkTotals& link, std::int32_t date) {
 }
 
 void AccountFlowFile(platform::Env& env, const std::string& text, const std::string& flow_path, results::LinkTotals& link,
-                     results::Health* health) {
+                     results::Flavour flavour, results::Health* health) {
   platform::DirEntry entry;
   ForEachFlowFilePath(text, [&](std::string_view named) {
     std::string host_path;
@@ -30,6 +30,7 @@ void AccountFlowFile(platform::Env& env, const std::string& text, const std::str
     }
     if (health) NoteNamedFile(*health, named, entry.name, true);
     const auto size = static_cast<std::int64_t>(entry.size);
+    link.Ages.Add(flavour, results::ItemKind::kFlowListed, EntryDate(entry), size);
     if (IsArcMailName(entry.name)) {
       link.ArcMail += size;
       LowerOldestDate(link, EntryDate(entry));
@@ -74,17 +75,24 @@ void AccountOutFile(platform::Env& env, const std::string& path, const platform:
     }
   }
   results::LinkTotals& link = table.FindOrAddLink(address);
+  const std::int32_t date = EntryDate(entry);
+  const std::size_t dot = path.rfind('.');
+  const results::Flavour flavour = OutFlavour(dot == std::string::npos ? std::string_view() : std::string_view(path).substr(dot + 1));
+  const auto size = static_cast<std::int64_t>(entry.size);
   switch (kind) {
     case OutFileKind::kNetMail:
-      link.NetMail += static_cast<std::int64_t>(entry.size);
-      LowerOldestDate(link, EntryDate(entry));
+      link.NetMail += size;
+      LowerOldestDate(link, date);
+      link.Ages.Add(flavour, results::ItemKind::kPacket, date, size);
       break;
     case OutFileKind::kFlow:
-      LowerOldestDate(link, EntryDate(entry));
-      AccountFlowFile(env, flow_text, path, link, health);
+      LowerOldestDate(link, date);
+      link.Ages.Add(flavour, results::ItemKind::kFlowFile, date, 0);
+      AccountFlowFile(env, flow_text, path, link, flavour, health);
       break;
     case OutFileKind::kRequest:
-      link.Files += static_cast<std::int64_t>(entry.size);
+      link.Files += size;
+      link.Ages.Add(flavour, results::ItemKind::kRequest, date, size);
       break;
     case OutFileKind::kOther:
       break;

@@ -20,6 +20,21 @@ OutFileKind ClassifyOutExt(std::string_view ext) {
   return OutFileKind::kOther;
 }
 
+results::Flavour OutFlavour(std::string_view ext) {
+  switch (ext.empty() ? ' ' : common::UpperAsciiChar(ext.front())) {
+    case 'C':
+      return results::Flavour::kCrash;
+    case 'D':
+      return results::Flavour::kDirect;
+    case 'H':
+      return results::Flavour::kHold;
+    case 'I':
+      return results::Flavour::kImmediate;
+    default:
+      return results::Flavour::kNormal;
+  }
+}
+
 bool ParseHexName(std::string_view digits, std::uint32_t* value) {
   if (digits.empty() || digits.size() > 8) return false;
   std::uint32_t v = 0;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fido/address.h"
+#include "results/item_ages.h"
 
 namespace outbound {
 
@@ -23,6 +24,11 @@ enum class OutFileKind {
 // "DUT", "HUT" are packets; "FLO", "ILO", "CLO", "DLO", "HLO" flow files;
 // "REQ" a request; anything else kOther. Any letter case.
 OutFileKind ClassifyOutExt(std::string_view ext);
+
+// The flavour that the first letter of a packet's or flow file's extension
+// gives: "O" and "F" normal, "C" crash, "D" direct, "H" hold, "I"
+// immediate, any letter case; anything else (a request) normal.
+results::Flavour OutFlavour(std::string_view ext);
 
 // Reads `digits` as a hexadecimal number of 1 to 8 digits, any case.
 bool ParseHexName(std::string_view digits, std::uint32_t* value);

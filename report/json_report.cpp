@@ -86,9 +86,41 @@ class Document {
       age ? json_.String(IsoDate(link.OldestDate)) : json_.Null();
       json_.Key("age_days");
       age ? json_.Int(*age) : json_.Null();
+      ItemMembers(link.Ages, table.Today());
       json_.EndObject();
     }
     json_.EndArray();
+  }
+
+  // "oldest_item": the oldest counted item of any kind, null only for a
+  // link that holds none; "flavours": per flavour its bytes, items and
+  // oldest date.
+  void ItemMembers(const results::ItemAges& ages, std::int32_t today) {
+    json_.Key("oldest_item");
+    if (ages.Dated()) {
+      json_.BeginObject();
+      json_.Member("date", IsoDate(ages.OldestDate()));
+      json_.Member("age_days", DaysBetween(ages.OldestDate(), today));
+      json_.Member("kind", std::string(results::ItemKindName(ages.OldestKind())));
+      json_.Member("flavour", std::string(results::FlavourName(ages.OldestFlavour())));
+      json_.EndObject();
+    } else {
+      json_.Null();
+    }
+    json_.Key("flavours");
+    json_.BeginObject();
+    for (std::size_t i = 0; i < results::kFlavourCount; ++i) {
+      const auto flavour = static_cast<results::Flavour>(i);
+      const results::FlavourTotals& f = ages.Of(flavour);
+      json_.Key(std::string(results::FlavourName(flavour)));
+      json_.BeginObject();
+      json_.Member("bytes", f.bytes);
+      json_.Member("count", f.count);
+      json_.Key("oldest");
+      f.count != 0 ? json_.String(IsoDate(f.oldest)) : json_.Null();
+      json_.EndObject();
+    }
+    json_.EndObject();
   }
 
   void Totals() {
@@ -166,6 +198,8 @@ class Document {
       json_.Member("address", s.address);
       json_.Member("oldest", IsoDate(s.oldest));
       json_.Member("age_days", s.age_days);
+      json_.Member("kind", std::string(StaleKind(s)));
+      json_.Member("alert_days", s.alert_days != 0 ? s.alert_days : in_.alert_days);
       json_.EndObject();
     }
     json_.EndArray();

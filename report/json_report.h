@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "report/link_age.h"
 #include "results/health.h"
 #include "results/link_table.h"
 #include "platform/env.h"

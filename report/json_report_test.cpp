@@ -22,12 +22,16 @@ class JsonReportTest : public ::testing::Test {
     old.ArcMail = 5'000'000'001LL;
     old.OldestDate = results::PackDate(1997, 8, 26);
     old.Dated = true;
+    old.Ages.Add(results::Flavour::kCrash, results::ItemKind::kMessage, old.OldestDate, old.NetMail);
+    old.Ages.Add(results::Flavour::kCrash, results::ItemKind::kAttachedFile, old.OldestDate, old.ArcMail);
     results::LinkTotals& box = table_.FindOrAddLink({2, 5020, 3, 7});
-    box.Files = 999;  // only box files: no date
+    box.Files = 999;  // only box files: no NetMail date, but dated items
+    box.Ages.Add(results::Flavour::kHold, results::ItemKind::kBoxFile, results::PackDate(1997, 9, 30), 999);
     results::LinkTotals& fresh = table_.FindOrAddLink({2, 5020, 4, 0});
     fresh.NetMail = 1;
     fresh.OldestDate = table_.Today();
     fresh.Dated = true;
+    fresh.Ages.Add(results::Flavour::kNormal, results::ItemKind::kPacket, fresh.OldestDate, 1);
     health_.missing_attachments.push_back({"C:\\OUT\\GONE.MO0", "/node/out/GONE.MO0", "C:\\NETMAIL\\2.msg",
                                            {2, 5020, 2, 0}});
     health_.unreadable_messages.push_back({"C:\\NETMAIL\\3.msg", "shorter than a message header"});
@@ -97,6 +101,35 @@ TEST_F(JsonReportTest, LinksWithExactNumbersAndAges) {
   EXPECT_EQ("0.0", links[1]["share"].text);
   EXPECT_EQ("1997-10-05", links[2]["oldest"].text);
   EXPECT_EQ(0, links[2]["age_days"].Int());
+
+  // The oldest item of any kind, and per flavour bytes, items and oldest
+  // date; a link of box files has a dated item all the same.
+  const struct {
+    std::size_t link;
+    const char* date;
+    std::int64_t age;
+    const char* kind;
+    const char* flavour;
+  } oldest[] = {
+      {0, "1997-08-26", 40, "message", "crash"},
+      {1, "1997-09-30", 5, "box file", "hold"},
+      {2, "1997-10-05", 0, "packet", "normal"},
+  };
+  for (const auto& o : oldest) {
+    const Json& item = links[o.link]["oldest_item"];
+    EXPECT_EQ(o.date, item["date"].text) << o.link;
+    EXPECT_EQ(o.age, item["age_days"].Int()) << o.link;
+    EXPECT_EQ(o.kind, item["kind"].text) << o.link;
+    EXPECT_EQ(o.flavour, item["flavour"].text) << o.link;
+  }
+  const Json& crash = old["flavours"]["crash"];
+  EXPECT_EQ(8'000'000'001LL, crash["bytes"].Int());
+  EXPECT_EQ(2, crash["count"].Int());
+  EXPECT_EQ("1997-08-26", crash["oldest"].text);
+  for (const char* flavour : {"hold", "normal", "direct", "immediate"}) {
+    EXPECT_EQ(0, old["flavours"][flavour]["count"].Int()) << flavour;
+    EXPECT_TRUE(old["flavours"][flavour]["oldest"].is_null()) << flavour;
+  }
 }
 
 TEST_F(JsonReportTest, HealthLists) {
@@ -116,6 +149,8 @@ TEST_F(JsonReportTest, HealthLists) {
   ASSERT_EQ(1u, health["stale_links"].items.size());
   EXPECT_EQ("2:5020/2.0", health["stale_links"][0]["address"].text);
   EXPECT_EQ(40, health["stale_links"][0]["age_days"].Int());
+  EXPECT_EQ("not delivered", health["stale_links"][0]["kind"].text);
+  EXPECT_EQ(14, health["stale_links"][0]["alert_days"].Int());
   EXPECT_EQ(2, health["passed_over"]["poll"].Int());
   EXPECT_EQ(1, health["passed_over"]["sent"].Int());
 
@@ -124,6 +159,14 @@ TEST_F(JsonReportTest, HealthLists) {
   EXPECT_EQ(1u, Document()["health"]["stale_links"].items.size());
   input_.alert_days = 41;
   EXPECT_TRUE(Document()["health"]["stale_links"].items.empty());
+  // A link's own threshold: the box link of hold mail does not poll.
+  const LinkAlertDays box_link_days = {{{2, 5020, 3, 7}, 5}};
+  input_.link_alert_days = &box_link_days;
+  const Json own = Document()["health"]["stale_links"];
+  ASSERT_EQ(1u, own.items.size());
+  EXPECT_EQ("2:5020/3.7", own[0]["address"].text);
+  EXPECT_EQ("not collecting", own[0]["kind"].text);
+  EXPECT_EQ(5, own[0]["alert_days"].Int());
 }
 
 // What the mailer's configuration says of each link: a name, a pause, its

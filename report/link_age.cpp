@@ -13,6 +13,15 @@ std::optional<int> OldestAgeDays(const results::LinkTotals& link, std::int32_t t
   return std::max(0, PackedDayNumber(today) - PackedDayNumber(link.OldestDate));
 }
 
+std::optional<int> OldestItemAgeDays(const results::LinkTotals& link, std::int32_t today) {
+  if (!link.Ages.Dated()) return std::nullopt;
+  return DaysBetween(link.Ages.OldestDate(), today);
+}
+
+int DaysBetween(std::int32_t date, std::int32_t today) { return std::max(0, PackedDays(today) - PackedDays(date)); }
+
+std::string_view StaleKind(const StaleLink& link) { return link.not_collecting ? "not collecting" : "not delivered"; }
+
 std::string IsoDate(std::int32_t packed) {
   char text[16];
   const common::DosDate date = common::DosDate::FromPacked(static_cast<std::uint16_t>(packed));
@@ -22,13 +31,11 @@ std::string IsoDate(std::int32_t packed) {
 
 std::vector<StaleLink> StaleLinks(const results::LinkTable& table, int alert_days, const LinkAlertDays& per_link) {
   std::vector<std::pair<const results::LinkTotals*, int>> old;
-  const auto days_of = [&](const fido::FidoAddress& address) {
-    const auto own = per_link.find(address);
-    return own != per_link.end() ? own->second : alert_days;
-  };
   for (const results::LinkTotals& link : table.Links()) {
-    const std::optional<int> age = OldestAgeDays(link, table.Today());
-    if (age && *age >= days_of(link.Address)) old.emplace_back(&link, *age);
+    const std::optional<int> age = OldestItemAgeDays(link, table.Today());
+    if (!age) continue;
+    const auto own = per_link.find(link.Address);
+    if (*age >= (own == per_link.end() ? alert_days : own->second)) old.emplace_back(&link, *age);
   }
   std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) {
     if (a.second != b.second) return a.second > b.second;
@@ -36,7 +43,9 @@ std::vector<StaleLink> StaleLinks(const results::LinkTable& table, int alert_day
   });
   std::vector<StaleLink> stale;
   for (const auto& [link, age] : old) {
-    stale.push_back({fido::AddressText(link->Address), link->OldestDate, age, days_of(link->Address), link->Address});
+    const auto own = per_link.find(link->Address);
+    stale.push_back({fido::AddressText(link->Address), link->Ages.OldestDate(), age, link->Ages.OldestIsHold(),
+                     own == per_link.end() ? 0 : own->second, link->Ages.OldestKind(), link->Ages.OldestFlavour(), link->Address});
   }
   return stale;
 }

@@ -19,6 +19,7 @@ results::LinkTable TableOf(const std::vector<std::pair<fido::FidoAddress, std::i
     link.NetMail = 1;
     link.OldestDate = oldest;
     link.Dated = oldest != 0;
+    if (oldest != 0) link.Ages.Add(results::Flavour::kNormal, results::ItemKind::kMessage, oldest, 1);
   }
   return table;
 }
@@ -79,6 +80,44 @@ TEST(StaleLinksTest, OldestAgeDays) {
     link.OldestDate = c.oldest;
     EXPECT_EQ(c.days, OldestAgeDays(link, today).value_or(-1)) << IsoDate(c.oldest);
   }
+}
+
+// A link is stale by its oldest item of any kind, box files included, and
+// says whether hold mail (the link does not poll) or mail we are to
+// deliver is the oldest; when both are as old, the link does not poll.
+TEST(StaleLinksTest, ByOldestItemWithItsKind) {
+  using results::Flavour;
+  using results::ItemKind;
+  results::LinkTable table;
+  table.SetToday(PackDate(1997, 10, 5));
+  struct Item {
+    Flavour flavour;
+    std::int32_t date;
+  };
+  const struct {
+    fido::FidoAddress address;
+    std::vector<Item> items;
+  } links[] = {
+      {{2, 5020, 1, 0}, {{Flavour::kHold, PackDate(1997, 9, 1)}, {Flavour::kCrash, PackDate(1997, 9, 20)}}},
+      {{2, 5020, 2, 0}, {{Flavour::kHold, PackDate(1997, 9, 20)}, {Flavour::kCrash, PackDate(1997, 9, 2)}}},
+      {{2, 5020, 3, 0}, {{Flavour::kDirect, PackDate(1997, 9, 3)}, {Flavour::kHold, PackDate(1997, 9, 3)}}},
+      {{2, 5020, 4, 0}, {{Flavour::kNormal, PackDate(1997, 9, 4)}}},
+      {{2, 5020, 5, 0}, {{Flavour::kHold, PackDate(1997, 10, 1)}}},  // 4 days: not stale
+      {{2, 5020, 6, 0}, {}},                                         // no item at all
+  };
+  for (const auto& l : links) {
+    results::LinkTotals& link = table.FindOrAddLink(l.address);
+    for (const Item& item : l.items) link.Ages.Add(item.flavour, ItemKind::kBoxFile, item.date, 1);
+  }
+  std::string out;
+  for (const StaleLink& s : StaleLinks(table, 14)) {
+    out += s.address + " " + std::to_string(s.age_days) + " " + std::string(StaleKind(s)) + "; ";
+  }
+  EXPECT_EQ(
+      "2:5020/1.0 34 not collecting; 2:5020/2.0 33 not delivered; 2:5020/3.0 32 not collecting; "
+      "2:5020/4.0 31 not delivered; ",
+      out);
+  EXPECT_FALSE(OldestItemAgeDays(table.Links().back(), table.Today()).has_value());
 }
 
 }  // namespace

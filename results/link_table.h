@@ -12,14 +12,16 @@
 
 #include "fido/address.h"
 #include "platform/env.h"
+#include "results/item_ages.h"
 
 namespace results {
 
 // The most distinct links a table takes. The bound only keeps a damaged or
 // hostile outbound (every file a new address) from eating the memory: a
-// run's peak grows by about 400 bytes a link (its entry and index node,
-// its summary row in the report buffer, the report file's text and the
-// posted message), so a full table costs a run about 26 MB.
+// run's peak grows by about 530 bytes a link (its entry with its item
+// ages and index node, its summary row in the report buffer, the report
+// file's text and the posted message), so a full table costs a run about
+// 35 MB.
 inline constexpr std::size_t kMaxLinks = 65536;
 
 // One link's totals. Byte totals are 64-bit so that files of 2 GiB and
@@ -31,6 +33,7 @@ struct LinkTotals {
   std::int64_t Files = 0;
   std::int32_t OldestDate = 0;  // DOS packed date
   bool Dated = false;           // a dated item (message, packet, flow file, bundle) was met
+  ItemAges Ages;                // every counted item by flavour, with its date
 
   std::int64_t Total() const { return NetMail + ArcMail + Files; }
 };

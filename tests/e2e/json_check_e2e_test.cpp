@@ -172,11 +172,11 @@ TEST_F(CheckTest, FourOutcomesWriteNothing) {
   } cases[] = {
       {3, "Hello", 0, driver::kCheckOk, "TALLY OK - 1 link, 200 bytes waiting | total=200B links=1 oldest=172800s;1209600s;2419200s;0;\n"},
       {-9, "Hello", 0, driver::kCheckWarning,
-       "TALLY WARNING - 1 stale link (2:5020/2 14d) | total=200B links=1 oldest=1209600s;1209600s;2419200s;0;\n"},
+       "TALLY WARNING - 1 stale link (2:5020/2 14d not delivered) | total=200B links=1 oldest=1209600s;1209600s;2419200s;0;\n"},
       {3, "C:\\OUT\\GONE.ZIP", 0x0010, driver::kCheckWarning,
        "TALLY WARNING - 1 missing attachment | total=0B links=1 oldest=172800s;1209600s;2419200s;0;\n"},
       {-23, "Hello", 0, driver::kCheckCritical,
-       "TALLY CRITICAL - 1 stale link (2:5020/2 28d) | total=200B links=1 oldest=2419200s;1209600s;2419200s;0;\n"},
+       "TALLY CRITICAL - 1 stale link (2:5020/2 28d not delivered) | total=200B links=1 oldest=2419200s;1209600s;2419200s;0;\n"},
   };
   for (const auto& c : cases) {
     Message(c.day, c.subject, c.attribute);
@@ -280,7 +280,7 @@ TEST_F(CheckTest, CommandLine) {
   } cases[] = {
       {{"--check", "-c", ctl}, 0, "TALLY OK - 1 link, 200 bytes waiting | total=200B links=1 oldest=172800s;1209600s;2419200s;0;\n"},
       {{"--check", "--alert-days=1", "-c", ctl}, 2,
-       "TALLY CRITICAL - 1 stale link (2:5020/2 2d) | total=200B links=1 oldest=172800s;86400s;172800s;0;\n"},
+       "TALLY CRITICAL - 1 stale link (2:5020/2 2d not delivered) | total=200B links=1 oldest=172800s;86400s;172800s;0;\n"},
       {{"--check", "--alert-days", "0"}, 3,
        "TALLY UNKNOWN - invalid number of days '0' for '--alert-days' (1 to 9999)\n"},
       {{"--check", "--json", "-"}, 3, "TALLY UNKNOWN - option '--check' writes nothing and does not go with '--json'\n"},

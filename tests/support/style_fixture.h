@@ -14,6 +14,7 @@
 
 #include "common/dos_date.h"
 #include "common/fatal_error.h"
+#include "results/item_ages.h"
 #include "results/link_table.h"
 #include "platform/test_env.h"
 #include "tests/support/temp_dir.h"
@@ -28,6 +29,41 @@ inline std::string FatalMessageOf(const std::function<void()>& fn) {
     return fatal.message;
   }
   return "";
+}
+
+inline std::string PackedDayText(std::int32_t date) {
+  char day[16];
+  std::snprintf(day, sizeof day, "%04d-%02d-%02d", (date >> 9) + 1980, (date >> 5) & 15, date & 31);
+  return day;
+}
+
+// One line per link that holds items, sorted: "address oldest DATE KIND
+// FLAVOUR", then per flavour present " | flavour count bytes oldest".
+// The flavours' bytes must add up to the link's total.
+inline std::string AgeRowsOf(const results::LinkTable& table) {
+  std::vector<std::string> rows;
+  for (const results::LinkTotals& link : table.Links()) {
+    const results::ItemAges& ages = link.Ages;
+    if (!ages.Dated()) continue;
+    std::string row = fido::AddressText(link.Address) + " oldest " + PackedDayText(ages.OldestDate()) + " " +
+                      std::string(results::ItemKindName(ages.OldestKind())) + " " +
+                      std::string(results::FlavourName(ages.OldestFlavour()));
+    std::int64_t bytes = 0;
+    for (std::size_t i = 0; i < results::kFlavourCount; ++i) {
+      const auto flavour = static_cast<results::Flavour>(i);
+      const results::FlavourTotals& f = ages.Of(flavour);
+      bytes += f.bytes;
+      if (f.count == 0) continue;
+      row += " | " + std::string(results::FlavourName(flavour)) + " " + std::to_string(f.count) + " " +
+             std::to_string(f.bytes) + " " + PackedDayText(f.oldest);
+    }
+    EXPECT_EQ(link.Total(), bytes) << row;
+    rows.push_back(row + "\n");
+  }
+  std::sort(rows.begin(), rows.end());
+  std::string text;
+  for (const std::string& row : rows) text += row;
+  return text;
 }
 
 class StyleFixture : public ::testing::Test {
@@ -68,6 +104,8 @@ class StyleFixture : public ::testing::Test {
     for (const std::string& row : rows) text += row;
     return text;
   }
+
+  std::string AgeRows() const { return AgeRowsOf(table_); }
 
   static std::string FatalOf(const std::function<void()>& scan) { return FatalMessageOf(scan); }
 

@@ -1,0 +1,58 @@
+#include "results/item_ages.h"
+
+namespace results {
+
+std::string_view FlavourName(Flavour flavour) {
+  static constexpr std::array<std::string_view, kFlavourCount> kNames = {"hold", "normal", "crash", "direct",
+                                                                         "immediate"};
+  return kNames[static_cast<std::size_t>(flavour)];
+}
+
+std::string_view ItemKindName(ItemKind kind) {
+  static constexpr std::array<std::string_view, 8> kNames = {
+      "message", "attached file", "box file", "listed file", "packet", "flow file", "flow file entry", "request"};
+  return kNames[static_cast<std::size_t>(kind)];
+}
+
+void ItemAges::Add(Flavour flavour, ItemKind kind, std::int32_t date, std::int64_t bytes) {
+  FlavourTotals& f = flavours_[static_cast<std::size_t>(flavour)];
+  if (f.count == 0 || date < f.oldest) f.oldest = date;
+  ++f.count;
+  f.bytes += bytes;
+  if (Before(date, flavour, kind)) {
+    oldest_date_ = date;
+    oldest_kind_ = kind;
+    oldest_flavour_ = flavour;
+    dated_ = true;
+  }
+}
+
+void ItemAges::Merge(const ItemAges& other) {
+  for (std::size_t i = 0; i < kFlavourCount; ++i) {
+    const FlavourTotals& from = other.flavours_[i];
+    if (from.count == 0) continue;
+    FlavourTotals& to = flavours_[i];
+    if (to.count == 0 || from.oldest < to.oldest) to.oldest = from.oldest;
+    to.count += from.count;
+    to.bytes += from.bytes;
+  }
+  if (other.dated_ && Before(other.oldest_date_, other.oldest_flavour_, other.oldest_kind_)) {
+    oldest_date_ = other.oldest_date_;
+    oldest_kind_ = other.oldest_kind_;
+    oldest_flavour_ = other.oldest_flavour_;
+    dated_ = true;
+  }
+}
+
+bool ItemAges::Before(std::int32_t date, Flavour flavour, ItemKind kind) const {
+  if (!dated_ || date != oldest_date_) return !dated_ || date < oldest_date_;
+  if (flavour != oldest_flavour_) return flavour < oldest_flavour_;
+  return kind < oldest_kind_;
+}
+
+bool ItemAges::OldestIsHold() const {
+  const FlavourTotals& hold = Of(Flavour::kHold);
+  return dated_ && hold.count != 0 && hold.oldest == oldest_date_;
+}
+
+}  // namespace results
