@@ -62,14 +62,17 @@ TEST(VerboseTest, HealthNamesLinksAndMissingOutbounds) {
   results::Health health;
   health.missing_attachments.push_back({"OUT\\GONE.MO0", "", "OUT\\139C0002.FLO", {2, 5020, 2, 0}});
   health.missing_outbounds = {"/spool/out"};
-  const std::vector<report::StaleLink> stale = {{"2:5020/2.0", results::PackDate(2026, 11, 1), 45, 30, {2, 5020, 2, 0}},
-                                                {"2:5020/3.0", results::PackDate(2026, 11, 2), 44, 0, {2, 5020, 3, 0}}};
+  const std::vector<report::StaleLink> stale = {
+      {"2:5020/2.0", results::PackDate(2026, 11, 1), 45, true, 30, results::ItemKind::kMessage,
+       results::Flavour::kHold, {2, 5020, 2, 0}},
+      {"2:5020/3.0", results::PackDate(2026, 11, 2), 44, false, 0, results::ItemKind::kMessage,
+       results::Flavour::kNormal, {2, 5020, 3, 0}}};
   verbose.Health(health, stale, 14, false, {{{2, 5020, 2, 0}, "Uplink"}});
   EXPECT_EQ(
       "tally: attached file not found: OUT\\GONE.MO0 (named in OUT\\139C0002.FLO for 2:5020/2.0 (Uplink))\n"
       "tally: outbound not there yet, taken as empty: /spool/out\n"
-      "tally: stale link 2:5020/2.0 (Uplink): oldest item of 2026-11-01, 45 days (AlertDays 30)\n"
-      "tally: stale link 2:5020/3.0: oldest item of 2026-11-02, 44 days (AlertDays 14)\n",
+      "tally: stale link 2:5020/2.0 (Uplink): oldest item of 2026-11-01, 45 days (LinkAlertDays 30), not collecting: message (hold)\n"
+      "tally: stale link 2:5020/3.0: oldest item of 2026-11-02, 44 days (AlertDays 14), not delivered: message (normal)\n",
       env.errors());
 }
 

@@ -1,3 +1,4 @@
+#include "common/dos_path.h"
 #include "outbound/other_styles.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ void ScanBoth(StyleScan& s, const OutboundDir& dir) {
 // One link's box: every file in it is the link's, whatever its name.
 void ScanLinkBox(StyleScan& s, const OutboundDir& dir) {
   if (MissingAllowed(s, dir)) return;
-  const std::string box = WithSeparator(dir.path);
+  const std::string box = common::WithSeparator(dir.path);
   if (!s.boxes.insert(DirIdKey(s.env, box)).second) return;
   AddBoxSums(s.table, dir.link, SumBoxContents(s.env, box, s.health, dir.link));
 }

@@ -179,7 +179,7 @@ TEST_F(JsonReportTest, PerLinkSettings) {
 
   const std::map<fido::FidoAddress, std::string> names = {{{2, 5020, 2, 0}, "Uplink \x8C"}, {{2, 5020, 4, 0}, ""}};
   const std::set<fido::FidoAddress> paused = {{2, 5020, 3, 7}};
-  const LinkAlertDays own_days = {{{2, 5020, 2, 0}, 41}, {{2, 5020, 4, 0}, 1}};
+  const LinkAlertDays own_days = {{{2, 5020, 2, 0}, 41}, {{2, 5020, 3, 7}, 30}, {{2, 5020, 4, 0}, 1}};
   input_.link_names = &names;
   input_.paused_links = &paused;
   input_.link_alert_days = &own_days;
@@ -190,8 +190,8 @@ TEST_F(JsonReportTest, PerLinkSettings) {
   EXPECT_FALSE(doc["links"][0].Has("paused"));
   EXPECT_TRUE(doc["links"][1]["paused"].boolean);
   EXPECT_FALSE(doc["links"][2].Has("name"));  // an empty name is none
-  // 2:5020/2 is 40 days old but stale only after its own 41; 2:5020/4 is
-  // new today.
+  // 2:5020/2 is 40 days old but stale only after its own 41, the box link
+  // 2:5020/3.7 only after its own 30; 2:5020/4 is new today.
   EXPECT_TRUE(doc["health"]["stale_links"].items.empty());
   ASSERT_EQ(1u, doc["health"]["missing_outbounds"].items.size());
   EXPECT_EQ("/spool/out", doc["health"]["missing_outbounds"][0].text);

@@ -18,7 +18,7 @@ std::optional<int> OldestItemAgeDays(const results::LinkTotals& link, std::int32
   return DaysBetween(link.Ages.OldestDate(), today);
 }
 
-int DaysBetween(std::int32_t date, std::int32_t today) { return std::max(0, PackedDays(today) - PackedDays(date)); }
+int DaysBetween(std::int32_t date, std::int32_t today) { return std::max(0, PackedDayNumber(today) - PackedDayNumber(date)); }
 
 std::string_view StaleKind(const StaleLink& link) { return link.not_collecting ? "not collecting" : "not delivered"; }
 

@@ -44,6 +44,7 @@ results::Results AllHealthResults() {
     link.Files = i == 6 ? 5'000'000'000LL : 0;  // beyond 32 bits
     link.OldestDate = DaysBefore(r.table, ages[i]);
     link.Dated = true;
+    link.Ages.Add(results::Flavour::kNormal, results::ItemKind::kMessage, link.OldestDate, link.Total());
   }
   r.table.FindOrAddLink({2, 5020, 99, 1}).Files = 4096;  // box files alone: no date
   r.health.missing_attachments.push_back({"C:\\FILES\\GONE.ZIP", "/node/files/GONE.ZIP", "C:\\NETMAIL\\7.msg",
@@ -69,6 +70,7 @@ results::Results HubResults(int links) {
     link.Files = i % 5 == 0 ? (i * 13) % 900'000 : 0;
     link.OldestDate = DaysBefore(r.table, i % 40);
     link.Dated = true;
+    link.Ages.Add(results::Flavour::kNormal, results::ItemKind::kMessage, link.OldestDate, link.Total());
   }
   Finish(r);
   return r;
@@ -80,6 +82,7 @@ results::Results HostileResults() {
   link.NetMail = 100;
   link.OldestDate = r.table.Today();
   link.Dated = true;
+  link.Ages.Add(results::Flavour::kNormal, results::ItemKind::kMessage, link.OldestDate, link.Total());
   r.health.missing_attachments.push_back(
       {kHostileText, std::string("/node/") + kHostileText, std::string(kHostileText) + ".msg", {2, 5020, 1, 0}});
   r.health.unreadable_messages.push_back({std::string(kHostileText) + ".msg", kHostileText});
