@@ -82,7 +82,12 @@ history::RunRecord MakeRunRecord(platform::Env& env, const results::Results& r, 
   record.health.passed_over_poll = r.health.passed_over_poll;
   record.health.passed_over_sent = r.health.passed_over_sent;
   record.health.orphan_bundles = static_cast<std::int64_t>(r.health.orphan_bundles.size());
-  for (const results::LinkTotals& link : r.table.Links()) {
+  // In address order, as the reports list them.
+  std::vector<const results::LinkTotals*> links;
+  for (const results::LinkTotals& link : r.table.Links()) links.push_back(&link);
+  std::sort(links.begin(), links.end(), [](const auto* a, const auto* b) { return a->Address < b->Address; });
+  for (const results::LinkTotals* entry : links) {
+    const results::LinkTotals& link = *entry;
     history::LinkRecord l;
     l.address = fido::AddressText(link.Address);
     l.netmail = link.NetMail;
@@ -119,8 +124,10 @@ int ShowHistory(platform::Env& env, const std::string& path, const std::string& 
   query.path = path;
   query.runs = runs;
   if (!link.empty()) {
+    // A node's address may leave out its point.
+    const std::string text = link.find('.') == std::string::npos ? link + ".0" : link;
     fido::FidoAddress address;
-    if (!fido::ParseAddress(link, &address)) {
+    if (!fido::ParseAddress(text, &address)) {
       env.WriteError("tally: history: " + link + " is not an address zone:net/node.point");
       return 1;
     }

@@ -22,7 +22,7 @@ namespace driver {
 std::int64_t UtcSeconds(platform::Env& env, const platform::LocalTime& t);
 
 // The record of a run: the node's totals and health counts and one record
-// per link, in the table's order, with its address always written with the
+// per link, in address order, with its address always written with the
 // point ("2:5020/1.0").
 history::RunRecord MakeRunRecord(platform::Env& env, const results::Results& results, const std::string& node);
 

@@ -43,7 +43,9 @@ PacketTarget TakePacketTarget(const ControlFile& ctl, std::string_view key) {
   }
   const std::string& what = words[1];
   if (what.find_first_of(":/") != std::string::npos) {
-    if (!fido::ParseAddress(what, &target.netmail_to)) {
+    // A node's address may leave out its point.
+    const std::string address = what.find('.') == std::string::npos ? what + ".0" : what;
+    if (!fido::ParseAddress(address, &target.netmail_to)) {
       SettingError(ctl, "Error in " + std::string(key) + " variable.",
                    std::string(key) + " " + target.dir + " " + what + ": not zone:net/node.point");
     }
