@@ -27,9 +27,13 @@ struct CheckFigures {
   std::size_t links = 0;
   int oldest_days = 0;     // age of the oldest dated item of any link
   int alert_days = 14;
+  // Links whose total went up in each of the last GrowingRuns runs that
+  // the history kept, in address order.
+  std::vector<std::string> growing;
+  int growing_runs = 0;
 };
 
-// WARNING for stale links, orphan bundles or missing attachments;
+// WARNING for stale links, growing links, orphan bundles or missing attachments;
 // CRITICAL when a link is at least twice alert_days old; else OK.
 int CheckStatus(const CheckFigures& figures);
 

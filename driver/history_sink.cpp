@@ -119,6 +119,29 @@ std::unique_ptr<Sink> MakeHistorySink(platform::Env& env, bool verbose) {
   return std::make_unique<HistorySink>(env, verbose);
 }
 
+std::vector<std::string> GrowingLinks(platform::Env& env, const std::string& path, const results::Results& results,
+                                      int runs) {
+  std::vector<std::string> growing;
+  std::vector<fido::FidoAddress> addresses;
+  for (const results::LinkTotals& link : results.table.Links()) addresses.push_back(link.Address);
+  std::sort(addresses.begin(), addresses.end());
+  for (const fido::FidoAddress& address : addresses) {
+    history::Query query;
+    query.path = path;
+    query.link = fido::AddressText(address);
+    query.runs = 1;
+    history::Table table;
+    const history::Status s = history::ReadTable(query, &table);
+    if (s.code == history::Code::kNotFound) continue;  // no such file, no run yet, or a link it never saw
+    if (!s.ok()) {
+      env.WriteError("tally: " + s.message);
+      return {};
+    }
+    if (table.trend && table.trend->growing_runs >= runs) growing.push_back(query.link);
+  }
+  return growing;
+}
+
 int ShowHistory(platform::Env& env, const std::string& path, const std::string& link, bool json, int runs) {
   history::Query query;
   query.path = path;

@@ -34,6 +34,12 @@ bool HistoryHostPath(platform::Env& env, const HistorySettings& settings, std::s
 // its trend.
 std::unique_ptr<Sink> MakeHistorySink(platform::Env& env, bool verbose);
 
+// The links of `results` (in address order) that the history at host
+// path `path` saw growing for at least `runs` runs at its latest run. A
+// history that cannot be read gives none, with one line on standard error.
+std::vector<std::string> GrowingLinks(platform::Env& env, const std::string& path, const results::Results& results,
+                                      int runs);
+
 // `tally history [LINK]`: the latest runs of the node or of LINK from the
 // database at host path `path`, as text or JSON, through `env`. Returns
 // the exit status: 0, or 1 with a line on standard error.

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "driver/check.h"
 #include "driver/run.h"
 #include "platform/test_env.h"
 #include "tests/support/temp_dir.h"
@@ -129,6 +130,30 @@ TEST_F(HistorySinkTest, SuccessiveRunsGiveTheTrendsWorkedOutByHand) {
   platform::TestEnv env(dir_.path());
   EXPECT_EQ(1, ShowHistory(env, dir_.Path("hist.db"), "2:5020", false, 24));
   EXPECT_NE(std::string::npos, env.errors().find("is not an address")) << env.errors();
+
+  // The check reads the history as the last run left it and records nothing.
+  const struct {
+    const char* key;
+    int status;
+    const char* line;
+  } checks[] = {
+      {"GrowingRuns 2\r\n", kCheckWarning,
+       "TALLY WARNING - 1 link growing for 2 runs (2:5020/3) | total=680B links=2 oldest=0d"},
+      {"GrowingRuns 3\r\n", kCheckOk, "TALLY OK - 2 links, 680 bytes waiting | total=680B links=2 oldest=0d"},
+  };
+  for (const auto& c : checks) {
+    WriteHostFile(dir_.Path("tally.ctl"), std::string(kCtl) + c.key);
+    platform::TestEnv check_env(dir_.path());
+    check_env.SetNow({2026, 12, 17, 4, 12, 0, 0, 0});
+    RunOptions options;
+    options.check = true;
+    options.dry_run = true;
+    EXPECT_EQ(c.status, RunTally(check_env, options)) << check_env.errors();
+    EXPECT_TRUE(check_env.console().ends_with(std::string(c.line) + "\n")) << check_env.console();
+  }
+  platform::TestEnv after(dir_.path());
+  ASSERT_EQ(0, ShowHistory(after, dir_.Path("hist.db"), "", false, 24));
+  EXPECT_EQ(std::string::npos, after.console().find("12:00:00")) << after.console();
 }
 
 TEST_F(HistorySinkTest, TwoRunsAtOnceBothLand) {

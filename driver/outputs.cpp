@@ -247,7 +247,7 @@ class JsonSink : public Sink {
 // --check: the figures of the check, its line and its status.
 class CheckSink : public Sink {
  public:
-  explicit CheckSink(CheckOutcome* outcome) : outcome_(outcome) {}
+  CheckSink(platform::Env& env, CheckOutcome* outcome) : env_(env), outcome_(outcome) {}
   bool ReadsHealth() const override { return true; }
   void Finish(const RunResult& run) override {
     const results::Results& r = run.results;
@@ -261,11 +261,23 @@ class CheckSink : public Sink {
       figures.oldest_days = std::max(figures.oldest_days, report::OldestAgeDays(link, r.table.Today()).value_or(0));
     }
     figures.alert_days = run.settings.alert_days;
+    const HistorySettings& history = run.settings.history;
+    if (history.growing_runs > 0 && !history.file.empty()) {
+      // The history as the last recorded run left it: a check records nothing.
+      std::string path, message;
+      if (HistoryHostPath(env_, history, &path, &message)) {
+        figures.growing = GrowingLinks(env_, path, r, history.growing_runs);
+        figures.growing_runs = history.growing_runs;
+      } else {
+        env_.WriteError("tally: " + message);
+      }
+    }
     outcome_->line = CheckLine(figures);
     outcome_->status = CheckStatus(figures);
   }
 
  private:
+  platform::Env& env_;
   CheckOutcome* outcome_;
 };
 
@@ -279,7 +291,7 @@ Sinks MakeOutputs(platform::Env& env, const RunOptions& options, const RunSettin
                        "History " + s.history.file + ": this tally was built without SQLite, which keeps the history");
   }
   if (options.check) {
-    sinks.push_back(std::make_unique<CheckSink>(check));
+    sinks.push_back(std::make_unique<CheckSink>(env, check));
     return sinks;
   }
   const std::string& json = s.json_report;
