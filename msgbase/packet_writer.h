@@ -46,7 +46,7 @@ struct PacketOptions {
   // Where the packet itself goes when not to the first message's
   // DestAddr: a NetMail to another node handed to the node's own tosser
   // travels in a packet to the node.
-  std::optional<fido::FidoAddress> packet_to;
+  std::optional<fido::FidoAddress> packet_to{};
 };
 
 // One message of a packet: its header (from OrigAddr to DestAddr, names,
