@@ -112,16 +112,15 @@ class PostingSink : public Sink {
     env_.WriteLine(msg ? "Reporting to MSG base..." : "Reporting to SQUISH base...");
     fido::MsgHeader header;
     msgbase::PreparePostingHeader(ReportNumber(r.kind()), kind_, s_.own_address, &header);
+    // These bases keep a report whole in one message, however long, as
+    // they always have.
     const int chrs = s_.chrs ? CodePageNumber(s_) : 0;
-    for (const msgbase::PostingPart& part : PostingParts(r, header)) {
-      // The writer's status names the file and says why.
-      const platform::Status result =
-          msg ? msgbase::PostToMsgBase(env_, base, part.header, part.body, msg_id_, chrs)
-              : msgbase::PostToSquishBase(env_, base, part.header, part.body, msg_id_, chrs);
-      if (!result.ok()) {
-        common::FatalError(msg ? "Unable to report to MSG base." : "Unable to report to SQUISH base.",
-                           result.message);
-      }
+    const msgbase::MessageBody body{r.PostingLines()};
+    // The writer's status names the file and says why.
+    const platform::Status result = msg ? msgbase::PostToMsgBase(env_, base, header, body, msg_id_, chrs)
+                                        : msgbase::PostToSquishBase(env_, base, header, body, msg_id_, chrs);
+    if (!result.ok()) {
+      common::FatalError(msg ? "Unable to report to MSG base." : "Unable to report to SQUISH base.", result.message);
     }
   }
 
