@@ -28,8 +28,8 @@ int CheckStatus(const CheckFigures& figures) {
     const int days = link.alert_days != 0 ? link.alert_days : figures.alert_days;
     if (link.age_days >= 2 * days) return kCheckCritical;
   }
-  if (!figures.stale.empty() || figures.orphan_bundles != 0 || figures.missing_attachments != 0 ||
-      figures.unreadable_messages != 0) {
+  if (!figures.stale.empty() || !figures.growing.empty() || figures.orphan_bundles != 0 ||
+      figures.missing_attachments != 0 || figures.unreadable_messages != 0) {
     return kCheckWarning;
   }
   return kCheckOk;
@@ -48,6 +48,15 @@ std::string CheckLine(const CheckFigures& figures) {
     }
     if (figures.stale.size() > kNamedStaleLinks) links += ", ...";
     add(Count(figures.stale.size(), "stale link") + " (" + links + ")");
+  }
+  if (!figures.growing.empty()) {
+    std::string links;
+    for (std::size_t i = 0; i < figures.growing.size() && i < kNamedStaleLinks; ++i) {
+      links += (i == 0 ? "" : ", ") + ShortAddress(figures.growing[i]);
+    }
+    if (figures.growing.size() > kNamedStaleLinks) links += ", ...";
+    add(Count(figures.growing.size(), "link") + " growing for " + std::to_string(figures.growing_runs) + " runs (" +
+        links + ")");
   }
   if (figures.orphan_bundles != 0) add(Count(figures.orphan_bundles, "orphan bundle"));
   if (figures.missing_attachments != 0) add(Count(figures.missing_attachments, "missing attachment"));

@@ -28,11 +28,15 @@ struct CheckFigures {
   std::size_t links = 0;
   int oldest_days = 0;     // age of the oldest counted item of any link
   int alert_days = 14;
+  // Links whose total went up in each of the last GrowingRuns runs that
+  // the history kept, in address order.
+  std::vector<std::string> growing;
+  int growing_runs = 0;
 };
 
-// WARNING for stale links, orphan bundles, missing attachments or
-// unreadable messages; CRITICAL when a link is at least twice its threshold
-// old (its own, else alert_days); else OK.
+// WARNING for stale links, growing links, orphan bundles, missing
+// attachments or unreadable messages; CRITICAL when a link is at least twice
+// its threshold old (its own, else alert_days); else OK.
 int CheckStatus(const CheckFigures& figures);
 
 // "TALLY WARNING - 2 stale links (2:5020/2 40d not collecting, 1:125/111

@@ -27,6 +27,7 @@ constexpr OptionSpec kOptions[] = {
     {"prometheus", 0, nullptr, &Options::prometheus},
     {"alert-days", 0, nullptr, &Options::alert_days},
     {"check", 0, &Options::check, nullptr},
+    {"history", 0, nullptr, &Options::history},
 };
 
 bool TakesValue(const OptionSpec& spec) { return spec.flag == nullptr; }
@@ -149,10 +150,73 @@ bool ParseAlertDays(std::string_view text, int* days) {
   return true;
 }
 
+bool IsHistoryCommand(const std::vector<std::string>& args) { return !args.empty() && args[0] == "history"; }
+
+bool ParseHistoryCommand(const std::vector<std::string>& args, HistoryCommand* command, std::string* error) {
+  *command = HistoryCommand();
+  bool options_end = false;
+  bool have_link = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (have_link) {
+        *error = "unexpected argument '" + arg + "'";
+        return false;
+      }
+      command->link = arg;
+      have_link = true;
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (arg == "--json") {
+      command->json = true;
+      continue;
+    }
+    std::string name = arg;
+    std::optional<std::string> value;
+    const std::size_t equals = arg.find('=');
+    if (arg.starts_with("--") && equals != std::string::npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+    } else if (arg.starts_with("-c") && arg.size() > 2) {
+      name = "-c";
+      value = arg.substr(2);
+    }
+    if (name != "-c" && name != "--config" && name != "--history" && name != "--runs") {
+      *error = "unrecognized option '" + arg + "' for 'history'";
+      return false;
+    }
+    if (!value) {
+      if (i + 1 == args.size()) {
+        *error = "option '" + name + "' requires an argument";
+        return false;
+      }
+      value = args[++i];
+    }
+    if (name == "--history") {
+      command->history = *value;
+    } else if (name == "--runs") {
+      int runs = 0;
+      if (!ParseAlertDays(*value, &runs)) {
+        *error = "invalid number of runs '" + *value + "' for '--runs' (1 to 9999)";
+        return false;
+      }
+      command->runs = runs;
+    } else {
+      command->config = *value;
+    }
+  }
+  return true;
+}
+
 std::string Usage() {
   return "Usage: tally [-n] [-v] [-q] [-c FILE] [--json FILE] [--html FILE]\n"
-         "             [--prometheus FILE] [--alert-days N]\n"
+         "             [--prometheus FILE] [--alert-days N] [--history FILE]\n"
          "       tally --check [-c FILE] [--alert-days N]\n"
+         "       tally history [-c FILE | --history FILE] [--runs N] [--json] [LINK]\n"
          "       tally -h | -V\n"
          "Sums what waits in a FidoNet outbound, per link, and writes the "
          "reports that\n"
@@ -175,6 +239,8 @@ std::string Usage() {
          "                     collector to FILE ('-' as for --json)\n"
          "      --alert-days N a link whose oldest item is N days old is stale\n"
          "                     (default: AlertDays of tally.ctl, else 14)\n"
+         "      --history FILE keep the run in the history database FILE (in place of\n"
+         "                     History of tally.ctl)\n"
          "      --check        write and post nothing; print one line for monitoring\n"
          "                     and exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
          "  -h, --help         show this help and exit\n"

@@ -22,7 +22,24 @@ struct Options {
   std::optional<std::string> prometheus;  // --prometheus FILE: the metrics ("-": standard output)
   std::optional<std::string> alert_days;  // --alert-days N: days after which a link is stale
   bool check = false;                 // --check: one line for monitoring, exit 0..3
+  std::optional<std::string> history;  // --history FILE: the history database
 };
+
+// `tally history [options] [LINK]`: what the history holds.
+struct HistoryCommand {
+  std::optional<std::string> config;   // -c FILE: the tally.ctl whose History key names the database
+  std::optional<std::string> history;  // --history FILE: the database itself
+  bool json = false;                   // --json: a JSON document instead of the table
+  int runs = 24;                       // --runs N: how many of the latest runs
+  std::string link;                    // the link's address; empty: the whole node
+};
+
+// True when `args` (after the program's name) start the history command.
+bool IsHistoryCommand(const std::vector<std::string>& args);
+
+// Parses the arguments after "history". On a usage error returns false
+// with `*error` set to one line.
+bool ParseHistoryCommand(const std::vector<std::string>& args, HistoryCommand* command, std::string* error);
 
 // Reads a number of days for AlertDays: a whole number from 1 to 9999.
 bool ParseAlertDays(std::string_view text, int* days);

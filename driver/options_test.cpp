@@ -81,5 +81,42 @@ TEST(OptionsTest, Rejected) {
   }
 }
 
+TEST(OptionsTest, HistoryCommand) {
+  const struct {
+    std::vector<std::string> args;  // after "history"
+    bool ok;
+    const char* config;   // "": not given
+    const char* history;  // "": not given
+    bool json;
+    int runs;
+    const char* link;
+  } cases[] = {
+      {{}, true, "", "", false, 24, ""},
+      {{"2:5020/2", "--json"}, true, "", "", true, 24, "2:5020/2"},
+      {{"-c", "/node/tally.ctl", "--runs", "5"}, true, "/node/tally.ctl", "", false, 5, ""},
+      {{"-c/node/tally.ctl", "--history=h.db", "--", "-x"}, true, "/node/tally.ctl", "h.db", false, 24, "-x"},
+      {{"--runs", "0"}, false, "", "", false, 24, ""},
+      {{"--runs"}, false, "", "", false, 24, ""},
+      {{"a", "b"}, false, "", "", false, 24, ""},
+      {{"-n"}, false, "", "", false, 24, ""},
+  };
+  for (const auto& c : cases) {
+    HistoryCommand command;
+    std::string error;
+    ASSERT_EQ(c.ok, ParseHistoryCommand(c.args, &command, &error)) << Joined(c.args) << ": " << error;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(c.config, command.config.value_or("")) << Joined(c.args);
+    EXPECT_EQ(c.history, command.history.value_or("")) << Joined(c.args);
+    EXPECT_EQ(c.json, command.json) << Joined(c.args);
+    EXPECT_EQ(c.runs, command.runs) << Joined(c.args);
+    EXPECT_EQ(c.link, command.link) << Joined(c.args);
+  }
+  EXPECT_TRUE(IsHistoryCommand({"history", "2:5020/2"}));
+  EXPECT_FALSE(IsHistoryCommand({"--history", "h.db"}));
+}
+
 }  // namespace
 }  // namespace driver

@@ -6,8 +6,13 @@
 #include "common/fatal_error.h"
 #include "common/text.h"
 #include "driver/check.h"
+#include "driver/history_sink.h"
+#include "history/history.h"
+#include "msgbase/jam_writer.h"
 #include "msgbase/message_body.h"
 #include "msgbase/msg_writer.h"
+#include "msgbase/packet_writer.h"
+#include "msgbase/posting_split.h"
 #include "msgbase/posting_header.h"
 #include "msgbase/serial_file.h"
 #include "msgbase/squish_writer.h"
@@ -17,6 +22,7 @@
 #include "report/prometheus_report.h"
 #include "report/link_age.h"
 #include "report/report_file.h"
+#include "report/summary.h"
 
 namespace driver {
 
@@ -29,6 +35,17 @@ const ReportOutputs& OutputsOf(const RunSettings& s, report::ReportKind kind) {
 
 // The number that a posting's subject carries: "OutBound tally #N".
 int ReportNumber(report::ReportKind kind) { return kind == report::ReportKind::kSummary ? 1 : 2; }
+
+// The code page of the node's text as the CHRS kludge names it.
+int CodePageNumber(const RunSettings& s) { return s.code_page == report::CodePage::k866 ? 866 : 437; }
+
+// The parts of a report's posting: one, unchanged, within the size that
+// tossers and readers take; else parts that each repeat the report's head
+// and tail.
+std::vector<msgbase::PostingPart> PostingParts(const report::Report& r, const fido::MsgHeader& header) {
+  return msgbase::SplitPosting(header, msgbase::MessageBody{r.PostingLines()}, report::kReportHeadLines,
+                               r.tail().size());
+}
 
 // The console that a dry run, the JSON's "-" and the check print to: past
 // the held console.
@@ -121,10 +138,13 @@ class PostingSink : public Sink {
     env_.WriteLine(msg ? "Reporting to MSG base..." : "Reporting to SQUISH base...");
     fido::MsgHeader header;
     msgbase::PreparePostingHeader(ReportNumber(r.kind()), kind_, s_.own_address, &header);
+    // These bases keep a report whole in one message, however long, as
+    // they always have.
+    const int chrs = s_.chrs ? CodePageNumber(s_) : 0;
     const msgbase::MessageBody body{r.PostingLines()};
     // The writer's status names the file and says why.
-    const platform::Status result = msg ? msgbase::PostToMsgBase(env_, base, header, body, msg_id_, 0, s_.msg_high_water)
-                                        : msgbase::PostToSquishBase(env_, base, header, body, msg_id_);
+    const platform::Status result = msg ? msgbase::PostToMsgBase(env_, base, header, body, msg_id_, chrs, s_.msg_high_water)
+                                        : msgbase::PostToSquishBase(env_, base, header, body, msg_id_, chrs);
     if (!result.ok()) {
       common::FatalError(msg ? "Unable to report to MSG base." : "Unable to report to SQUISH base.", result.message);
     }
@@ -135,6 +155,67 @@ class PostingSink : public Sink {
   const RunSettings& s_;
   msgbase::MsgId& msg_id_;
   msgbase::BaseKind kind_;
+};
+
+// JAMReportSummary and JAMReportTen: the report posted to All in a JAM
+// base, with the CHRS kludge of the node's code page.
+class JamSink : public Sink {
+ public:
+  JamSink(platform::Env& env, const RunSettings& s, msgbase::MsgId& msg_id) : env_(env), s_(s), msg_id_(msg_id) {}
+  void TakeReport(const report::Report& r) override {
+    const std::string& base = OutputsOf(s_, r.kind()).jam_base;
+    if (base.empty()) return;
+    env_.WriteLine("Reporting to JAM base...");
+    fido::MsgHeader header;
+    msgbase::PreparePostingHeader(ReportNumber(r.kind()), msgbase::BaseKind::kSquish, s_.own_address, &header);
+    msgbase::JamPostOptions options;
+    options.code_page = CodePageNumber(s_);
+    for (const msgbase::PostingPart& part : PostingParts(r, header)) {
+      const platform::Status result = msgbase::PostToJamBase(env_, base, part.header, part.body, msg_id_, options);
+      if (!result.ok()) common::FatalError("Unable to report to JAM base.", result.message);
+    }
+  }
+
+ private:
+  platform::Env& env_;
+  const RunSettings& s_;
+  msgbase::MsgId& msg_id_;
+};
+
+// PktReportSummary and PktReportTen: the report in one packet from the
+// node to itself, for the node's tosser: an echomail message of the area,
+// or a NetMail to the address given.
+class PacketSink : public Sink {
+ public:
+  PacketSink(platform::Env& env, const RunSettings& s, msgbase::MsgId& msg_id)
+      : env_(env), s_(s), msg_id_(msg_id) {}
+  void TakeReport(const report::Report& r) override {
+    const PacketTarget& target = OutputsOf(s_, r.kind()).packet;
+    if (target.dir.empty()) return;
+    env_.WriteLine("Reporting to packet...");
+    fido::MsgHeader header;
+    msgbase::PreparePostingHeader(ReportNumber(r.kind()), msgbase::BaseKind::kSquish, s_.own_address, &header);
+    msgbase::PacketOptions options;
+    options.area = target.area;
+    if (target.area.empty()) {
+      header.DestAddr = target.netmail_to;
+      header.Attribute |= fido::kAttrPrivate;
+      options.packet_to = s_.own_address;
+    }
+    options.password = s_.packet_password;
+    options.code_page = CodePageNumber(s_);
+    std::vector<msgbase::PacketMessage> messages;
+    for (msgbase::PostingPart& part : PostingParts(r, header)) {
+      messages.push_back({std::move(part.header), std::move(part.body)});
+    }
+    const platform::Status result = msgbase::WritePacket(env_, target.dir, messages, msg_id_, options);
+    if (!result.ok()) common::FatalError("Unable to write report packet.", result.message);
+  }
+
+ private:
+  platform::Env& env_;
+  const RunSettings& s_;
+  msgbase::MsgId& msg_id_;
 };
 
 // A dry run: each report between empty lines on the console, past a
@@ -233,7 +314,7 @@ class PrometheusSink : public Sink {
 // --check: the figures of the check, its line and its status.
 class CheckSink : public Sink {
  public:
-  explicit CheckSink(CheckOutcome* outcome) : outcome_(outcome) {}
+  CheckSink(platform::Env& env, CheckOutcome* outcome) : env_(env), outcome_(outcome) {}
   bool ReadsHealth() const override { return true; }
   void Finish(const RunResult& run) override {
     const results::Results& r = run.results;
@@ -249,11 +330,23 @@ class CheckSink : public Sink {
           std::max(figures.oldest_days, report::OldestItemAgeDays(link, r.table.Today()).value_or(0));
     }
     figures.alert_days = run.settings.alert_days;
+    const HistorySettings& history = run.settings.history;
+    if (history.growing_runs > 0 && !history.file.empty()) {
+      // The history as the last recorded run left it: a check records nothing.
+      std::string path, message;
+      if (HistoryHostPath(env_, history, &path, &message)) {
+        figures.growing = GrowingLinks(env_, path, r, history.growing_runs);
+        figures.growing_runs = history.growing_runs;
+      } else {
+        env_.WriteError("tally: " + message);
+      }
+    }
     outcome_->line = CheckLine(figures);
     outcome_->status = CheckStatus(figures);
   }
 
  private:
+  platform::Env& env_;
   CheckOutcome* outcome_;
 };
 
@@ -262,8 +355,12 @@ class CheckSink : public Sink {
 Sinks MakeOutputs(platform::Env& env, const RunOptions& options, const RunSettings& s, CheckOutcome* check) {
   Sinks sinks;
   platform::Env& console = OpenConsole(env, options);
+  if (!s.history.file.empty() && !history::Available()) {
+    common::FatalError("History is not available in this build.",
+                       "History " + s.history.file + ": this tally was built without SQLite, which keeps the history");
+  }
   if (options.check) {
-    sinks.push_back(std::make_unique<CheckSink>(check));
+    sinks.push_back(std::make_unique<CheckSink>(env, check));
     return sinks;
   }
   const std::string& json = s.json_report;
@@ -279,6 +376,10 @@ Sinks MakeOutputs(platform::Env& env, const RunOptions& options, const RunSettin
     sinks.push_back(std::move(serial));
     sinks.push_back(std::make_unique<PostingSink>(env, s, msg_id, msgbase::BaseKind::kMsg));
     sinks.push_back(std::make_unique<PostingSink>(env, s, msg_id, msgbase::BaseKind::kSquish));
+    sinks.push_back(std::make_unique<JamSink>(env, s, msg_id));
+    sinks.push_back(std::make_unique<PacketSink>(env, s, msg_id));
+    // Last of the writers: the history is written once every report is out.
+    if (!s.history.file.empty()) sinks.push_back(MakeHistorySink(env, options.verbose));
   }
   if (!json.empty()) sinks.push_back(std::make_unique<JsonSink>(env, console, json));
   if (!s.html_report.empty()) sinks.push_back(std::make_unique<HtmlSink>(env, console, s.html_report));

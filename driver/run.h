@@ -33,6 +33,8 @@ struct RunOptions {
   std::optional<std::string> prometheus;
   // --alert-days N, in place of tally.ctl's AlertDays.
   std::optional<int> alert_days;
+  // --history FILE, in place of tally.ctl's History (a host path).
+  std::optional<std::string> history;
   // --check: a dry run that prints one line for monitoring past the held
   // console and returns 0 to 3 (3 after a fatal error).
   bool check = false;

@@ -28,9 +28,57 @@ bool ParseOwnAddress(const std::string& text, fido::FidoAddress* address) {
   return fido::ParseAddress(text.substr(0, at) + ".0" + text.substr(at), address);
 }
 
+// A whole number from `low` to `high`, digits only.
+bool ParseCount(std::string_view text, int low, int high, int* value) {
+  if (text.empty() || text.size() > 6) return false;
+  int v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < low || v > high) return false;
+  *value = v;
+  return true;
+}
+
+// PktReportSummary and PktReportTen: "DIR AREA" for an echo area, "DIR
+// ADDRESS" for NetMail to ADDRESS.
+PacketTarget TakePacketTarget(const ControlFile& ctl, std::string_view key) {
+  PacketTarget target;
+  target.dir = ctl.Value(key);
+  if (target.dir.empty()) return target;
+  const std::vector<std::string>& words = ctl.All(key).back()->words;
+  if (words.size() != 2) {
+    SettingError(ctl, "Error in " + std::string(key) + " variable.",
+                 std::string(key) + " " + target.dir + " needs an area tag or a NetMail address after the directory");
+  }
+  const std::string& what = words[1];
+  if (what.find_first_of(":/") != std::string::npos) {
+    // A node's address may leave out its point.
+    const std::string address = what.find('.') == std::string::npos ? what + ".0" : what;
+    if (!fido::ParseAddress(address, &target.netmail_to)) {
+      SettingError(ctl, "Error in " + std::string(key) + " variable.",
+                   std::string(key) + " " + target.dir + " " + what + ": not zone:net/node.point");
+    }
+  } else {
+    for (const char c : what) {
+      if (static_cast<unsigned char>(c) < 33 || c == 127) {
+        SettingError(ctl, "Error in " + std::string(key) + " variable.",
+                     std::string(key) + ": the area tag holds a control character");
+      }
+    }
+    target.area = what;
+  }
+  return target;
+}
+
 // The command line's overrides.
 void TakeOptions(const RunOptions& options, RunSettings& s) {
   if (options.alert_days) s.alert_days = *options.alert_days;
+  if (options.history) {
+    s.history.file = *options.history;
+    s.history.host_file = true;
+  }
   // The JSON report goes where --json says, else (except in a dry run)
   // where JSONReport says; a check writes nothing.
   // So do the status page and the metrics.
@@ -123,6 +171,30 @@ RunSettings LoadSettings(platform::Env& env, const RunOptions& options) {
   return s;
 }
 
+// History, HistoryDays and GrowingRuns.
+HistorySettings TakeHistorySettings(const ControlFile& ctl) {
+  HistorySettings h;
+  h.file = ctl.Value("History");
+  const std::string history_days = ctl.Value("HistoryDays");
+  if (!history_days.empty() && !ParseCount(history_days, 0, 36500, &h.days)) {
+    SettingError(ctl, "Error in HistoryDays variable.",
+                 "HistoryDays " + history_days + " is not a number of days 0 to 36500");
+  }
+  const std::string growing = ctl.Value("GrowingRuns");
+  if (!growing.empty() && !ParseCount(growing, 1, 9999, &h.growing_runs)) {
+    SettingError(ctl, "Error in GrowingRuns variable.", "GrowingRuns " + growing + " is not a number of runs 1 to 9999");
+  }
+  return h;
+}
+
+HistorySettings LoadHistorySettings(platform::Env& env, std::string_view ctl_name) {
+  ControlFile ctl;
+  ctl.LoadCtl(env, ctl_name);
+  Verbose quiet(env, false);
+  MapDrives(env, ctl, quiet);
+  return TakeHistorySettings(ctl);
+}
+
 RunSettings TakeSettings(const ControlFile& ctl) {
   RunSettings s;
   s.mailer_type = ctl.Value("Mailer");
@@ -144,8 +216,20 @@ RunSettings TakeSettings(const ControlFile& ctl) {
     SettingError(ctl, "Mailer control file not specified.", "no MailerCtl line with a value");
   }
 
-  s.summary = {ctl.Value("ReportSummary"), ctl.Value("MSGReportSummary"), ctl.Value("SQReportSummary")};
-  s.top_low_ten = {ctl.Value("ReportTen"), ctl.Value("MSGReportTen"), ctl.Value("SQReportTen")};
+  s.summary = {ctl.Value("ReportSummary"), ctl.Value("MSGReportSummary"), ctl.Value("SQReportSummary"),
+               ctl.Value("JAMReportSummary"), TakePacketTarget(ctl, "PktReportSummary")};
+  s.top_low_ten = {ctl.Value("ReportTen"), ctl.Value("MSGReportTen"), ctl.Value("SQReportTen"),
+                   ctl.Value("JAMReportTen"), TakePacketTarget(ctl, "PktReportTen")};
+  s.packet_password = ctl.Value("PktPassword");
+  if (s.packet_password.size() > 8) {
+    SettingError(ctl, "Error in PktPassword variable.", "PktPassword is longer than 8 characters");
+  }
+  const std::string chrs = common::UpperCopy(ctl.Value("Chrs"));
+  if (chrs == "YES") {
+    s.chrs = true;
+  } else if (!chrs.empty() && chrs != "NO") {
+    SettingError(ctl, "Error in Chrs variable.", "Chrs " + ctl.Value("Chrs") + " is neither Yes nor No");
+  }
 
   s.own_address_text = ctl.Value("Address");
   if (s.own_address_text.empty()) SettingError(ctl, "Address variable not specified.", "no Address line with a value");
@@ -206,6 +290,7 @@ RunSettings TakeSettings(const ControlFile& ctl) {
   } else if (!high_water.empty() && !common::EqualsIgnoreCase(high_water, "No")) {
     SettingError(ctl, "Error in MsgHighWater variable.", "MsgHighWater " + high_water + " is neither Yes nor No");
   }
+  s.history = TakeHistorySettings(ctl);
   return s;
 }
 

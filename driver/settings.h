@@ -20,11 +20,29 @@
 
 namespace driver {
 
+// A packet for the node's tosser: the inbound directory it goes into and
+// what the message is. An empty directory switches the output off.
+struct PacketTarget {
+  std::string dir;
+  std::string area;  // echo area tag; empty for NetMail
+  fido::FidoAddress netmail_to;  // NetMail's destination, when area is empty
+};
+
 // Where one report goes. An empty value switches that output off.
 struct ReportOutputs {
   std::string file;         // text file
   std::string msg_base;     // directory of a *.msg base
   std::string squish_base;  // Squish base: path and name without extension
+  std::string jam_base;     // JAM base: path and name without extension
+  PacketTarget packet;      // a packet into the tosser's inbound
+};
+
+// History, HistoryDays and GrowingRuns, or --history.
+struct HistorySettings {
+  std::string file;        // the database; empty: no history
+  bool host_file = false;  // file is a host path (--history), not one of tally.ctl's
+  int days = 400;          // runs kept, in days; 0 keeps all
+  int growing_runs = 0;    // a check warns of a link growing for this many runs; 0: off
 };
 
 struct RunSettings {
@@ -32,8 +50,10 @@ struct RunSettings {
   fido::MailerKind mailer_kind = fido::MailerKind::kTMail;  // when other_mailer is empty
   std::optional<OutboundMailer> other_mailer;                // BSO or binkd
   std::string mailer_ctl;                                    // MailerCtl; empty only for BSO
-  ReportOutputs summary;      // ReportSummary, MSGReportSummary, SQReportSummary
-  ReportOutputs top_low_ten;  // ReportTen, MSGReportTen, SQReportTen
+  ReportOutputs summary;      // ReportSummary, MSGReportSummary, SQReportSummary, JAM..., Pkt...
+  ReportOutputs top_low_ten;  // ReportTen, MSGReportTen, SQReportTen, JAMReportTen, PktReportTen
+  std::string packet_password;  // PktPassword: at most 8 characters; empty: none
+  bool chrs = false;            // Chrs Yes: the CHRS kludge in *.msg and Squish postings too
   std::string own_address_text;  // Address, as written
   fido::FidoAddress own_address;
   std::string origin;  // Origin, "_" replaced by spaces
@@ -57,6 +77,7 @@ struct RunSettings {
   std::set<fido::FidoAddress> paused_links;
   report::CodePage code_page = report::CodePage::k437;  // CodePage: of the node's text
   bool msg_high_water = false;  // MsgHighWater Yes: *.msg postings never take 1.msg
+  HistorySettings history;
 };
 
 // Takes the settings from `ctl` in their fixed order, ending the run with
@@ -68,6 +89,11 @@ RunSettings TakeSettings(const ControlFile& ctl);
 // their console lines ("Reading CTL file..." ...) and, with --verbose,
 // where each file is on the host. Ends the run as the readers do.
 RunSettings LoadSettings(platform::Env& env, const RunOptions& options);
+
+// Reads only the history keys of tally.ctl (`ctl_name`) and maps its
+// drives, without a console line: for `tally history`. Ends the run as
+// LoadSettings does when a history key is wrong.
+HistorySettings LoadHistorySettings(platform::Env& env, std::string_view ctl_name);
 
 }  // namespace driver
 

@@ -7,10 +7,13 @@
 #include <utility>
 
 #include "common/version.h"
+#include "common/fatal_error.h"
 #include "driver/check.h"
+#include "driver/history_sink.h"
 #include "driver/options.h"
 #include "driver/quiet_env.h"
 #include "driver/run.h"
+#include "driver/settings.h"
 
 #ifndef TALLY_BUILD_SYSTEM
 #define TALLY_BUILD_SYSTEM "unknown system"
@@ -29,9 +32,52 @@ void WriteLines(platform::Env& env, std::string_view text) {
   }
 }
 
+// `tally history`: 0, 1 after an error, 2 for a command line error.
+int HistoryMain(const std::vector<std::string>& args, const EnvFactory& make_env) {
+  HistoryCommand command;
+  std::string error;
+  if (!ParseHistoryCommand(std::vector<std::string>(args.begin() + 1, args.end()), &command, &error)) {
+    const std::unique_ptr<platform::Env> env = make_env({});
+    env->WriteError("tally: " + error);
+    env->WriteError(kUsageHint);
+    return 2;
+  }
+  platform::HostEnvOptions host;
+  std::string ctl_name = "tally.ctl";
+  if (command.config) {
+    const std::filesystem::path config(*command.config);
+    host.base_dir = config.parent_path().string();
+    ctl_name = config.filename().string();
+  }
+  const std::unique_ptr<platform::Env> env = make_env(std::move(host));
+  HistorySettings settings;
+  if (command.history) {
+    settings.file = *command.history;
+    settings.host_file = true;
+  } else {
+    try {
+      settings = LoadHistorySettings(*env, ctl_name);
+    } catch (const common::Fatal& fatal) {
+      env->WriteError("tally: " + (fatal.detail.empty() ? fatal.message : fatal.detail));
+      return 1;
+    }
+    if (settings.file.empty()) {
+      env->WriteError("tally: history: tally.ctl names no History file (or give --history FILE)");
+      return 1;
+    }
+  }
+  std::string path, message;
+  if (!HistoryHostPath(*env, settings, &path, &message)) {
+    env->WriteError("tally: " + message);
+    return 1;
+  }
+  return ShowHistory(*env, path, command.link, command.json, command.runs);
+}
+
 }  // namespace
 
 int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) {
+  if (IsHistoryCommand(args)) return HistoryMain(args, make_env);
   Options options;
   std::string error;
   if (ParseOptions(args, &options, &error)) {
@@ -86,6 +132,7 @@ int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) 
   run.check = options.check;
   run.quiet = options.quiet;
   run.json = options.json;
+  if (options.history) run.history = std::filesystem::absolute(*options.history).string();
   // A file named on the command line is where the shell is, not where -c
   // makes relative paths of tally.ctl start.
   run.html = options.html;

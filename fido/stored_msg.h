@@ -27,6 +27,7 @@ inline constexpr std::size_t kReserved1Offset = 176;
 inline constexpr std::size_t kAttributeOffset = 186;
 
 // Attribute bits of FTS-0001.
+inline constexpr std::uint16_t kAttrPrivate = 0x0001;
 inline constexpr std::uint16_t kAttrCrash = 0x0002;
 inline constexpr std::uint16_t kAttrSent = 0x0008;
 inline constexpr std::uint16_t kAttrFileAttached = 0x0010;

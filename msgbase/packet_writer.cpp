@@ -123,7 +123,8 @@ platform::Status WritePacket(platform::Env& env, std::string_view inbound_dir,
   if (messages.empty()) return platform::Status::Error(platform::Code::kError, "a packet without messages");
   const platform::LocalTime now = env.Now();
   const std::vector<std::uint8_t> bytes =
-      BuildPacket(messages.front().header.OrigAddr, messages.front().header.DestAddr, now, messages, msg_id, options);
+      BuildPacket(messages.front().header.OrigAddr, options.packet_to.value_or(messages.front().header.DestAddr), now,
+                  messages, msg_id, options);
 
   // Names start from the time of day in seconds and twentieths, so that
   // runs seconds apart rarely meet; a taken name moves on to the next.

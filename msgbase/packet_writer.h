@@ -9,6 +9,7 @@
 #define TALLY_MSGBASE_PACKET_WRITER_H_
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +43,10 @@ struct PacketOptions {
   // already (a report's own closing lines) leaves both empty.
   std::string tearline;
   std::string origin;
+  // Where the packet itself goes when not to the first message's
+  // DestAddr: a NetMail to another node handed to the node's own tosser
+  // travels in a packet to the node.
+  std::optional<fido::FidoAddress> packet_to{};
 };
 
 // One message of a packet: its header (from OrigAddr to DestAddr, names,

@@ -203,6 +203,11 @@ class Env {
   // directory on the way is missing or cannot be read, the text says so
   // ("/home/fido/out: No such file or directory").
   virtual std::string HostPathText(std::string_view path) = 0;
+  // The host path of `path` for a library that opens the file itself (a
+  // database): the existing entry in any letter case, or the path as it
+  // would be created. Fails when a directory on the way is missing or
+  // cannot be read, or a drive letter is not mapped.
+  virtual Status HostPath(std::string_view path, std::string* host) = 0;
 
   // Files that other programs must never see half-made, and runs that must
   // not be cut short in the middle of a change. Promises that hold for

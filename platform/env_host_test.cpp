@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -177,6 +178,20 @@ TEST(HostEnvTest, CreateExclusiveRefusesAnyLetterCase) {
   EXPECT_EQ(std::vector<std::string>({"42.MSG:3", "43.msg:2"}), List(env, "base\\*.msg", 0).names);
   ASSERT_TRUE(env.Remove("BASE\\43.MSG").ok());
   EXPECT_EQ(Code::kFileNotFound, env.Remove("BASE\\43.MSG").code);
+}
+
+// The host path handed to a library that opens the file itself: the
+// existing file in any letter case, or a new name in the existing directory.
+TEST(HostEnvTest, HostPathOfAnExistingAndANewFile) {
+  ScopedTempDir dir;
+  WriteHostFile(dir.Path("base/42.MSG"), "old");
+  TestEnv env(dir.path());
+  std::string host;
+  ASSERT_TRUE(env.HostPath("BASE\\42.msg", &host).ok());
+  EXPECT_EQ("old", ReadHostFile(host));
+  ASSERT_TRUE(env.HostPath("BASE\\new.db", &host).ok());
+  EXPECT_EQ("new.db", std::filesystem::path(host).filename().string());
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(host).parent_path(), dir.Path("base")));
 }
 
 TEST(HostEnvTest, FileCallsAndLastWriteTime) {

@@ -504,6 +504,7 @@ class PosixEnv : public Env {
     return value == nullptr ? std::string() : std::string(value);
   }
   std::string HostPathText(std::string_view path) override;
+  Status HostPath(std::string_view path, std::string* host) override;
 
  private:
   Status CreateFile(std::string_view path, bool exclusive, std::unique_ptr<File>* file);
@@ -734,6 +735,11 @@ std::string PosixEnv::HostPathText(std::string_view path) {
   bool exists = false;
   const Status s = paths_.ResolveFile(path, &host, &exists);
   return s.ok() ? host : s.message;
+}
+
+Status PosixEnv::HostPath(std::string_view path, std::string* host) {
+  bool exists = false;
+  return paths_.ResolveFile(path, host, &exists);
 }
 
 // ---------------------------------------------------------------------

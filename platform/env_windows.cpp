@@ -343,6 +343,10 @@ class WindowsEnv : public Env {
     const std::string host = paths_.Map(path);
     return host.empty() ? std::string(path) : host;
   }
+  Status HostPath(std::string_view path, std::string* host) override {
+    *host = paths_.Map(path);
+    return host->empty() ? WinStatus(std::string(path), ERROR_PATH_NOT_FOUND) : Status::Ok();
+  }
 
   Status Rename(std::string_view from, std::string_view to) override;
   Status OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) override;

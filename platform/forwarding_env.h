@@ -50,6 +50,7 @@ class ForwardingEnv : public Env {
   bool IsOutputTerminal() override { return inner_.IsOutputTerminal(); }
   std::string GetEnvVar(std::string_view name) override { return inner_.GetEnvVar(name); }
   std::string HostPathText(std::string_view path) override { return inner_.HostPathText(path); }
+  Status HostPath(std::string_view path, std::string* host) override { return inner_.HostPath(path, host); }
   Status Rename(std::string_view from, std::string_view to) override { return inner_.Rename(from, to); }
   Status OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) override {
     return inner_.OpenOrCreateLocked(path, file);

@@ -3,6 +3,7 @@
 #ifndef TALLY_REPORT_SUMMARY_H_
 #define TALLY_REPORT_SUMMARY_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace report {
 
 // "Sunday, 5 Okt 97, 09:05:03" for the local time `now` (October is "Okt").
 std::string DateLine(const platform::LocalTime& now);
+
+// How many lines AddReportHead adds.
+inline constexpr std::size_t kReportHeadLines = 6;
 
 // Adds the six lines that open both reports: the title with the date line
 // of `now`, an empty line, `caption`, and the table's frame head.
