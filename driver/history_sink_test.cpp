@@ -138,8 +138,8 @@ TEST_F(HistorySinkTest, SuccessiveRunsGiveTheTrendsWorkedOutByHand) {
     const char* line;
   } checks[] = {
       {"GrowingRuns 2\r\n", kCheckWarning,
-       "TALLY WARNING - 1 link growing for 2 runs (2:5020/3) | total=680B links=2 oldest=0d"},
-      {"GrowingRuns 3\r\n", kCheckOk, "TALLY OK - 2 links, 680 bytes waiting | total=680B links=2 oldest=0d"},
+       "TALLY WARNING - 1 link growing for 2 runs (2:5020/3) | total=680B links=2 oldest=0s;1209600s;2419200s;0;"},
+      {"GrowingRuns 3\r\n", kCheckOk, "TALLY OK - 2 links, 680 bytes waiting | total=680B links=2 oldest=0s;1209600s;2419200s;0;"},
   };
   for (const auto& c : checks) {
     WriteHostFile(dir_.Path("tally.ctl"), std::string(kCtl) + c.key);
