@@ -146,7 +146,7 @@ TEST_F(PacketWriterTest, PacketsGetFreshNamesAndLeaveNothingElse) {
   ASSERT_TRUE(WritePacket(env_, "in\\", std::span(&message_, 1), id, options_, &second).ok());
   EXPECT_NE(first, second);
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir_.Path("in"))) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir_.Path("in"))) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ((std::vector<std::string>{first, second}), names);
   for (const std::string& name : names) {
@@ -189,7 +189,7 @@ TEST_F(PacketWriterTest, AFailedOrKilledWriteLeavesNoPacket) {
       EXPECT_EQ(0, env.hold_depth());
       std::string packets;
       for (const auto& e : std::filesystem::directory_iterator(dir.Path("in"))) {
-        const std::string name = e.path().filename();
+        const std::string name = e.path().filename().string();
         if (name.ends_with(".pkt")) packets += name;
       }
       if (s.ok()) continue;

@@ -63,12 +63,6 @@ BoxSums SumSubstBox(platform::Env& env, const std::string& dir) {
   return sums;
 }
 
-// A box directory name ending in the hold mark ("ZZNNNFFF.PPH").
-bool IsHoldBoxName(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  return dot != std::string_view::npos && name.size() - dot == 4;
-}
-
 // The boxes under FileBoxDir. A box directory without boxes holds none; one
 // that cannot be listed (one that does not exist included) ends the run.
 void ScanBoxDirectory(platform::Env& env, const std::string& box_root, results::LinkTable& table, results::Health* health) {

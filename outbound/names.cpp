@@ -41,6 +41,11 @@ bool DecodeBoxName(std::string_view base, std::string_view ext, fido::FidoAddres
   return true;
 }
 
+bool IsHoldBoxName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && name.size() - dot == 4;
+}
+
 bool DecodeBoxDirName(std::string_view name, fido::FidoAddress* address) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;

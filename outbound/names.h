@@ -38,6 +38,9 @@ bool DecodeBoxName(std::string_view base, std::string_view ext, fido::FidoAddres
 // DecodeBoxName on a whole directory name, split at its last dot.
 bool DecodeBoxDirName(std::string_view name, fido::FidoAddress* address);
 
+// True when a box directory name ends in the hold mark ("ZZNNNFFF.PPH").
+bool IsHoldBoxName(std::string_view name);
+
 }  // namespace outbound
 
 #endif  // TALLY_OUTBOUND_NAMES_H_
