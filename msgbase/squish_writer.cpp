@@ -154,6 +154,18 @@ class SquishPosting {
       s = env_.OpenOrCreateLocked(data_.path, &held);
       if (!s.ok()) return About(data_.path, "create", s);
       if (s = BaseAppeared(held); !s.ok()) return s;
+      // An empty file under its lock holds nothing of anyone's: it is used
+      // as it is (a host may refuse to remove a file that is open).
+      std::uint64_t size = 0;
+      if (s = held->Size(&size); !s.ok()) {
+        env_.Remove(data_.path);
+        held->Close();
+        return About(data_.path, "size", s);
+      }
+      if (size == 0) {
+        *file = std::move(held);
+        break;
+      }
       // The run that holds the old file's lock may replace it; the new
       // file takes over the name and, once locked, the lock's part.
       s = env_.Remove(data_.path);
