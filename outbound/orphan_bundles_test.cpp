@@ -99,6 +99,9 @@ TEST_F(OrphanBundlesTest, ExactlyOneOfEachProblem) {
 // from the list's spelling; the orphans come sorted by path, whatever
 // order the listings met them in.
 TEST_F(OrphanBundlesTest, ListSpellingsCountAndOrphansComeSorted) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX host only: the relative spelling reaches the mapped drive C: only there";
+#endif
   File("out/0000fffe.mo0", 100);
   File("out/0000fffe.we0", 100);  // named by the list only, as a relative path
   File("out/0000fffe.tu0", 1);
