@@ -26,7 +26,11 @@ del /q "%node%\run" "%node%\run.cmd" 2>nul
 
 rem Git keeps no file dates: give some messages and the BinkleyTerm-style
 rem outbound an age, as a real outbound has (where PowerShell is at hand).
-where powershell >nul 2>nul && powershell -NoProfile -Command ^
+rem PowerShell is looked for on PATH without "where", whose redirections
+rem some cmd versions refuse.
+set "ps="
+for %%p in (powershell.exe) do set "ps=%%~$PATH:p"
+if defined ps "%ps%" -NoProfile -Command ^
   "$n='%node%\drive_c\fido\netmail\'; foreach ($a in @(@(1,3),@(4,12),@(5,40),@(6,150))) { (Get-Item ($n + $a[0] + '.msg')).LastWriteTime = (Get-Date).AddDays(-$a[1]) }; $b='%node%\drive_c\fido\'; foreach ($a in @(@('bso\139c0002.cut',20),@('bso\139c0002.flo',2),@('bso\0000fffe.th1',6),@('bso\139c0030.hlo',9),@('bso.001\007d006f.hut',8),@('bso\139c0001.pnt\00000007.out',1))) { (Get-Item ($b + $a[0])).LastWriteTime = (Get-Date).AddDays(-$a[1]) }"
 
 pushd "%node%"
