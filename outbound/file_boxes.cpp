@@ -117,13 +117,6 @@ void ScanFileBoxes(platform::Env& env, const fido::MailerPaths& paths, const fid
   if (!paths.SubstList.empty()) ScanSubstList(env, paths, own, table);
 }
 
-void AddBoxTotals(results::LinkTable& table, const fido::FidoAddress& address, std::int64_t arc_mail,
-                  std::int64_t files) {
-  results::LinkTotals& link = table.FindOrAddLink(address);
-  link.ArcMail += arc_mail;
-  link.Files += files;
-}
-
 void AddBoxSums(results::LinkTable& table, const fido::FidoAddress& address, const BoxSums& sums) {
   results::LinkTotals& link = table.FindOrAddLink(address);
   link.ArcMail += sums.arc_mail;

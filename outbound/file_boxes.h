@@ -23,11 +23,6 @@ namespace outbound {
 void ScanFileBoxes(platform::Env& env, const fido::MailerPaths& paths, const fido::FidoAddress& own,
                    results::LinkTable& table, results::Health* health = nullptr);
 
-// Adds a box's totals to the link of `address`, adding the link (with
-// OldestDate Today) when the table has none.
-void AddBoxTotals(results::LinkTable& table, const fido::FidoAddress& address, std::int64_t arc_mail,
-                  std::int64_t files);
-
 // Adds a box's sums, item ages included, to the link of `address`, adding
 // the link (with OldestDate Today) when the table has none.
 void AddBoxSums(results::LinkTable& table, const fido::FidoAddress& address, const BoxSums& sums);
