@@ -24,9 +24,11 @@ bool Trimmed(std::string_view s) {
   return s.empty() || (s.front() != ' ' && s.front() != '\t' && s.back() != ' ' && s.back() != '\t');
 }
 
+// An include names its file as the sysop wrote it, and names are looked up
+// in any letter case, so "A" names the file "a".
 void CheckError(const common::Fatal& f) {
   bool named = false;
-  for (const char* file : {"c", "a", "b"})
+  for (const char* file : {"c", "a", "b", "A", "B"})
     named = named || f.message.starts_with(std::string("Error in ") + file + " line ");
   Check(named && f.message.ends_with("."));
 }
