@@ -34,7 +34,9 @@ bool SameLetters(std::string_view a, std::string_view b) {
 
 // The significant lines: the text up to a Ctrl-Z, cut at CR, LF or CR LF,
 // without empty lines and lines that start with # % ' / or ;.
+// A UTF-8 byte-order mark at the very start is no part of the first line.
 std::vector<std::string> Lines(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   text = text.substr(0, text.find('\x1A'));
   std::vector<std::string> lines;
   while (!text.empty()) {
@@ -50,7 +52,8 @@ std::vector<std::string> Lines(std::string_view text) {
 
 // The value of `key`: on the last line that starts with the key (any
 // letter case) and a space or tab, the word after the blanks, ended by a
-// space, tab or ";". Nothing when the value holds a control character.
+// space, tab or ";", or the text in double quotes up to the closing quote
+// or the line's end. Nothing when the value holds a control character.
 std::optional<std::string> Value(const std::vector<std::string>& lines, std::string_view key) {
   std::string value;
   for (const std::string& line : lines) {
@@ -58,7 +61,11 @@ std::optional<std::string> Value(const std::vector<std::string>& lines, std::str
     if (l.size() <= key.size() || !SameLetters(l.substr(0, key.size()), key)) continue;
     if (l[key.size()] != ' ' && l[key.size()] != '\t') continue;
     const std::size_t from = std::min(l.find_first_not_of(" \t", key.size()), l.size());
-    value = l.substr(from, std::min(l.find_first_of(" \t;", from), l.size()) - from);
+    if (from < l.size() && l[from] == '"') {
+      value = l.substr(from + 1, std::min(l.find('"', from + 1), l.size()) - from - 1);
+    } else {
+      value = l.substr(from, std::min(l.find_first_of(" \t;", from), l.size()) - from);
+    }
   }
   if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; })) {
     return std::nullopt;
