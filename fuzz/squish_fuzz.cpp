@@ -464,7 +464,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                                   env.Calls(platform::kOpClose) == fail_at &&
                                   (new_data != data || new_index != index || !has_data);
   if (ok || posted_then_failed) {
-    if (has_data) {
+    if (has_data && data.empty()) {
+      // A 0-byte data file holds no message: it becomes a new base under
+      // the names it has.
+      CheckNewBase(new_data, new_index, message);
+      Check(names_after == names_before);
+    } else if (has_data) {
       CheckPosted(data, index, new_data, new_index, message);
       Check(names_after == names_before);
     } else {
