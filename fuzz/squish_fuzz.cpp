@@ -101,7 +101,11 @@ std::string Invalid(const std::string& d, const std::string& idx) {
   const std::uint32_t end = Get32(d, kEnd), count = Get32(d, kCount);
   if (Get16(d, 0) != kHdr || Get16(d, 130) != kFrameHdr) return "header sizes";
   if (end < kHdr || end > d.size()) return "EndOfData";
-  if (Get32(d, kNextUid) == 0xFFFFFFFFu || Get32(d, kNextUid) == 0) return "NextUid";
+  if (Get32(d, kNextUid) >= 0xFFFFFFFEu || Get32(d, kNextUid) == 0) return "NextUid";
+  // The message base library opens a base only with HighestMessage equal
+  // to MessageCount, below a million, and no more messages than uids.
+  if (Get32(d, kHighest) != count || count >= 1000000u) return "HighestMessage";
+  if (count > std::uint64_t{Get32(d, kNextUid)} + 1) return "NextUid";
   if (idx.size() < 12ull * count) return "index size";
   std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;
   const std::uint64_t bound = d.size() / kFrameHdr + 1;
@@ -337,12 +341,12 @@ void CheckPosted(const std::string& od, const std::string& oi, const std::string
   if (taken != 0 && prev_free != 0) links.emplace_back(prev_free + kNext, next_free);
   if (taken != 0 && next_free != 0) links.emplace_back(next_free + kPrev, prev_free);
   // A chain that a killed posting left one short (the message before the
-  // last one has NextFrame 0) is linked again.
+  // last one has NextFrame 0) is linked again, wherever in the file that
+  // message lies (a reused free frame may lie before or after the last).
   const std::uint64_t before_last = old_last != 0 ? Get32(od, old_last + kPrev) : 0;
   const bool mend = before_last != 0 && before_last != old_last && IsFrame(od, before_last) &&
                     before_last + kFrameHdr <= old_end && Get16(od, before_last + kType) == 0 &&
-                    Get32(od, before_last + kNext) == 0 &&
-                    ClaimedEnd(od, static_cast<std::uint32_t>(before_last)) <= old_last;
+                    Get32(od, before_last + kNext) == 0;
   if (mend) links.emplace_back(before_last + kNext, old_last);
   // (A field inside the new frame is the frame's, written last.)
   for (const auto& [field, value] : links) {
