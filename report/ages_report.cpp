@@ -10,7 +10,9 @@
 
 namespace report {
 
-namespace {
+// Named, not anonymous: the other reports' units keep helpers of the same
+// names, and a unity build puts them into one unit.
+namespace ages_frame {
 
 // Code page 437 box-drawing characters, as the other reports draw them.
 constexpr char kDoubleDownRight = '\xC9';
@@ -52,6 +54,12 @@ std::string FrameLine(const std::vector<Column>& columns, char left, char joint,
   line.push_back(right);
   return line;
 }
+
+std::string Top(const std::vector<Column>& c) { return FrameLine(c, kDoubleDownRight, kDownSingle, kDoubleDownLeft); }
+std::string Separator(const std::vector<Column>& c) {
+  return FrameLine(c, kDoubleVerticalRight, kCrossSingle, kDoubleVerticalLeft);
+}
+std::string Bottom(const std::vector<Column>& c) { return FrameLine(c, kDoubleUpRight, kUpSingle, kDoubleUpLeft); }
 
 // Cells that fill their columns, between the outer borders.
 std::string JoinCells(const std::vector<std::string>& cells) {
@@ -104,30 +112,15 @@ std::string Compact(std::int64_t value, std::int64_t step, std::string_view unit
   return std::to_string(value) + units[unit - 1];
 }
 
-// The civil date of day `days` since 1970-01-01.
-void CivilFromDays(std::int64_t days, std::int64_t* year, int* month, int* day) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t doe = days - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *year = yoe + era * 400 + (*month <= 2 ? 1 : 0);
-}
-
 // "DD.MM.YY" of the local date at `utc_seconds`.
 std::string LocalDate(std::int64_t utc_seconds, int offset_minutes) {
   const std::int64_t local = utc_seconds + std::int64_t{offset_minutes} * 60;
   std::int64_t days = local / 86400;
   if (local % 86400 < 0) --days;
-  std::int64_t year = 0;
-  int month = 0;
-  int day = 0;
-  CivilFromDays(days, &year, &month, &day);
+  const CivilDate date = CivilFromDays(days);
   char text[32];
-  std::snprintf(text, sizeof text, "%02d.%02d.%02d", day, month, static_cast<int>(((year % 100) + 100) % 100));
+  std::snprintf(text, sizeof text, "%02d.%02d.%02d", date.day, date.month,
+                static_cast<int>((date.year % 100 + 100) % 100));
   return text;
 }
 
@@ -160,9 +153,24 @@ void AddRow(Report& report, const std::vector<Column>& columns, std::string_view
   report.Add(RowLine(columns, "", bytes, trend.second));
 }
 
-}  // namespace
+}  // namespace ages_frame
 
 AgeBuckets DefaultAgeBuckets() { return {1, 3, 7, 14, 28}; }
+
+CivilDate CivilFromDays(std::int64_t days) {
+  // Days counted in 400-year eras from 1 March of year 0.
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t doe = days - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  CivilDate date;
+  date.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  date.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  date.year = yoe + era * 400 + (date.month <= 2 ? 1 : 0);
+  return date;
+}
 
 std::vector<BucketTotals> CountBuckets(const results::ItemAges& ages, std::int32_t today, const AgeBuckets& bounds) {
   std::vector<BucketTotals> buckets(bounds.size() + 1);
@@ -180,13 +188,13 @@ std::string BucketName(const AgeBuckets& bounds, std::size_t i) {
   return i < bounds.size() ? std::to_string(bounds[i]) + "d" : "older";
 }
 
-std::string CompactCount(std::int64_t count) { return Compact(count, 1000, "kMGTPE"); }
+std::string CompactCount(std::int64_t count) { return ages_frame::Compact(count, 1000, "kMGTPE"); }
 
-std::string CompactBytes(std::int64_t bytes) { return Compact(bytes, 1024, "KMGTPE"); }
+std::string CompactBytes(std::int64_t bytes) { return ages_frame::Compact(bytes, 1024, "KMGTPE"); }
 
 Report BuildAgesReport(const AgesReportInput& in) {
   const results::LinkTable& table = *in.table;
-  const std::vector<Column> columns = Columns(in);
+  const std::vector<ages_frame::Column> columns = ages_frame::Columns(in);
 
   Report report(ReportKind::kAges);
   // The title line is 76 characters with the date line ending in column 76.
@@ -196,9 +204,9 @@ Report BuildAgesReport(const AgesReportInput& in) {
   report.Add(title + date);
   report.Add("");
   report.Add("                    Age buckets link statistic (items, bytes)");
-  report.Add(FrameLine(columns, kDoubleDownRight, kDownSingle, kDoubleDownLeft));
-  report.Add(Heading(columns));
-  report.Add(FrameLine(columns, kDoubleVerticalRight, kCrossSingle, kDoubleVerticalLeft));
+  report.Add(ages_frame::Top(columns));
+  report.Add(ages_frame::Heading(columns));
+  report.Add(ages_frame::Separator(columns));
 
   const LinkView links = BySize(table);
   std::vector<std::vector<BucketTotals>> rows;
@@ -211,17 +219,17 @@ Report BuildAgesReport(const AgesReportInput& in) {
       totals[i].bytes += rows.back()[i].bytes;
     }
   }
-  AddRow(report, columns, kTotalsLabel, totals, {});
-  report.Add(FrameLine(columns, kDoubleVerticalRight, kCrossSingle, kDoubleVerticalLeft));
+  ages_frame::AddRow(report, columns, ages_frame::kTotalsLabel, totals, {});
+  report.Add(ages_frame::Separator(columns));
   for (std::size_t k = 0; k < links.size(); ++k) {
     std::pair<std::string, std::string> trend;
     if (in.trends != nullptr) {
       const auto found = in.trends->find(links[k]->Address);
-      if (found != in.trends->end()) trend = TrendCells(found->second, in.utc_offset_minutes);
+      if (found != in.trends->end()) trend = ages_frame::TrendCells(found->second, in.utc_offset_minutes);
     }
-    AddRow(report, columns, fido::AddressText(links[k]->Address), rows[k], trend);
+    ages_frame::AddRow(report, columns, fido::AddressText(links[k]->Address), rows[k], trend);
   }
-  report.Add(FrameLine(columns, kDoubleUpRight, kUpSingle, kDoubleUpLeft));
+  report.Add(ages_frame::Bottom(columns));
   AddMessageTail(report, in.origin);
   return report;
 }
