@@ -23,13 +23,31 @@ platform::LocalTime DosDateTime(std::int32_t packed) {
 
 std::string SignedBytes(std::int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }
 
+// The trends by link, as the reports read them.
+report::LinkTrends Figures(const std::vector<history::LinkTrend>& trends) {
+  report::LinkTrends figures;
+  for (const history::LinkTrend& t : trends) {
+    fido::FidoAddress address;
+    if (!fido::ParseAddress(t.address, &address)) continue;  // the record wrote each one from an address
+    report::LinkTrendFigures& f = figures[address];
+    f.change_since_previous = t.change_since_previous;
+    f.change_since_week = t.change_since_week;
+    f.growing_runs = t.growing_runs;
+    f.waiting_since = t.waiting_since;
+    f.last_empty = t.last_empty;
+  }
+  return figures;
+}
+
 class HistorySink : public Sink {
  public:
   HistorySink(platform::Env& env, bool verbose) : env_(env), verbose_(verbose) {}
   bool ReadsHealth() const override { return true; }
 
-  // Runs after every report was written and posted.
-  void Finish(const RunResult& run) override {
+  // Runs after the summary and the top and low ten were written and
+  // posted, before the ages report and the JSON report, which show the
+  // trends it gives back.
+  std::optional<report::LinkTrends> Record(const RunResult& run) override {
     history::Options options;
     options.history_days = run.settings.history.days;
     std::string message;
@@ -43,7 +61,7 @@ class HistorySink : public Sink {
     }
     if (!status.ok()) {
       env_.WriteError("tally: " + status.message + " (run not kept in the history)");
-      return;
+      return std::nullopt;
     }
     Verbose verbose(env_, verbose_);
     for (const history::LinkTrend& t : trends) {
@@ -55,6 +73,7 @@ class HistorySink : public Sink {
       if (t.last_empty) line += ", last empty " + history::UtcText(*t.last_empty);
       verbose.Say(line);
     }
+    return Figures(trends);
   }
 
  private:

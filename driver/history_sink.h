@@ -1,7 +1,7 @@
-// The history of runs as an output: after every report is written and
-// posted, the run's figures go into the history database that History
-// (or --history) names, and the trends it gives back go to the verbose
-// lines and the JSON report. A history that cannot be written costs the
+// The history of runs as an output: once the summary and the top and low
+// ten are written and posted, the run's figures go into the history
+// database that History (or --history) names, and the trends it gives
+// back go to the verbose lines, the ages report and the JSON report. A history that cannot be written costs the
 // run nothing: one line on standard error, and the run ends as it would.
 // Also `tally history [LINK]`, which prints what the history holds.
 #ifndef TALLY_DRIVER_HISTORY_SINK_H_

@@ -13,6 +13,8 @@
 #include "driver/check.h"
 #include "driver/run.h"
 #include "platform/test_env.h"
+#include "tests/support/box_text.h"
+#include "tests/support/json_parser.h"
 #include "tests/support/temp_dir.h"
 
 #ifndef _WIN32
@@ -216,6 +218,77 @@ TEST_F(HistorySinkTest, AHistoryThatCannotBeWrittenCostsTheRunNothing) {
     EXPECT_EQ(c.directory, std::filesystem::is_directory(path)) << c.name;
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
   }
+}
+
+// The line of the ages report that starts with `start`, and the one after
+// it; empty when there is none.
+std::pair<std::string, std::string> AgesRow(const std::string& report, const std::string& start) {
+  const std::size_t at = report.find("\r\n" + report::Cp437(start));
+  if (at == std::string::npos) return {};
+  const std::size_t first = at + 2;
+  const std::size_t second = report.find("\r\n", first) + 2;
+  return {report.substr(first, second - 2 - first), report.substr(second, report.find("\r\n", second) - second)};
+}
+
+// The trends of the recorded run reach the ages report (a column: since
+// when mail waits, for how many runs the queue grew) and the JSON report;
+// the same runs as above, worked out by hand. A history that cannot be
+// written leaves both without them.
+TEST_F(HistorySinkTest, TrendsReachTheAgesReportAndTheJson) {
+  WriteHostFile(dir_.Path("tally.ctl"), std::string(kCtl) + "ReportAges ages.txt\r\nJSONReport tally.json\r\n");
+  const struct {
+    int day, hour;
+    std::size_t link2, link3;
+  } runs[] = {{10, 10, 100, 50}, {10, 11, 300, 0}, {17, 10, 600, 40}};
+  for (const auto& r : runs) {
+    Waiting(2, r.link2);
+    Waiting(3, r.link3);
+    platform::TestEnv env(dir_.path());
+    ASSERT_EQ(0, RunAt(r.day, r.hour, env, false)) << env.console() << env.errors();
+  }
+  // Largest first: 2:5020/2 (600 bytes), 2:5020/3 (40).
+  const std::string ages = ReadHostFile(dir_.Path("ages.txt"));
+  const auto link2 = AgesRow(ages, "║ 2:5020/2.0 ");
+  const auto link3 = AgesRow(ages, "║ 2:5020/3.0 ");
+  EXPECT_TRUE(link2.first.ends_with(report::Cp437("│ 10.12.26  ║"))) << link2.first;
+  EXPECT_TRUE(link2.second.ends_with(report::Cp437("│ +2 runs   ║"))) << link2.second;
+  EXPECT_TRUE(link3.first.ends_with(report::Cp437("│ 17.12.26  ║"))) << link3.first;
+  EXPECT_TRUE(link3.second.ends_with(report::Cp437("│ +1 run    ║"))) << link3.second;
+  EXPECT_LT(ages.find(report::Cp437("║ 2:5020/2.0 ")), ages.find(report::Cp437("║ 2:5020/3.0 ")));
+
+  testing_support::Json doc;
+  std::string error;
+  ASSERT_TRUE(testing_support::ParseJson(ReadHostFile(dir_.Path("tally.json")), &doc, &error)) << error;
+  const struct {
+    std::size_t link;
+    std::int64_t previous, week, growing;
+    const char* since;
+    const char* empty;  // nullptr: null
+  } trends[] = {
+      {0, 300, 500, 2, "2026-12-10T10:00:00Z", nullptr},
+      {1, 40, -10, 1, "2026-12-17T10:00:00Z", "2026-12-10T11:00:00Z"},
+  };
+  for (const auto& t : trends) {
+    const testing_support::Json& trend = doc["links"][t.link]["trend"];
+    EXPECT_EQ(t.previous, trend["change_since_previous"].Int()) << t.link;
+    EXPECT_EQ(t.week, trend["change_since_week"].Int()) << t.link;
+    EXPECT_EQ(t.growing, trend["growing_runs"].Int()) << t.link;
+    EXPECT_EQ(t.since, trend["waiting_since"].text) << t.link;
+    if (t.empty) {
+      EXPECT_EQ(t.empty, trend["last_empty"].text) << t.link;
+    } else {
+      EXPECT_TRUE(trend.Has("last_empty") && trend["last_empty"].is_null()) << t.link;
+    }
+  }
+
+  // A directory where the history should be: no trends anywhere.
+  std::filesystem::remove_all(dir_.Path("hist.db"));
+  MakeHostDir(dir_.Path("hist.db"));
+  platform::TestEnv env(dir_.path());
+  ASSERT_EQ(0, RunAt(18, 10, env, false));
+  EXPECT_EQ(std::string::npos, ReadHostFile(dir_.Path("ages.txt")).find("Trend"));
+  ASSERT_TRUE(testing_support::ParseJson(ReadHostFile(dir_.Path("tally.json")), &doc, &error)) << error;
+  EXPECT_FALSE(doc["links"][0].Has("trend"));
 }
 
 }  // namespace

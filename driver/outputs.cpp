@@ -30,11 +30,29 @@ namespace {
 
 // The outputs of one report that tally.ctl names.
 const ReportOutputs& OutputsOf(const RunSettings& s, report::ReportKind kind) {
-  return kind == report::ReportKind::kSummary ? s.summary : s.top_low_ten;
+  switch (kind) {
+    case report::ReportKind::kSummary:
+      return s.summary;
+    case report::ReportKind::kTopLowTen:
+      return s.top_low_ten;
+    case report::ReportKind::kAges:
+      return s.ages;
+  }
+  return s.summary;
 }
 
 // The number that a posting's subject carries: "OutBound tally #N".
-int ReportNumber(report::ReportKind kind) { return kind == report::ReportKind::kSummary ? 1 : 2; }
+int ReportNumber(report::ReportKind kind) {
+  switch (kind) {
+    case report::ReportKind::kSummary:
+      return 1;
+    case report::ReportKind::kTopLowTen:
+      return 2;
+    case report::ReportKind::kAges:
+      return 3;
+  }
+  return 1;
+}
 
 // The code page of the node's text as the CHRS kludge names it.
 int CodePageNumber(const RunSettings& s) { return s.code_page == report::CodePage::k866 ? 866 : 437; }
@@ -261,6 +279,8 @@ class JsonSink : public Sink {
     input.paused_links = &run.settings.paused_links;
     input.link_alert_days = &run.settings.link_alert_days;
     input.code_page = run.settings.code_page;
+    input.age_buckets = &run.settings.age_buckets;
+    input.trends = run.trends;
     WriteWhole(env_, console_, target_, report::BuildJsonReport(input));
   }
 

@@ -6,12 +6,14 @@
 #define TALLY_DRIVER_OUTPUTS_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/run.h"
 #include "driver/settings.h"
 #include "platform/env.h"
+#include "report/ages_report.h"
 #include "report/report.h"
 #include "results/results.h"
 
@@ -21,6 +23,10 @@ namespace driver {
 struct RunResult {
   const results::Results& results;
   const RunSettings& settings;
+  // Per link what the history says at this run, once the run is recorded;
+  // null without a history, in a run that records none, or when the
+  // history could not be written.
+  const report::LinkTrends* trends = nullptr;
 };
 
 // What --check prints and returns.
@@ -38,6 +44,10 @@ class Sink {
   // One report, in the order the reports are made (report.kind() tells
   // which).
   virtual void TakeReport(const report::Report& /*report*/) {}
+  // Once the summary and the top and low ten are out, before the reports
+  // that show trends are made: a sink that keeps the run (the history)
+  // records it and gives back the trends it computed; others give none.
+  virtual std::optional<report::LinkTrends> Record(const RunResult& /*run*/) { return std::nullopt; }
   // The whole result, after the last report.
   virtual void Finish(const RunResult& /*run*/) {}
 };

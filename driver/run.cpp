@@ -17,6 +17,7 @@
 #include "outbound/orphan_bundles.h"
 #include "outbound/other_styles.h"
 #include "outbound/scan_outbound.h"
+#include "report/ages_report.h"
 #include "report/layout.h"
 #include "report/link_age.h"
 #include "report/summary.h"
@@ -56,6 +57,11 @@ void Scan(platform::Env& env, const RunSettings& s, bool want_health, results::L
   if (want_health) outbound::FindOrphanBundles(env, health);
 }
 
+// True when the ages report goes somewhere: it is made only then.
+bool AgesReportWanted(const ReportOutputs& o) {
+  return !o.file.empty() || !o.msg_base.empty() || !o.squish_base.empty() || !o.jam_base.empty();
+}
+
 // The run; with --check, the check's line and status in *check.
 void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
   ShowBanner(env);
@@ -92,7 +98,26 @@ void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
   const report::Report top_low_ten = report::BuildTopLowTen(results.table, results.grand_total, results.generated,
                                                             s.origin);
   for (const auto& sink : sinks) sink->TakeReport(top_low_ten);
-  const RunResult run{results, s};
+  // The history records the run now, so that the ages report and the JSON
+  // report can show its trends.
+  std::optional<report::LinkTrends> trends;
+  for (const auto& sink : sinks) {
+    std::optional<report::LinkTrends> given = sink->Record(RunResult{results, s});
+    if (given) trends = std::move(given);
+  }
+  const RunResult run{results, s, trends ? &*trends : nullptr};
+  if (AgesReportWanted(s.ages)) {
+    env.WriteLine("Creating ages report...");
+    report::AgesReportInput ages;
+    ages.table = &results.table;
+    ages.now = results.generated;
+    ages.origin = s.origin;
+    ages.buckets = s.age_buckets;
+    ages.trends = run.trends;
+    ages.utc_offset_minutes = env.UtcOffsetMinutes(results.generated);
+    const report::Report ages_report = report::BuildAgesReport(ages);
+    for (const auto& sink : sinks) sink->TakeReport(ages_report);
+  }
   for (const auto& sink : sinks) sink->Finish(run);
 
   env.WriteLine("");

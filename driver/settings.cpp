@@ -41,6 +41,24 @@ bool ParseCount(std::string_view text, int low, int high, int* value) {
   return true;
 }
 
+// AgeBuckets: one to five rising numbers of days 1 to 9999, each with a
+// "d" after it ("7d"), then "older" for what is older than the last.
+bool ParseAgeBuckets(const std::vector<std::string>& words, report::AgeBuckets* buckets) {
+  if (words.size() < 2 || words.size() > report::kMaxAgeBucketBounds + 1) return false;
+  if (!common::EqualsIgnoreCase(words.back(), "older")) return false;
+  report::AgeBuckets bounds;
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    const std::string& w = words[i];
+    int days = 0;
+    if (w.size() < 2 || (w.back() != 'd' && w.back() != 'D')) return false;
+    if (!ParseCount(std::string_view(w).substr(0, w.size() - 1), 1, 9999, &days)) return false;
+    if (!bounds.empty() && days <= bounds.back()) return false;
+    bounds.push_back(days);
+  }
+  *buckets = std::move(bounds);
+  return true;
+}
+
 // PktReportSummary and PktReportTen: "DIR AREA" for an echo area, "DIR
 // ADDRESS" for NetMail to ADDRESS.
 PacketTarget TakePacketTarget(const ControlFile& ctl, std::string_view key) {
@@ -220,6 +238,8 @@ RunSettings TakeSettings(const ControlFile& ctl) {
                ctl.Value("JAMReportSummary"), TakePacketTarget(ctl, "PktReportSummary")};
   s.top_low_ten = {ctl.Value("ReportTen"), ctl.Value("MSGReportTen"), ctl.Value("SQReportTen"),
                    ctl.Value("JAMReportTen"), TakePacketTarget(ctl, "PktReportTen")};
+  s.ages = {ctl.Value("ReportAges"), ctl.Value("MSGReportAges"), ctl.Value("SQReportAges"),
+            ctl.Value("JAMReportAges"), {}};
   s.packet_password = ctl.Value("PktPassword");
   if (s.packet_password.size() > 8) {
     SettingError(ctl, "Error in PktPassword variable.", "PktPassword is longer than 8 characters");
@@ -260,6 +280,13 @@ RunSettings TakeSettings(const ControlFile& ctl) {
       SettingError(ctl, "Error in AgeBands variable.",
                    "AgeBands" + written + " is not four rising numbers of days 1 to 9999");
     }
+  }
+  const std::vector<const CtlEntry*> buckets = ctl.All("AgeBuckets");
+  if (!buckets.empty() && !ParseAgeBuckets(buckets.back()->words, &s.age_buckets)) {
+    std::string written;
+    for (const std::string& w : buckets.back()->words) written += " " + w;
+    SettingError(ctl, "Error in AgeBuckets variable.",
+                 "AgeBuckets" + written + " is not 1 to 5 rising days 1d to 9999d followed by older");
   }
   const std::string alert_days = ctl.Value("AlertDays");
   if (!alert_days.empty() && !ParseAlertDays(alert_days, &s.alert_days)) {

@@ -14,6 +14,7 @@
 #include "driver/run.h"
 #include "fido/address.h"
 #include "fido/mailer_ctl.h"
+#include "report/ages_report.h"
 #include "report/cp866.h"
 #include "report/link_age.h"
 #include "report/status_input.h"
@@ -52,6 +53,7 @@ struct RunSettings {
   std::string mailer_ctl;                                    // MailerCtl; empty only for BSO
   ReportOutputs summary;      // ReportSummary, MSGReportSummary, SQReportSummary, JAM..., Pkt...
   ReportOutputs top_low_ten;  // ReportTen, MSGReportTen, SQReportTen, JAMReportTen, PktReportTen
+  ReportOutputs ages;         // ReportAges, MSGReportAges, SQReportAges, JAMReportAges (no packet)
   std::string packet_password;  // PktPassword: at most 8 characters; empty: none
   bool chrs = false;            // Chrs Yes: the CHRS kludge in *.msg and Squish postings too
   std::string own_address_text;  // Address, as written
@@ -68,6 +70,7 @@ struct RunSettings {
   // PrometheusFile, or --prometheus: the metrics file, "-" for the console.
   std::string prometheus_file;
   report::AgeBands age_bands = report::kDefaultAgeBands;  // AgeBands: the page's shading, in days
+  report::AgeBuckets age_buckets = report::DefaultAgeBuckets();  // AgeBuckets: the ages report's and JSON's
   int alert_days = 14;                  // AlertDays, or --alert-days: a link this many days old is stale
   // Per-link settings, by address: the links' own alert days (which
   // override alert_days), and from husky's fidoconfig the names of the

@@ -104,6 +104,63 @@ TEST(SettingsTest, AgeBands) {
   }
 }
 
+// AgeBuckets takes one to five rising days, each with "d", and "older";
+// anything else ends the run with the line it read.
+TEST(SettingsTest, AgeBuckets) {
+  const std::string head = "Mailer T-Mail\r\nMailerCtl t.ctl\r\nAddress 2:5020/1.0\r\nOrigin o\r\n";
+  const struct {
+    const char* line;  // nullptr: no AgeBuckets line
+    report::AgeBuckets buckets;
+    bool good;
+  } cases[] = {
+      {nullptr, {1, 3, 7, 14, 28}, true},
+      {"AgeBuckets 1d 3d 7d 14d 28d older", {1, 3, 7, 14, 28}, true},
+      {"AgeBuckets 7D 14d 21d 28d OLDER ; as the managers colour", {7, 14, 21, 28}, true},
+      {"AgeBuckets 9999d older", {9999}, true},
+      {"AgeBuckets older", {}, false},
+      {"AgeBuckets 1d 3d 7d", {}, false},
+      {"AgeBuckets 1d 2d 3d 4d 5d 6d older", {}, false},
+      {"AgeBuckets 1 3 7 older", {}, false},
+      {"AgeBuckets 3d 3d older", {}, false},
+      {"AgeBuckets 7d 3d older", {}, false},
+      {"AgeBuckets 0d older", {}, false},
+      {"AgeBuckets 10000d older", {}, false},
+      {"AgeBuckets d older", {}, false},
+      {"AgeBuckets 1w older", {}, false},
+      {"AgeBuckets -1d older", {}, false},
+      {"AgeBuckets 1d older 3d", {}, false},
+  };
+  for (const auto& c : cases) {
+    ControlFile ctl;
+    ctl.Parse(head + (c.line ? std::string(c.line) + "\r\n" : ""));
+    try {
+      const RunSettings s = TakeSettings(ctl);
+      EXPECT_TRUE(c.good) << c.line;
+      EXPECT_EQ(c.buckets, s.age_buckets) << (c.line ? c.line : "none");
+    } catch (const common::Fatal& fatal) {
+      EXPECT_FALSE(c.good) << c.line;
+      EXPECT_EQ("Error in AgeBuckets variable.", fatal.message) << c.line;
+      EXPECT_NE(std::string::npos, fatal.detail.find("older")) << fatal.detail;
+    }
+  }
+}
+
+// ReportAges and its postings land in the ages report's record; it has no
+// packet.
+TEST(SettingsTest, OutputsOfTheAgesReport) {
+  ControlFile ctl;
+  ctl.Parse(
+      "Mailer T-Mail\r\nMailerCtl t.ctl\r\nAddress 2:5020/1.0\r\nOrigin o\r\n"
+      "ReportAges ages.txt\r\nMSGReportAges M\\\r\nSQReportAges S\r\nJAMReportAges J\r\n");
+  const RunSettings s = TakeSettings(ctl);
+  EXPECT_EQ("ages.txt", s.ages.file);
+  EXPECT_EQ("M\\", s.ages.msg_base);
+  EXPECT_EQ("S", s.ages.squish_base);
+  EXPECT_EQ("J", s.ages.jam_base);
+  EXPECT_TRUE(s.ages.packet.dir.empty());
+  EXPECT_TRUE(s.summary.file.empty() && s.top_low_ten.file.empty());
+}
+
 // The command line overrides tally.ctl in the finished record: --alert-days
 // the AlertDays key, --json the JSONReport key; a dry run writes no JSON
 // unless --json asks, a check none at all.

@@ -46,6 +46,10 @@ class Document {
     json_.Member("node", Node(in_.node));
     json_.Member("origin", Node(in_.origin));
     json_.Member("alert_days", in_.alert_days);
+    json_.Key("age_bucket_days");
+    json_.BeginArray();
+    for (const int bound : buckets_) json_.Int(bound);
+    json_.EndArray();
     Links();
     Totals();
     HealthObject();
@@ -87,6 +91,13 @@ class Document {
       json_.Key("age_days");
       age ? json_.Int(*age) : json_.Null();
       ItemMembers(link.Ages, table.Today());
+      const std::vector<BucketTotals> buckets = CountBuckets(link.Ages, table.Today(), buckets_);
+      for (std::size_t i = 0; i < buckets.size(); ++i) {
+        totals_[i].count += buckets[i].count;
+        totals_[i].bytes += buckets[i].bytes;
+      }
+      BucketMembers(buckets);
+      TrendMember(link.Address);
       json_.EndObject();
     }
     json_.EndArray();
@@ -123,12 +134,52 @@ class Document {
     json_.EndObject();
   }
 
+  // "age_buckets": per bucket its name, items and bytes.
+  void BucketMembers(const std::vector<BucketTotals>& buckets) {
+    json_.Key("age_buckets");
+    json_.BeginArray();
+    for (std::size_t i = 0; i < buckets.size(); ++i) {
+      json_.BeginObject();
+      json_.Member("bucket", BucketName(buckets_, i));
+      json_.Member("count", buckets[i].count);
+      json_.Member("bytes", buckets[i].bytes);
+      json_.EndObject();
+    }
+    json_.EndArray();
+  }
+
+  // "trend": what the history says of the link at this run, when the run
+  // was recorded.
+  void TrendMember(const fido::FidoAddress& address) {
+    if (in_.trends == nullptr) return;
+    const auto found = in_.trends->find(address);
+    if (found == in_.trends->end()) return;
+    const LinkTrendFigures& t = found->second;
+    const auto number = [&](std::string_view key, const std::optional<std::int64_t>& v) {
+      json_.Key(std::string(key));
+      v ? json_.Int(*v) : json_.Null();
+    };
+    const auto time = [&](std::string_view key, const std::optional<std::int64_t>& v) {
+      json_.Key(std::string(key));
+      v ? json_.String(UtcIsoDateTime(*v)) : json_.Null();
+    };
+    json_.Key("trend");
+    json_.BeginObject();
+    number("change_since_previous", t.change_since_previous);
+    number("change_since_week", t.change_since_week);
+    json_.Member("growing_runs", t.growing_runs);
+    time("waiting_since", t.waiting_since);
+    time("last_empty", t.last_empty);
+    json_.EndObject();
+  }
+
   void Totals() {
     const RowValues totals = TotalsValues(*in_.table, in_.grand_total);
     json_.Key("total");
     json_.BeginObject();
     SizeMembers(json_, totals.netmail, totals.arcmail, totals.files);
     json_.Member("links", static_cast<std::int64_t>(in_.table->Count()));
+    BucketMembers(totals_);
     json_.EndObject();
   }
 
@@ -213,6 +264,8 @@ class Document {
   }
 
   const JsonReportInput& in_;
+  const AgeBuckets buckets_ = in_.age_buckets != nullptr ? *in_.age_buckets : DefaultAgeBuckets();
+  std::vector<BucketTotals> totals_ = std::vector<BucketTotals>(buckets_.size() + 1);  // summed by Links()
   JsonWriter json_;
 };
 
@@ -245,6 +298,20 @@ std::string IsoDateTime(const platform::LocalTime& t) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
                 t.second);
+  return text;
+}
+
+std::string UtcIsoDateTime(std::int64_t seconds) {
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  const CivilDate date = CivilFromDays(days);
+  char text[48];
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(date.year), date.month,
+                date.day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "report/ages_report.h"
 #include "report/link_age.h"
 #include "results/health.h"
 #include "results/link_table.h"
@@ -39,6 +40,11 @@ struct JsonReportInput {
   const std::set<fido::FidoAddress>* paused_links = nullptr;              // "paused": true
   const LinkAlertDays* link_alert_days = nullptr;                         // a stale link's own alert days
   CodePage code_page = CodePage::k437;  // of the node's text
+  // The age buckets that every link and the total count their items in;
+  // null: the default ones.
+  const AgeBuckets* age_buckets = nullptr;
+  // Per link what the history says at this run; null: no "trend" members.
+  const LinkTrends* trends = nullptr;
 };
 
 // The document, UTF-8, ending with a line feed. Text from the node's
@@ -56,6 +62,8 @@ void WriteJsonFile(platform::Env& env, std::string_view file_name, std::string_v
 // "YYYY-MM-DDTHH:MM:SS" and, when `offset_minutes` is given, "+HH:MM".
 std::string IsoDateTime(const platform::LocalTime& t);
 std::string IsoDateTime(const platform::LocalTime& t, int offset_minutes);
+// "YYYY-MM-DDTHH:MM:SSZ" of `seconds` since 1970 UTC.
+std::string UtcIsoDateTime(std::int64_t seconds);
 
 }  // namespace report
 

@@ -197,6 +197,70 @@ TEST_F(JsonReportTest, PerLinkSettings) {
   EXPECT_EQ("/spool/out", doc["health"]["missing_outbounds"][0].text);
 }
 
+// Each link and the total count their items in the age buckets (5 Oct 97:
+// 2:5020/2 has two items of 40 days, 2:5020/3.7 one of 5 days, 2:5020/4
+// one of today), with the bounds at the top; other bounds, other buckets.
+TEST_F(JsonReportTest, AgeBuckets) {
+  const struct {
+    AgeBuckets bounds;
+    std::vector<std::string> names;
+    // per link, then the total: per bucket items and bytes
+    std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> rows;
+  } cases[] = {
+      {DefaultAgeBuckets(),
+       {"1d", "3d", "7d", "14d", "28d", "older"},
+       {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {2, 8'000'000'001LL}},
+        {{0, 0}, {0, 0}, {1, 999}, {0, 0}, {0, 0}, {0, 0}},
+        {{1, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+        {{1, 1}, {0, 0}, {1, 999}, {0, 0}, {0, 0}, {2, 8'000'000'001LL}}}},
+      {{7},
+       {"7d", "older"},
+       {{{0, 0}, {2, 8'000'000'001LL}}, {{1, 999}, {0, 0}}, {{1, 1}, {0, 0}}, {{2, 1000}, {2, 8'000'000'001LL}}}},
+  };
+  for (const auto& c : cases) {
+    input_.age_buckets = &c.bounds;
+    const Json doc = Document();
+    ASSERT_EQ(c.bounds.size(), doc["age_bucket_days"].items.size());
+    for (std::size_t i = 0; i < c.bounds.size(); ++i) EXPECT_EQ(c.bounds[i], doc["age_bucket_days"][i].Int());
+    for (std::size_t row = 0; row < c.rows.size(); ++row) {
+      const Json& buckets = row < 3 ? doc["links"][row]["age_buckets"] : doc["total"]["age_buckets"];
+      ASSERT_EQ(c.names.size(), buckets.items.size()) << row;
+      for (std::size_t i = 0; i < c.names.size(); ++i) {
+        EXPECT_EQ(c.names[i], buckets[i]["bucket"].text) << row << " " << i;
+        EXPECT_EQ(c.rows[row][i].first, buckets[i]["count"].Int()) << row << " " << i;
+        EXPECT_EQ(c.rows[row][i].second, buckets[i]["bytes"].Int()) << row << " " << i;
+      }
+    }
+  }
+}
+
+// The history's figures of a link, when the run was recorded: times in UTC,
+// none as null; no member without a history or for a link it gave nothing.
+TEST_F(JsonReportTest, TrendOfEachLink) {
+  EXPECT_FALSE(Document()["links"][0].Has("trend"));
+  LinkTrends trends;
+  LinkTrendFigures& t = trends[{2, 5020, 2, 0}];
+  t.change_since_previous = -500;
+  t.growing_runs = 3;
+  t.waiting_since = 874756800;
+  t.last_empty = -3600;
+  trends[{2, 5020, 4, 0}].change_since_week = 7;
+  input_.trends = &trends;
+  const Json links = Document()["links"];
+  const Json& first = links[0]["trend"];
+  EXPECT_EQ(-500, first["change_since_previous"].Int());
+  EXPECT_TRUE(first.Has("change_since_week") && first["change_since_week"].is_null());
+  EXPECT_EQ(3, first["growing_runs"].Int());
+  EXPECT_EQ("1997-09-20T12:00:00Z", first["waiting_since"].text);
+  EXPECT_EQ("1969-12-31T23:00:00Z", first["last_empty"].text);
+  EXPECT_FALSE(links[1].Has("trend"));
+  const Json& third = links[2]["trend"];
+  EXPECT_TRUE(third["change_since_previous"].is_null());
+  EXPECT_EQ(7, third["change_since_week"].Int());
+  EXPECT_EQ(0, third["growing_runs"].Int());
+  EXPECT_TRUE(third.Has("waiting_since") && third["waiting_since"].is_null());
+}
+
 TEST_F(JsonReportTest, HostPathsThatAreNotUtf8AreConverted) {
   health_.missing_attachments[0].host_path = "/node/\x8C.MO0";
   EXPECT_EQ("/node/\xD0\x9C.MO0", Document()["health"]["missing_attachments"][0]["host_path"].text);

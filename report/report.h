@@ -18,6 +18,7 @@ inline constexpr std::size_t kLineWidth = 80;
 enum class ReportKind {
   kSummary,    // every link in address order
   kTopLowTen,  // the ten largest and the ten smallest links
+  kAges,       // per link the items and bytes per age bucket
 };
 
 class Report {

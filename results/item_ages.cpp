@@ -1,5 +1,7 @@
 #include "results/item_ages.h"
 
+#include <algorithm>
+
 namespace results {
 
 std::string_view FlavourName(Flavour flavour) {
@@ -19,6 +21,7 @@ void ItemAges::Add(Flavour flavour, ItemKind kind, std::int32_t date, std::int64
   if (f.count == 0 || date < f.oldest) f.oldest = date;
   ++f.count;
   f.bytes += bytes;
+  AddDay(date, 1, bytes);
   if (Before(date, flavour, kind)) {
     oldest_date_ = date;
     oldest_kind_ = kind;
@@ -36,6 +39,7 @@ void ItemAges::Merge(const ItemAges& other) {
     to.count += from.count;
     to.bytes += from.bytes;
   }
+  for (const DayTotals& day : other.days_) AddDay(day.date, day.count, day.bytes);
   if (other.dated_ && Before(other.oldest_date_, other.oldest_flavour_, other.oldest_kind_)) {
     oldest_date_ = other.oldest_date_;
     oldest_kind_ = other.oldest_kind_;
@@ -48,6 +52,21 @@ bool ItemAges::Before(std::int32_t date, Flavour flavour, ItemKind kind) const {
   if (!dated_ || date != oldest_date_) return !dated_ || date < oldest_date_;
   if (flavour != oldest_flavour_) return flavour < oldest_flavour_;
   return kind < oldest_kind_;
+}
+
+void ItemAges::AddDay(std::int32_t date, std::int64_t count, std::int64_t bytes) {
+  // A scan meets one directory's items mostly of few dates, often the
+  // latest one again: that case costs no search.
+  auto at = days_.end();
+  if (days_.empty() || days_.back().date != date) {
+    at = std::lower_bound(days_.begin(), days_.end(), date,
+                          [](const DayTotals& d, std::int32_t value) { return d.date < value; });
+    if (at == days_.end() || at->date != date) at = days_.insert(at, DayTotals{date, 0, 0});
+  } else {
+    at = days_.end() - 1;
+  }
+  at->count += count;
+  at->bytes += bytes;
 }
 
 bool ItemAges::OldestIsHold() const {

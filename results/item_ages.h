@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace results {
 
@@ -44,6 +45,15 @@ struct FlavourTotals {
   std::int32_t oldest = 0;  // DOS packed date; meaningful when count is not 0
 };
 
+// The items of one date (of any flavour and kind).
+struct DayTotals {
+  std::int32_t date = 0;  // DOS packed date
+  std::int64_t count = 0;
+  std::int64_t bytes = 0;
+
+  bool operator==(const DayTotals&) const = default;
+};
+
 class ItemAges {
  public:
   // Counts an item of `bytes` (0 for a flow file or a file-attach message,
@@ -64,6 +74,9 @@ class ItemAges {
   // True when hold items are among the oldest: the link has not polled
   // for as long as anything has waited for it.
   bool OldestIsHold() const;
+  // The items per date, ascending by date, one entry per date met: what
+  // the age buckets are counted from, whatever day the run counts up to.
+  const std::vector<DayTotals>& Days() const { return days_; }
 
  private:
   std::array<FlavourTotals, kFlavourCount> flavours_{};
@@ -71,9 +84,12 @@ class ItemAges {
   ItemKind oldest_kind_ = ItemKind::kMessage;
   Flavour oldest_flavour_ = Flavour::kNormal;
   bool dated_ = false;
+  std::vector<DayTotals> days_;
 
   // Whether an item of `date`, `flavour`, `kind` goes before the oldest so far.
   bool Before(std::int32_t date, Flavour flavour, ItemKind kind) const;
+  // Counts `count` items of `bytes` into the entry of `date`.
+  void AddDay(std::int32_t date, std::int64_t count, std::int64_t bytes);
 };
 
 }  // namespace results

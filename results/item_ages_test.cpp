@@ -87,6 +87,31 @@ TEST(ItemAgesTest, MergeEqualsAddingInOrder) {
   EXPECT_EQ(whole.OldestDate(), first.OldestDate());
   EXPECT_EQ(whole.OldestKind(), first.OldestKind());
   EXPECT_EQ(whole.OldestFlavour(), first.OldestFlavour());
+  EXPECT_EQ(whole.Days(), first.Days());
+}
+
+// Items per date, whatever order the host lists them in and whatever
+// their flavour: one entry per date, ascending.
+TEST(ItemAgesTest, CountsItemsPerDate) {
+  ItemAges ages;
+  const struct {
+    Flavour flavour;
+    std::int32_t date;
+    std::int64_t bytes;
+  } items[] = {
+      {Flavour::kNormal, PackDate(1997, 9, 12), 10}, {Flavour::kHold, PackDate(1997, 9, 12), 20},
+      {Flavour::kCrash, PackDate(1997, 10, 5), 0},   {Flavour::kNormal, PackDate(1996, 12, 31), 400},
+      {Flavour::kNormal, PackDate(1997, 9, 30), 8},  {Flavour::kDirect, PackDate(1997, 9, 12), 1},
+  };
+  for (const auto& it : items) ages.Add(it.flavour, ItemKind::kBoxFile, it.date, it.bytes);
+  const std::vector<DayTotals> expected = {
+      {PackDate(1996, 12, 31), 1, 400},
+      {PackDate(1997, 9, 12), 3, 31},
+      {PackDate(1997, 9, 30), 1, 8},
+      {PackDate(1997, 10, 5), 1, 0},
+  };
+  EXPECT_EQ(expected, ages.Days());
+  EXPECT_TRUE(ItemAges().Days().empty());
 }
 
 }  // namespace
