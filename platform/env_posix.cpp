@@ -531,6 +531,7 @@ class PosixEnv : public Env {
   // Renames, locked creation, fresh lookups and held signals.
  public:
   Status Rename(std::string_view from, std::string_view to) override;
+  Status RenameReplacing(std::string_view from, std::string_view to) override;
   Status OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) override;
   Status Stat(std::string_view path, EntryInfo* info) override;
   Status DirectoryId(std::string_view path, std::string* id) override;
@@ -743,7 +744,7 @@ Status PosixEnv::HostPath(std::string_view path, std::string* host) {
 }
 
 // ---------------------------------------------------------------------
-// Renames that never replace, files created under a lock, fresh lookups
+// Renames, files created under a lock, fresh lookups
 // and held termination signals.
 
 Status PosixEnv::Rename(std::string_view from, std::string_view to) {
@@ -769,6 +770,24 @@ Status PosixEnv::Rename(std::string_view from, std::string_view to) {
     const int err = errno;
     // ENOENT names `from`: the target's directory was resolved above.
     return ErrnoStatus(err == EEXIST ? host_to : host_from, err);
+  }
+  paths_.Forget(ParentOf(host_from));
+  paths_.Forget(ParentOf(host_to));
+  return Status::Ok();
+}
+
+Status PosixEnv::RenameReplacing(std::string_view from, std::string_view to) {
+  std::string host_from, host_to;
+  bool from_exists = false, to_exists = false;
+  Status s = paths_.ResolveFile(from, &host_from, &from_exists);
+  if (s.ok()) s = paths_.ResolveFile(to, &host_to, &to_exists);
+  if (!s.ok()) return s;
+  // rename(2) swaps the name over in one step and never writes into the
+  // file it replaces, so that file's other links keep their content.
+  if (::rename(host_from.c_str(), host_to.c_str()) != 0) {
+    const int err = errno;
+    // ENOENT names `from`: the target's directory was resolved above.
+    return ErrnoStatus(err == ENOENT ? host_from : host_to, err);
   }
   paths_.Forget(ParentOf(host_from));
   paths_.Forget(ParentOf(host_to));
