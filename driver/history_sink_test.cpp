@@ -15,6 +15,7 @@
 #include "platform/test_env.h"
 #include "tests/support/box_text.h"
 #include "tests/support/json_parser.h"
+#include "tests/support/node_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #ifndef _WIN32
@@ -41,12 +42,12 @@ std::string HistoryLines(const std::string& errors) {
   return out;
 }
 
-class HistorySinkTest : public ::testing::Test {
+class HistorySinkTest : public testing_support::NodeTest {
  protected:
   void SetUp() override {
     if (!history::Available()) GTEST_SKIP() << "built without SQLite";
     MakeHostDir(dir_.Path("outb"));
-    WriteHostFile(dir_.Path("tally.ctl"), kCtl);
+    Ctl(kCtl);
   }
   // Sets the NetMail waiting for 2:5020/`node` to `bytes` (none at 0).
   void Waiting(int node, std::size_t bytes) {
@@ -65,8 +66,6 @@ class HistorySinkTest : public ::testing::Test {
     options.verbose = verbose;
     return RunTally(env, options);
   }
-
-  ScopedTempDir dir_;
 };
 
 TEST_F(HistorySinkTest, SuccessiveRunsGiveTheTrendsWorkedOutByHand) {

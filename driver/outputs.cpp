@@ -103,6 +103,7 @@ report::StatusInput StatusOf(platform::Env& env, const RunResult& run) {
   input.node = run.settings.own_address_text;
   input.origin = run.settings.origin;
   input.alert_days = run.settings.alert_days;
+  input.link_alert_days = &run.settings.link_alert_days;
   input.age_bands = run.settings.age_bands;
   input.code_page = run.settings.code_page;
   return input;

@@ -12,6 +12,7 @@
 #include "msgbase/jam_reader.h"
 #include "msgbase/packet_reader.h"
 #include "platform/test_env.h"
+#include "tests/support/node_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace driver {
@@ -24,7 +25,7 @@ using testing_support::WriteHostFile;
 
 constexpr char kNode[] = "Mailer BSO\r\nAddress 2:5020/1.0\r\nOrigin Test_node\r\nOutbound outb\r\n";
 
-class OutputsTest : public ::testing::Test {
+class OutputsTest : public testing_support::NodeTest {
  protected:
   void SetUp() override {
     MakeHostDir(dir_.Path("outb"));
@@ -32,10 +33,8 @@ class OutputsTest : public ::testing::Test {
     WriteHostFile(dir_.Path("outb/139c0002.out"), std::string(1200, 'p'));  // 2:5020/2, NetMail
   }
   int Run(const std::string& keys) {
-    WriteHostFile(dir_.Path("tally.ctl"), std::string(kNode) + keys);
-    env_ = std::make_unique<platform::TestEnv>(dir_.path());
-    env_->SetNow({2026, 12, 17, 4, 9, 30, 15, 50});
-    return RunTally(*env_);
+    Ctl(std::string(kNode) + keys);
+    return RunTally(NewEnv(platform::LocalTime{2026, 12, 17, 4, 9, 30, 15, 50}));
   }
   // The packets in "in", each parsed.
   std::vector<msgbase::ReadPacket> Packets() {
@@ -47,8 +46,6 @@ class OutputsTest : public ::testing::Test {
     return out;
   }
 
-  ScopedTempDir dir_;
-  std::unique_ptr<platform::TestEnv> env_;
 };
 
 TEST_F(OutputsTest, JamBaseTakesBothReportsWithTheirKludges) {

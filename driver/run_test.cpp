@@ -7,6 +7,7 @@
 #include "msgbase/posting_header.h"
 #include "platform/test_env.h"
 #include "tests/support/msg_fixture.h"
+#include "tests/support/node_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace driver {
@@ -20,21 +21,15 @@ constexpr char kBanner[] =
     "\nArcmail Attach style Outbound analyzer.  Ver. 1.80beta/OS2\n"
     "Free software: sums what waits in a FidoNet outbound, per link.\n\n";
 
-class RunTest : public ::testing::Test {
+class RunTest : public testing_support::NodeTest {
  protected:
-  RunTest() : env_(dir_.path()) {}
-
-  int Run() { return RunTally(env_); }
-  void Ctl(const std::string& text) { WriteHostFile(dir_.Path("tally.ctl"), text); }
-
-  ScopedTempDir dir_;
-  platform::TestEnv env_;
+  int Run() { return RunTally(*env_); }
 };
 
 TEST_F(RunTest, MissingControlFile) {
   EXPECT_EQ(1, Run());
-  EXPECT_EQ(std::string(kBanner) + "Reading CTL file...\n\nConfiguration file not found!\a\n", env_.console());
-  EXPECT_EQ(1, env_.clear_count());
+  EXPECT_EQ(std::string(kBanner) + "Reading CTL file...\n\nConfiguration file not found!\a\n", env_->console());
+  EXPECT_EQ(1, env_->clear_count());
 }
 
 TEST_F(RunTest, SettingErrorsInTheirOrder) {
@@ -109,7 +104,7 @@ TEST_F(RunTest, MailerTypeIsShownAsWritten) {
   EXPECT_EQ(std::string(kBanner) +
                 "Reading CTL file...\nParsing CTL file...\n"
                 "Reading t-mail control file T-MAIL.CTL...\n\nNetMail variable not specified.\a\n",
-            env_.console());
+            env_->console());
 }
 
 TEST_F(RunTest, DosPathsResolveThroughDriveKeyAndLetterCase) {
@@ -132,10 +127,10 @@ TEST_F(RunTest, UnmappedDriveIsNamedOnce) {
   WriteHostFile(dir_.Path("t-mail.ctl"), "MAIL_OUT C:\\FIDO\\MAIL\r\n");
   Ctl("Mailer T-Mail\r\nMailerCtl t-mail.ctl\r\nAddress 2:5020/1.0\r\nOrigin o\r\n");
   EXPECT_EQ(1, Run());
-  EXPECT_TRUE(env_.console().ends_with(
+  EXPECT_TRUE(env_->console().ends_with(
       "Scanning NetMail directory...\nDrive C: is not mapped; add a DriveC line to tally.ctl.\n"
       "\nError scanning NetMail directory.\a\n"))
-      << env_.console();
+      << env_->console();
 }
 
 // A clock that moves on by one second at each reading: the first reading
@@ -235,7 +230,7 @@ TEST_F(RunTest, LongReportPathIsUsedWhole) {
   const std::string summary = path + "/summary.txt";
   ASSERT_GT(summary.size(), 1000u);
   Ctl("Mailer T-Mail\r\nMailerCtl t-mail.ctl\r\nAddress 2:5020/1.0\r\nOrigin o\r\nReportSummary " + summary + "\r\n");
-  ASSERT_EQ(0, Run()) << env_.console();
+  ASSERT_EQ(0, Run()) << env_->console();
   EXPECT_FALSE(testing_support::ReadHostFile(summary).empty());
 }
 
@@ -258,7 +253,7 @@ TEST_F(RunOptionsTest, DryRunPrintsTheReportsAndWritesNothing) {
       testing_support::DescribeHostDir(dir_.path()) + testing_support::DescribeHostDir(dir_.Path("c/mail"));
   RunOptions options;
   options.dry_run = true;
-  ASSERT_EQ(0, RunTally(env_, options)) << env_.console();
+  ASSERT_EQ(0, RunTally(*env_, options)) << env_->console();
   EXPECT_EQ(before,
             testing_support::DescribeHostDir(dir_.path()) + testing_support::DescribeHostDir(dir_.Path("c/mail")));
 
@@ -279,8 +274,8 @@ TEST_F(RunOptionsTest, DryRunPrintsTheReportsAndWritesNothing) {
                 "\n"
                 "Sorting data by size...\nCreating top ten & low ten report...\n\n" +
                 ten + "\n\nDone.\n",
-            env_.console());
-  EXPECT_EQ("", env_.errors());
+            env_->console());
+  EXPECT_EQ("", env_->errors());
 }
 
 // The reports of a dry run are UTF-8 on a terminal or where the locale
@@ -327,15 +322,15 @@ TEST_F(RunOptionsTest, VerboseNamesTheHostPaths) {
   ASSERT_EQ(0, RunTally(quiet_twin));
   RunOptions options;
   options.verbose = true;
-  ASSERT_EQ(0, RunTally(env_, options));
-  EXPECT_EQ(quiet_twin.console(), env_.console());
+  ASSERT_EQ(0, RunTally(*env_, options));
+  EXPECT_EQ(quiet_twin.console(), env_->console());
   const std::string d = dir_.path();
   EXPECT_EQ("tally: control file tally.ctl -> " + d + "/tally.ctl\n" + "tally: drive C: -> " + d + "/c/\n" +
                 "tally: mailer control file t-mail.ctl -> " + d + "/t-mail.ctl\n" +
                 "tally: NetMail directory C:\\MAIL\\ -> " + d + "/c/mail/\n" +
                 "tally: file box directory C:\\BOXES\\ -> " + d + "/c/boxes/\n" +
                 "tally: messages passed over: 0 Poll, 0 Sent\n",
-            env_.errors());
+            env_->errors());
 }
 
 // -v also names what the scans passed over or found stuck, one line each,
@@ -360,13 +355,13 @@ TEST_F(RunOptionsTest, VerboseNamesWhatIsStuck) {
   platform::TestEnv quiet_twin(dir_.path());
   quiet_twin.SetNow(now);
   ASSERT_EQ(0, RunTally(quiet_twin));
-  env_.SetNow(now);
+  env_->SetNow(now);
   RunOptions options;
   options.verbose = true;
-  ASSERT_EQ(0, RunTally(env_, options));
-  EXPECT_EQ(quiet_twin.console(), env_.console());
+  ASSERT_EQ(0, RunTally(*env_, options));
+  EXPECT_EQ(quiet_twin.console(), env_->console());
   const std::string d = dir_.path();
-  const std::string errors = env_.errors();
+  const std::string errors = env_->errors();
   for (const std::string& line : {
            "tally: attached file not found: C:\\OUT\\GONE.ZIP -> " + d +
                "/c/out/GONE.ZIP (named in C:\\MAIL\\2.msg for 2:5020/2.0)\n",
@@ -388,12 +383,12 @@ TEST_F(RunOptionsTest, VerboseNamesWhatIsStuck) {
 // that fails prints the whole console of the run, then the error.
 TEST_F(RunOptionsTest, HeldConsoleIsReleasedOnError) {
   platform::TestEnv loud(dir_.path());
-  QuietEnv quiet(env_);
+  QuietEnv quiet(*env_);
   RunOptions options;
   options.held = &quiet;
   ASSERT_EQ(0, RunTally(quiet, options));
-  EXPECT_EQ("", env_.console());
-  EXPECT_EQ(0, env_.clear_count());
+  EXPECT_EQ("", env_->console());
+  EXPECT_EQ(0, env_->clear_count());
 
   WriteHostFile(dir_.Path("t-mail.ctl"), "MAIL_OUT C:\\NONE\r\n");
   EXPECT_EQ(1, RunTally(loud));
@@ -423,14 +418,14 @@ TEST_F(RunTest, SlipsInTallyCtlWarnOnStandardError) {
   platform::TestEnv twin(dir_.path());
   ASSERT_EQ(0, RunTally(twin));
   Ctl("\xEF\xBB\xBF" + clean + "ReportSumary sum.txt\r\n  ReportTen ten.txt\r\nMailer=T-Mail\r\nOrigin p\r\n");
-  ASSERT_EQ(0, Run()) << env_.errors();
-  EXPECT_EQ(twin.console(), env_.console());
+  ASSERT_EQ(0, Run()) << env_->errors();
+  EXPECT_EQ(twin.console(), env_->console());
   EXPECT_EQ(
       "tally: tally.ctl:6: unknown key ReportSumary (did you mean ReportSummary?)\n"
       "tally: tally.ctl:7: key ReportTen is indented; a key starts the line, so this line sets nothing\n"
       "tally: tally.ctl:8: Mailer is joined to its value by '='; separate them by a space: Mailer T-Mail\n"
       "tally: tally.ctl:9: key Origin is given again; this line replaces the earlier one\n",
-      env_.errors());
+      env_->errors());
 }
 
 // A node whose NetMail has all gone out: a notice where the scan is, the
@@ -445,12 +440,12 @@ TEST_F(RunTest, EmptyNetMailIsANoticeAndTheRunGoesOn) {
   WriteHostFile(dir_.Path("t-mail.ctl"), "MAIL_OUT C:\\MAIL\r\n");
   Ctl("Mailer T-Mail\r\nMailerCtl t-mail.ctl\r\nDriveC \"" + c +
       "\" ; spaces\r\nAddress 1:1/1\r\nOrigin o\r\nOutbound C:\\BSO\r\nReportSummary sum.txt\r\n");
-  ASSERT_EQ(0, Run()) << env_.console() << env_.errors();
-  EXPECT_NE(std::string::npos, env_.console().find("Scanning NetMail directory...\nNetMail directory is empty!\n"))
-      << env_.console();
-  EXPECT_TRUE(env_.console().ends_with("\nDone.\n")) << env_.console();
-  EXPECT_EQ(std::string::npos, env_.console().find('\a'));
-  EXPECT_EQ("", env_.errors());
+  ASSERT_EQ(0, Run()) << env_->console() << env_->errors();
+  EXPECT_NE(std::string::npos, env_->console().find("Scanning NetMail directory...\nNetMail directory is empty!\n"))
+      << env_->console();
+  EXPECT_TRUE(env_->console().ends_with("\nDone.\n")) << env_->console();
+  EXPECT_EQ(std::string::npos, env_->console().find('\a'));
+  EXPECT_EQ("", env_->errors());
   EXPECT_NE(std::string::npos, testing_support::ReadHostFile(dir_.Path("sum.txt")).find("1:1/2.0")) << testing_support::ReadHostFile(dir_.Path("sum.txt"));
 }
 

@@ -25,30 +25,46 @@ std::optional<std::uint32_t> ParseSerialText(std::string_view text) {
 }
 
 std::uint32_t SerialFile::Reserve(std::uint32_t wanted, std::uint32_t count) {
-  std::unique_ptr<platform::File> file;
-  // Made empty when missing, and locked either way: a run that made it at
-  // the same moment meets the same file.
-  if (!env_.OpenOrCreateLocked(path_, &file).ok()) return FirstSerial(wanted, std::nullopt, count);
-
-  std::string text;
-  if (!platform::ReadAll(*file, &text).ok()) {
-    // What earlier runs used is unknown; the file is left for a run that
-    // can read it rather than overwritten with a serial that may be lower.
-    file->Close();
+  // The lock lives on a file that is never replaced: a lock on tally.sid
+  // itself would go with the old file when the new one is renamed over
+  // it, and a host that cannot replace an open file could not rename at
+  // all while the lock is held.
+  std::unique_ptr<platform::File> lock;
+  if (!env_.OpenOrCreateLocked(path_ + kSerialLockSuffix, &lock).ok()) {
     return FirstSerial(wanted, std::nullopt, count);
   }
-  const std::uint32_t first = FirstSerial(wanted, ParseSerialText(text), count);
+
+  std::string text;
+  const platform::Status read = platform::ReadWholeFile(env_, path_, &text);
+  if (!read.ok() && read.code != platform::Code::kFileNotFound) {
+    // What earlier runs used is unknown; the file is left for a run that
+    // can read it rather than replaced with a serial that may be lower.
+    lock->Close();
+    return FirstSerial(wanted, std::nullopt, count);
+  }
+  const std::uint32_t first = FirstSerial(wanted, read.ok() ? ParseSerialText(text) : std::nullopt, count);
   char line[16];
   std::snprintf(line, sizeof line, "%08x\n", static_cast<unsigned>(first + (count - 1)));
-  const std::string_view bytes(line, 9);
-  // Written in place at the start, then cut, so that the file never holds
-  // less than a whole line.
-  if (file->Seek(0).ok() &&
-      file->Write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}).ok()) {
-    file->Truncate(bytes.size());
-  }
-  file->Close();
+  WriteLast(std::string_view(line, 9));
+  lock->Close();
   return first;
+}
+
+void SerialFile::WriteLast(std::string_view line) {
+  const std::string temp = path_ + kSerialTempSuffix;
+  // From the new file's making to its rename, a signal would leave it
+  // behind: none ends the run in between.
+  platform::TerminationHold hold(env_);
+  // A temporary left by a run that was cut short is only a name: it goes,
+  // and the new file is made afresh, so that nothing is written into a
+  // file that another name shares.
+  env_.Remove(temp);
+  std::unique_ptr<platform::File> file;
+  if (!env_.CreateExclusive(temp, &file).ok()) return;
+  const platform::Status wrote = file->Write({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
+  const platform::Status closed = file->Close();
+  file.reset();
+  if (!wrote.ok() || !closed.ok() || !env_.RenameReplacing(temp, path_).ok()) env_.Remove(temp);
 }
 
 }  // namespace msgbase

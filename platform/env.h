@@ -220,6 +220,14 @@ class Env {
   // `from` is not there. Names are renamed as they stand; a symbolic link
   // is moved, not followed.
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
+  // Renames `from` to `to` in the same directory, replacing a file that
+  // `to` names (found in any letter case) in one step: a reader meets the
+  // old file or the new one, never neither, and other names of the old
+  // file (hard links) keep its content. kFileNotFound when `from` is not
+  // there; kError when `to` is a directory or cannot be replaced (a host
+  // may refuse to replace a file that is open). A symbolic link at `to` is
+  // replaced itself, never followed.
+  virtual Status RenameReplacing(std::string_view from, std::string_view to) = 0;
   // Opens `path` for reading and writing, creating it when it does not
   // exist (never emptying it), and takes the lock that OpenExclusive takes,
   // waiting for it as OpenExclusive does (kLocked when the wait ends). The

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -182,6 +183,50 @@ TEST(HostEnvTest, CreateExclusiveRefusesAnyLetterCase) {
 
 // The host path handed to a library that opens the file itself: the
 // existing file in any letter case, or a new name in the existing directory.
+// A replacing rename puts the new file under the name in one step and
+// never writes into the file it replaces: the old file's other links keep
+// their content. A directory is not replaced.
+TEST(HostEnvTest, RenameReplacingSwapsTheNameOver) {
+  const struct {
+    const char* name;
+    const char* to;
+    Code code;
+    const char* after;  // the directory afterwards, names in lower case
+  } cases[] = {
+      {"to a free name", "c.msg", Code::kOk, "b.msg=b\nc.msg=a\nlink.msg=b\n"},
+      {"onto a file", "b.msg", Code::kOk, "b.msg=a\nlink.msg=b\n"},
+      {"onto a file of another letter case", "B.Msg", Code::kOk, "b.msg=a\nlink.msg=b\n"},
+      {"onto a directory", "d", Code::kError, "a.tmp=a\nb.msg=b\nd/\nlink.msg=b\n"},
+      {"from a missing name", nullptr, Code::kFileNotFound, "a.tmp=a\nb.msg=b\nlink.msg=b\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteHostFile(dir.Path("x/a.tmp"), "a");
+    WriteHostFile(dir.Path("x/b.msg"), "b");
+    std::filesystem::create_hard_link(dir.Path("x/b.msg"), dir.Path("x/link.msg"));
+    if (std::string_view(c.name) == "onto a directory") MakeHostDir(dir.Path("x/d"));
+    TestEnv env(dir.path());
+    // A lookup in another letter case reads the directory into a cache,
+    // which must not hide what the rename did.
+    std::unique_ptr<File> file;
+    ASSERT_TRUE(env.OpenRead("x\\A.TMP", &file).ok());
+    file.reset();
+    const std::string from = c.to == nullptr ? "x\\gone.tmp" : "x\\a.tmp";
+    const std::string to = std::string("x\\") + (c.to == nullptr ? "b.msg" : c.to);
+    EXPECT_EQ(c.code, env.RenameReplacing(from, to).code);
+    std::string after = testing_support::DescribeHostDir(dir.Path("x"));
+    std::transform(after.begin(), after.end(), after.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    EXPECT_EQ(c.after, after);
+    if (c.code == Code::kOk) {
+      std::string contents;
+      ASSERT_TRUE(ReadWholeFile(env, to, &contents).ok());
+      EXPECT_EQ("a", contents);
+      EXPECT_EQ(Code::kFileNotFound, env.OpenRead("x\\A.TMP", &file).code);
+    }
+  }
+}
+
 TEST(HostEnvTest, HostPathOfAnExistingAndANewFile) {
   ScopedTempDir dir;
   WriteHostFile(dir.Path("base/42.MSG"), "old");

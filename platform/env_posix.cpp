@@ -7,19 +7,17 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <thread>
 #include <unordered_map>
 
 #include "platform/env.h"
 #include "platform/host_fs.h"
 #include "platform/host_path.h"
+#include "platform/local_time_posix.h"
 #include "platform/wildcard.h"
 
 namespace platform {
@@ -31,101 +29,6 @@ namespace {
 Status ReadError(const std::string& host_path, int err) {
   return ErrnoStatus(host_path, err).WithCode(Code::kError);
 }
-
-LocalTime LocalTimeOf(long long seconds_since_epoch, int hundredths) {
-  const std::time_t t = static_cast<std::time_t>(seconds_since_epoch);
-  std::tm tm{};
-  ::localtime_r(&t, &tm);
-  LocalTime lt;
-  lt.year = tm.tm_year + 1900;
-  lt.month = tm.tm_mon + 1;
-  lt.day = tm.tm_mday;
-  lt.weekday = tm.tm_wday;
-  lt.hour = tm.tm_hour;
-  lt.minute = tm.tm_min;
-  lt.second = tm.tm_sec;
-  lt.hundredths = hundredths;
-  return lt;
-}
-
-// Converts the last-write times of files to local time. Within one UTC day
-// whose first and last second lie the same offset from UTC, local time is
-// that offset away; the offset is asked of the C library once per such day
-// (a run meets a few dozen days among thousands of files), and the rest is
-// arithmetic. A day in which the offset changes is left to the library.
-class LocalTimes {
- public:
-  LocalTime Of(long long t) {
-    constexpr long long kDay = 86400;
-    const long long day = t >= 0 ? t / kDay : (t - (kDay - 1)) / kDay;
-    // A small direct-mapped memo in front of the table: the files of a
-    // scan were written on a few dozen days.
-    Memo& memo = memo_[static_cast<std::size_t>(day) & (kMemoSlots - 1)];
-    if (!memo.used || memo.day != day) {
-      auto it = offsets_.find(day);
-      if (it == offsets_.end()) {
-        const long first = OffsetAt(day * kDay), last = OffsetAt(day * kDay + kDay - 1);
-        it = offsets_.emplace(day, first == last ? first : kVaries).first;
-      }
-      memo = {day, it->second, true};
-    }
-    const long offset = memo.offset;
-    if (offset == kVaries) return LocalTimeOf(t, 0);
-    const long long local = t + offset;
-    const long long local_day = local >= 0 ? local / kDay : (local - (kDay - 1)) / kDay;
-    const long long second_of_day = local - local_day * kDay;
-    Civil& civil = civil_[static_cast<std::size_t>(local_day) & (kMemoSlots - 1)];
-    if (!civil.used || civil.day != local_day) civil = {local_day, CivilDate(local_day), true};
-    LocalTime lt = civil.date;
-    lt.hour = static_cast<int>(second_of_day / 3600);
-    lt.minute = static_cast<int>(second_of_day / 60 % 60);
-    lt.second = static_cast<int>(second_of_day % 60);
-    return lt;
-  }
-
- private:
-  static constexpr long kVaries = LONG_MIN;
-
-  static long OffsetAt(long long t) {
-    const std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    if (::localtime_r(&tt, &tm) == nullptr) return kVaries;
-    return tm.tm_gmtoff;
-  }
-
-  // The Gregorian date and weekday of a day counted from 1 January 1970.
-  static LocalTime CivilDate(long long days) {
-    LocalTime lt;
-    lt.weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1 January 1970 was a Thursday
-    const long long z = days + 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    lt.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    lt.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    lt.year = static_cast<int>(yoe + era * 400 + (lt.month <= 2 ? 1 : 0));
-    return lt;
-  }
-
-  struct Memo {
-    long long day = 0;
-    long offset = 0;
-    bool used = false;
-  };
-  // The date of a local day, worked out once.
-  struct Civil {
-    long long day = 0;
-    LocalTime date;
-    bool used = false;
-  };
-  static constexpr std::size_t kMemoSlots = 64;
-
-  std::unordered_map<long long, long> offsets_;
-  std::array<Memo, kMemoSlots> memo_{};
-  std::array<Civil, kMemoSlots> civil_{};
-};
 
 class PosixFile : public File {
  public:
@@ -531,6 +434,7 @@ class PosixEnv : public Env {
   // Renames, locked creation, fresh lookups and held signals.
  public:
   Status Rename(std::string_view from, std::string_view to) override;
+  Status RenameReplacing(std::string_view from, std::string_view to) override;
   Status OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) override;
   Status Stat(std::string_view path, EntryInfo* info) override;
   Status DirectoryId(std::string_view path, std::string* id) override;
@@ -743,7 +647,7 @@ Status PosixEnv::HostPath(std::string_view path, std::string* host) {
 }
 
 // ---------------------------------------------------------------------
-// Renames that never replace, files created under a lock, fresh lookups
+// Renames, files created under a lock, fresh lookups
 // and held termination signals.
 
 Status PosixEnv::Rename(std::string_view from, std::string_view to) {
@@ -769,6 +673,24 @@ Status PosixEnv::Rename(std::string_view from, std::string_view to) {
     const int err = errno;
     // ENOENT names `from`: the target's directory was resolved above.
     return ErrnoStatus(err == EEXIST ? host_to : host_from, err);
+  }
+  paths_.Forget(ParentOf(host_from));
+  paths_.Forget(ParentOf(host_to));
+  return Status::Ok();
+}
+
+Status PosixEnv::RenameReplacing(std::string_view from, std::string_view to) {
+  std::string host_from, host_to;
+  bool from_exists = false, to_exists = false;
+  Status s = paths_.ResolveFile(from, &host_from, &from_exists);
+  if (s.ok()) s = paths_.ResolveFile(to, &host_to, &to_exists);
+  if (!s.ok()) return s;
+  // rename(2) swaps the name over in one step and never writes into the
+  // file it replaces, so that file's other links keep their content.
+  if (::rename(host_from.c_str(), host_to.c_str()) != 0) {
+    const int err = errno;
+    // ENOENT names `from`: the target's directory was resolved above.
+    return ErrnoStatus(err == ENOENT ? host_from : host_to, err);
   }
   paths_.Forget(ParentOf(host_from));
   paths_.Forget(ParentOf(host_to));

@@ -349,6 +349,7 @@ class WindowsEnv : public Env {
   }
 
   Status Rename(std::string_view from, std::string_view to) override;
+  Status RenameReplacing(std::string_view from, std::string_view to) override;
   Status OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) override;
   Status Stat(std::string_view path, EntryInfo* info) override;
   Status DirectoryId(std::string_view path, std::string* id) override;
@@ -491,6 +492,21 @@ Status WindowsEnv::Rename(std::string_view from, std::string_view to) {
   if (::MoveFileExW(Wide(host_from).c_str(), Wide(host_to).c_str(), 0)) return Status::Ok();
   const DWORD err = ::GetLastError();
   return WinStatus(err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS ? host_to : host_from, err);
+}
+
+Status WindowsEnv::RenameReplacing(std::string_view from, std::string_view to) {
+  const std::string host_from = paths_.Map(from);
+  const std::string host_to = paths_.Map(to);
+  if (host_from.empty()) return WinStatus(host_from, ERROR_FILE_NOT_FOUND);
+  if (host_to.empty()) return WinStatus(host_to, ERROR_PATH_NOT_FOUND);
+  // The name is swapped over; the file it named is not written into, so
+  // its other hard links keep their content. A file that is open (Wine:
+  // by anyone) cannot be replaced and the call fails.
+  if (::MoveFileExW(Wide(host_from).c_str(), Wide(host_to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return Status::Ok();
+  }
+  const DWORD err = ::GetLastError();
+  return WinStatus(err == ERROR_FILE_NOT_FOUND ? host_from : host_to, err);
 }
 
 Status WindowsEnv::Stat(std::string_view path, EntryInfo* info) {

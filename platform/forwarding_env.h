@@ -52,6 +52,9 @@ class ForwardingEnv : public Env {
   std::string HostPathText(std::string_view path) override { return inner_.HostPathText(path); }
   Status HostPath(std::string_view path, std::string* host) override { return inner_.HostPath(path, host); }
   Status Rename(std::string_view from, std::string_view to) override { return inner_.Rename(from, to); }
+  Status RenameReplacing(std::string_view from, std::string_view to) override {
+    return inner_.RenameReplacing(from, to);
+  }
   Status OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) override {
     return inner_.OpenOrCreateLocked(path, file);
   }

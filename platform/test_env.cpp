@@ -166,6 +166,12 @@ Status TestEnv::Rename(std::string_view from, std::string_view to) {
   return inner().Rename(from, to);
 }
 
+Status TestEnv::RenameReplacing(std::string_view from, std::string_view to) {
+  if (Count(kOpRename)) return InjectedFailure();
+  if (!Change(kOpRename)) return CrashedFailure();
+  return inner().RenameReplacing(from, to);
+}
+
 Status TestEnv::OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) {
   if (Count(kOpOpen)) return InjectedFailure();
   if (!Change(kOpOpen)) return CrashedFailure();

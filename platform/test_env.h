@@ -26,7 +26,7 @@ enum Op : unsigned {
   kOpRemove = 1u << 6,
   kOpClose = 1u << 7,
   kOpSize = 1u << 8,
-  kOpRename = 1u << 9,
+  kOpRename = 1u << 9,  // Rename and RenameReplacing
   kOpStat = 1u << 10,
   kOpAll = 0x7FFu,
 };
@@ -91,6 +91,7 @@ class TestEnv : public ForwardingEnv {
 
   // Crashes and held termination.
   Status Rename(std::string_view from, std::string_view to) override;
+  Status RenameReplacing(std::string_view from, std::string_view to) override;
   Status OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>* file) override;
   Status Stat(std::string_view path, EntryInfo* info) override;
   void HoldTermination() override;

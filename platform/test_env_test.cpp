@@ -89,6 +89,7 @@ TEST(TestEnvTest, CrashAfterLetsNoLaterChangeThroughAndCountsHolds) {
   EXPECT_FALSE(file->Truncate(0).ok());
   EXPECT_FALSE(env.Remove("a.txt").ok());
   EXPECT_FALSE(env.Rename("a.txt", "b.txt").ok());
+  EXPECT_FALSE(env.RenameReplacing("a.txt", "b.txt").ok());
   EXPECT_FALSE(env.CreateExclusive("c.txt", &file).ok());
   env.ReleaseTermination();
   EXPECT_EQ("a.txt=12\n", DescribeHostDir(dir.path()));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,7 @@ td.bar{width:14em}
 .key{display:inline-block;width:.8em;height:.8em;vertical-align:middle;margin:0 .2em 0 .8em}
 tr.band-1 td{background:var(--b1)}tr.band-2 td{background:var(--b2)}tr.band-3 td{background:var(--b3)}tr.band-4 td{background:var(--b4)}
 tr.band-3 td.age,tr.band-4 td.age{font-weight:700}
+.what{font-size:.85em;font-weight:400}
 tfoot td{font-weight:600;border-top:2px solid var(--line)}
 .none{color:var(--muted);font-style:italic}
 @media print{body{margin:0;color:#000;background:#fff}thead th{position:static}tr.band-1 td,tr.band-2 td,tr.band-3 td,tr.band-4 td{background:none}
@@ -75,8 +77,9 @@ std::string AddressKey(const fido::FidoAddress& a) {
 struct PageRow {
   const results::LinkTotals* link = nullptr;
   RowValues values;
-  std::optional<int> age;  // days; none for a link without a dated item
+  std::optional<int> age;  // days since the oldest item of any kind; none for a link without one
   int band = 0;
+  const StaleLink* stale = nullptr;  // when the link is at least its threshold old
 };
 
 class Page;
@@ -92,13 +95,17 @@ struct PageColumn {
 
 class Page {
  public:
-  explicit Page(const StatusInput& in) : in_(in), r_(*in.results) {
+  explicit Page(const StatusInput& in) : in_(in), r_(*in.results), stale_(StaleLinksOf(in)) {
+    std::map<fido::FidoAddress, const StaleLink*> stale;
+    for (const StaleLink& s : stale_) stale.emplace(s.link, &s);
     for (const results::LinkTotals* link : ByAddress(r_.table)) {
       PageRow row;
       row.link = link;
       row.values = LinkValues(*link, r_.table.Today(), r_.grand_total);
-      row.age = OldestAgeDays(*link, r_.table.Today());
+      row.age = OldestItemAgeDays(*link, r_.table.Today());
       row.band = row.age ? AgeBand(in_.age_bands, *row.age) : 0;
+      const auto it = stale.find(link->Address);
+      row.stale = it == stale.end() ? nullptr : it->second;
       largest_ = std::max(largest_, link->Total());
       rows_.push_back(row);
     }
@@ -149,7 +156,27 @@ class Page {
     if (row.band > 0) {
       Put(" <span class=\"band\">(&#8805;&#8201;" + std::to_string(in_.age_bands[row.band - 1]) + ")</span>");
     }
-    Put("</td>");
+    const results::ItemAges& ages = row.link->Ages;
+    Put("<br><span class=\"what muted\">" + std::string(results::ItemKindName(ages.OldestKind())) + ", " +
+        std::string(results::FlavourName(ages.OldestFlavour())) + "</span></td>");
+  }
+  // Why a stale link's mail waits, in words; empty for a link within its
+  // threshold.
+  void StaleCell(const PageRow& row) {
+    const std::string kind = row.stale != nullptr ? std::string(StaleKind(*row.stale)) : std::string();
+    Put("<td class=\"stale\" data-value=\"" + kind + "\">" + kind + "</td>");
+  }
+  // The items waiting in each flavour that has any, hold first.
+  void FlavoursCell(const PageRow& row) {
+    std::string text;
+    for (std::size_t i = 0; i < results::kFlavourCount; ++i) {
+      const auto flavour = static_cast<results::Flavour>(i);
+      const std::int64_t count = row.link->Ages.Of(flavour).count;
+      if (count == 0) continue;
+      if (!text.empty()) text += ", ";
+      text += std::string(results::FlavourName(flavour)) + " " + std::to_string(count);
+    }
+    Put("<td class=\"flavours\" data-value=\"" + text + "\">" + text + "</td>");
   }
 
  private:
@@ -158,6 +185,7 @@ class Page {
       {"ArcMail", "num", true, &Page::ArcMailCell},  {"Files", "num", true, &Page::FilesCell},
       {"Total", "num", true, &Page::TotalCell},      {"", "num", false, &Page::BarCell},
       {"Share", "num", true, &Page::ShareCell},      {"Oldest", "num", true, &Page::AgeCell},
+      {"Stale", "text", false, &Page::StaleCell},    {"Items by flavour", "text", false, &Page::FlavoursCell},
   };
 
   void Put(std::string_view text) { out_.append(text); }
@@ -209,11 +237,13 @@ class Page {
   void LinksTable() {
     Put("<main>\n<h2>Links</h2>\n<p class=\"muted\">Bytes waiting per link.");
     Put(" <span class=\"key seg netmail\"></span>NetMail<span class=\"key seg arcmail\"></span>ArcMail"
-        "<span class=\"key seg files\"></span>files. Oldest: days since the oldest waiting item; rows are shaded from ");
+        "<span class=\"key seg files\"></span>files. Oldest: days since the oldest waiting item of any kind, and what it "
+        "is; rows are shaded from ");
     for (std::size_t i = 0; i < in_.age_bands.size(); ++i) {
       Put((i == 0 ? "" : i + 1 == in_.age_bands.size() ? " and " : ", ") + std::to_string(in_.age_bands[i]));
     }
-    Put(" days on, and the band is written beside the age.</p>\n");
+    Put(" days on, and the band is written beside the age. Stale: a link at least its alert threshold old that "
+        "does not collect its mail (hold mail is among the oldest) or that our calls do not reach.</p>\n");
     Put("<table id=\"links\">\n<thead><tr>");
     for (const PageColumn& c : kColumns) {
       Put(std::string("<th scope=\"col\"") + (c.numeric ? " class=\"num\"" : "") + " data-sort=\"" +
@@ -233,7 +263,7 @@ class Page {
     NumberCell("arcmail", t.arcmail);
     NumberCell("files", t.files);
     NumberCell("total", t.total);
-    Put("<td></td><td class=\"num\">100.0 %</td><td></td></tr></tfoot>\n</table>\n</main>\n");
+    Put("<td></td><td class=\"num\">100.0 %</td><td></td><td></td><td></td></tr></tfoot>\n</table>\n</main>\n");
   }
 
   // One health list: its title with the count, then its entries or "None".
@@ -311,15 +341,17 @@ class Page {
   }
 
   void StaleLinkList() {
-    const std::vector<StaleLink> stale = StaleLinks(r_.table, in_.alert_days);
-    ListHead("stale_links", "Links waiting " + std::to_string(in_.alert_days) + " days or more", stale.size());
-    if (stale.empty()) return Put("</section>\n");
-    TableHead({"Link", "Oldest item", "Age"});
-    for (const StaleLink& s : stale) {
+    ListHead("stale_links", "Links waiting " + std::to_string(in_.alert_days) + " days or more", stale_.size());
+    if (stale_.empty()) return Put("</section>\n");
+    TableHead({"Link", "Oldest item", "What", "Age", "Alert at", "Stale"});
+    for (const StaleLink& s : stale_) {
       Put("<tr>");
       Cell(HtmlEscape(s.address));
       Cell(IsoDate(s.oldest));
+      Cell(std::string(results::ItemKindName(s.oldest_kind)) + ", " + std::string(results::FlavourName(s.oldest_flavour)));
       Put("<td class=\"num\">" + std::to_string(s.age_days) + " days</td>");
+      Put("<td class=\"num\">" + std::to_string(s.alert_days != 0 ? s.alert_days : in_.alert_days) + " days</td>");
+      Cell(std::string(StaleKind(s)));
       Put("</tr>\n");
     }
     Put("</tbody>\n</table>\n</section>\n");
@@ -334,6 +366,7 @@ class Page {
 
   const StatusInput& in_;
   const results::Results& r_;
+  const std::vector<StaleLink> stale_;
   std::vector<PageRow> rows_;
   std::int64_t largest_ = 0;
   std::string out_;

@@ -70,14 +70,17 @@ TEST(HtmlReportTest, AgeBandsShadeAndLabelTheRows) {
     int band;
     const char* age_text;
   } cases[] = {
-      {"2:5020/10.0", 0, ">0 days</td>"},
-      {"2:5020/11.0", 0, ">6 days</td>"},
+      {"2:5020/10.0", 0, ">0 days<br><span class=\"what muted\">message, normal</span></td>"},
+      {"2:5020/11.0", 0, ">6 days<br>"},
       {"2:5020/12.0", 1, ">7 days <span class=\"band\">(&#8805;&#8201;7)</span>"},
       {"2:5020/13.0", 2, ">14 days <span class=\"band\">(&#8805;&#8201;14)</span>"},
       {"2:5020/14.0", 3, ">21 days"},
       {"2:5020/15.0", 4, ">28 days <span class=\"band\">(&#8805;&#8201;28)</span>"},
       {"2:5020/16.0", 4, ">40 days"},
-      {"2:5020/99.1", 0, "data-value=\"-1\">&#8212;</td>"},  // box files alone: no date
+      // The oldest item of any kind counts, not the NetMail (3 days).
+      {"2:5020/17.0", 4, ">30 days <span class=\"band\">(&#8805;&#8201;28)</span><br><span class=\"what muted\">"
+                         "flow file entry, hold</span>"},
+      {"2:5020/99.1", 0, "data-value=\"-1\">&#8212;</td>"},  // no item counted: no date
   };
   const std::string page = BuildHtmlReport(testing_support::StatusOf(r));
   for (const auto& c : cases) {
@@ -94,6 +97,45 @@ TEST(HtmlReportTest, AgeBandsShadeAndLabelTheRows) {
   const std::string other = BuildHtmlReport(in);
   EXPECT_NE(std::string::npos, other.find("<tr class=\"link band-3\" data-address=\"2:5020/16.0\""));
   EXPECT_NE(std::string::npos, other.find("<tr class=\"link band-3\" data-address=\"2:5020/12.0\""));
+}
+
+// A stale link's row says why its mail waits; each row gives its items
+// by flavour; the list of stale links says what the oldest item is and
+// the threshold, a link's own included.
+TEST(HtmlReportTest, StaleKindAndFlavours) {
+  const results::Results r = testing_support::AllHealthResults();
+  report::StatusInput in = testing_support::StatusOf(r);
+  const LinkAlertDays own = {{{2, 5020, 11, 0}, 5}};
+  in.link_alert_days = &own;
+  const std::string page = BuildHtmlReport(in);
+  const struct {
+    const char* address;
+    const char* stale;
+    const char* flavours;
+  } rows[] = {
+      {"2:5020/17.0", "not collecting", "hold 1, normal 1, crash 1"},
+      {"2:5020/16.0", "not delivered", "normal 1"},
+      {"2:5020/11.0", "not delivered", "normal 1"},  // 6 days, its own threshold 5
+      {"2:5020/12.0", "", "normal 1"},
+      {"2:5020/99.1", "", ""},
+  };
+  for (const auto& c : rows) {
+    const std::string row = RowOf(page, c.address);
+    EXPECT_NE(std::string::npos, row.find(std::string("<td class=\"stale\" data-value=\"") + c.stale + "\">" + c.stale +
+                                          "</td>"))
+        << c.address << "\n" << row;
+    EXPECT_NE(std::string::npos,
+              row.find(std::string("<td class=\"flavours\" data-value=\"") + c.flavours + "\">" + c.flavours + "</td>"))
+        << c.address << "\n" << row;
+  }
+  EXPECT_NE(std::string::npos, page.find("Links waiting 14 days or more (<span class=\"count\">6</span>)"));
+  EXPECT_NE(std::string::npos,
+            page.find("<tr><td>2:5020/17.0</td><td>2026-10-31</td><td>flow file entry, hold</td>"
+                      "<td class=\"num\">30 days</td><td class=\"num\">14 days</td><td>not collecting</td></tr>"))
+      << page;
+  EXPECT_NE(std::string::npos, page.find("<tr><td>2:5020/11.0</td><td>2026-11-24</td><td>message, normal</td>"
+                                         "<td class=\"num\">6 days</td><td class=\"num\">5 days</td>"))
+      << page;
 }
 
 // The bars are drawn to the scale of the largest link: it fills the cell.

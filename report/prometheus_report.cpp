@@ -78,10 +78,20 @@ std::string BuildPrometheusMetrics(const StatusInput& input, double run_seconds)
     m.Sample(address + "," + LabelPair("kind", "files"), std::to_string(link->Files));
   }
 
-  m.Family("tally_link_oldest_item_age_seconds",
-           "Age of the oldest dated item waiting for a link, in whole days; links without a dated item have none.");
+  m.Family("tally_link_items", "Items waiting for a link, by flavour (hold, normal, crash, direct, immediate).");
   for (const results::LinkTotals* link : links) {
-    const std::optional<int> days = OldestAgeDays(*link, r.table.Today());
+    const std::string address = LabelPair("link", fido::AddressText(link->Address));
+    for (std::size_t i = 0; i < results::kFlavourCount; ++i) {
+      const auto flavour = static_cast<results::Flavour>(i);
+      m.Sample(address + "," + LabelPair("flavour", results::FlavourName(flavour)),
+               std::to_string(link->Ages.Of(flavour).count));
+    }
+  }
+
+  m.Family("tally_link_oldest_item_age_seconds",
+           "Age of the oldest item of any kind waiting for a link, in whole days; links without an item have none.");
+  for (const results::LinkTotals* link : links) {
+    const std::optional<int> days = OldestItemAgeDays(*link, r.table.Today());
     if (days) m.Sample(LabelPair("link", fido::AddressText(link->Address)), std::to_string(std::int64_t{*days} * 86400));
   }
 
@@ -91,7 +101,7 @@ std::string BuildPrometheusMetrics(const StatusInput& input, double run_seconds)
       {"missing_attachments", h.missing_attachments.size()},
       {"unreadable_messages", h.unreadable_messages.size()},
       {"orphan_bundles", h.orphan_bundles.size()},
-      {"stale_links", StaleLinks(r.table, input.alert_days).size()},
+      {"stale_links", StaleLinksOf(input).size()},
       {"passed_over_poll", static_cast<std::size_t>(h.passed_over_poll)},
       {"passed_over_sent", static_cast<std::size_t>(h.passed_over_sent)},
   };

@@ -37,7 +37,8 @@ TEST(PrometheusReportTest, FamiliesAreGaugesWithHelpAndNoTimeStamps) {
     EXPECT_FALSE(f.help.empty()) << f.name;
     for (const auto& s : f.samples) EXPECT_FALSE(s.timestamp) << f.name;
   }
-  EXPECT_EQ((std::vector<std::string>{"tally_link_bytes", "tally_link_oldest_item_age_seconds", "tally_health_items",
+  EXPECT_EQ((std::vector<std::string>{"tally_link_bytes", "tally_link_items", "tally_link_oldest_item_age_seconds",
+                                      "tally_health_items",
                                       "tally_links", "tally_bytes", "tally_last_run_timestamp_seconds",
                                       "tally_run_duration_seconds"}),
             names);
@@ -51,21 +52,43 @@ TEST(PrometheusReportTest, NumbersAreTheResultsInBaseUnits) {
     EXPECT_EQ(std::to_string(link.NetMail), Value(f, "tally_link_bytes", {{"link", address}, {"kind", "netmail"}}));
     EXPECT_EQ(std::to_string(link.ArcMail), Value(f, "tally_link_bytes", {{"link", address}, {"kind", "arcmail"}}));
     EXPECT_EQ(std::to_string(link.Files), Value(f, "tally_link_bytes", {{"link", address}, {"kind", "files"}}));
-    const std::optional<int> days = OldestAgeDays(link, r.table.Today());
-    EXPECT_EQ(days ? std::to_string(std::int64_t{*days} * 86400) : "(none)",
-              Value(f, "tally_link_oldest_item_age_seconds", {{"link", address}}));
+  }
+  // The age is that of the oldest item of any kind and flavour, not of
+  // the oldest NetMail; items are counted per flavour.
+  const struct {
+    const char* link;
+    const char* age;
+    const char* items[results::kFlavourCount];  // hold, normal, crash, direct, immediate
+  } links[] = {
+      {"2:5020/17.0", "2592000", {"1", "1", "1", "0", "0"}},
+      {"2:5020/10.0", "0", {"0", "1", "0", "0", "0"}},
+      {"2:5020/16.0", "3456000", {"0", "1", "0", "0", "0"}},
+      {"2:5020/99.1", "(none)", {"0", "0", "0", "0", "0"}},
+  };
+  for (const auto& l : links) {
+    EXPECT_EQ(l.age, Value(f, "tally_link_oldest_item_age_seconds", {{"link", l.link}})) << l.link;
+    for (std::size_t i = 0; i < results::kFlavourCount; ++i) {
+      const std::string flavour(results::FlavourName(static_cast<results::Flavour>(i)));
+      EXPECT_EQ(l.items[i], Value(f, "tally_link_items", {{"link", l.link}, {"flavour", flavour}})) << l.link << flavour;
+    }
   }
   const struct {
     const char* kind;
     const char* value;
   } health[] = {{"missing_attachments", "2"}, {"unreadable_messages", "1"}, {"orphan_bundles", "1"},
-                {"stale_links", "4"},         {"passed_over_poll", "3"},    {"passed_over_sent", "2"}};
+                {"stale_links", "5"},         {"passed_over_poll", "3"},    {"passed_over_sent", "2"}};
   for (const auto& h : health) EXPECT_EQ(h.value, Value(f, "tally_health_items", {{"kind", h.kind}})) << h.kind;
   EXPECT_EQ(std::to_string(r.table.Count()), Value(f, "tally_links", {}));
   EXPECT_EQ(std::to_string(r.grand_total), Value(f, "tally_bytes", {}));
   // 2026-11-30 09:30:00 at UTC+01:00.
   EXPECT_EQ("1796027400", Value(f, "tally_last_run_timestamp_seconds", {}));
   EXPECT_EQ("2.25", Value(f, "tally_run_duration_seconds", {}));
+
+  // A link's own threshold counts as the JSON counts it.
+  report::StatusInput in = testing_support::StatusOf(r);
+  const LinkAlertDays own = {{{2, 5020, 17, 0}, 31}};
+  in.link_alert_days = &own;
+  EXPECT_EQ("4", Value(Parse(BuildPrometheusMetrics(in, 0)), "tally_health_items", {{"kind", "stale_links"}}));
 }
 
 TEST(PrometheusReportTest, UnixSeconds) {

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
 #include "report/cp866.h"
+#include "report/link_age.h"
 #include "results/results.h"
 
 namespace report {
@@ -22,9 +24,18 @@ struct StatusInput {
   std::string node;            // the own address as tally.ctl writes it
   std::string origin;          // the origin text, "_" already spaces
   int alert_days = 14;
+  // Links whose own threshold (LinkAlertDays) differs from alert_days;
+  // none: alert_days holds for every link.
+  const LinkAlertDays* link_alert_days = nullptr;
   AgeBands age_bands = kDefaultAgeBands;
   CodePage code_page = CodePage::k437;  // of the node's text
 };
+
+// The links at least their threshold old, as StaleLinks gives them.
+inline std::vector<StaleLink> StaleLinksOf(const StatusInput& in) {
+  static const LinkAlertDays kNone;
+  return StaleLinks(in.results->table, in.alert_days, in.link_alert_days != nullptr ? *in.link_alert_days : kNone);
+}
 
 // The band of a link whose oldest item is `age_days` old: 0 below the
 // first bound, up to 4 at or beyond the last.

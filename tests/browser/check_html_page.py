@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Loads a status page of tally in headless Chromium and checks it against
 the JSON report of the same results: one row per link with the JSON's
-numbers, the grand totals and the count of each health list; a screenshot
+numbers, oldest item's age, stale kind and items by flavour, the grand totals and the count of each health list; a screenshot
 of the expected size that is not blank; no message on the page's console;
 exactly the page's own script element; and each line of the --text-file present as
 text. Exit 77 (skipped) when no Chromium is installed.
@@ -164,12 +164,16 @@ def main():
     links = doc["links"]
     if len(dom.rows) != len(links):
         fail("%d link rows for %d links" % (len(dom.rows), len(links)))
+    stale_kinds = {s["address"]: s["kind"] for s in doc["health"]["stale_links"]}
     for row, link in zip(dom.rows, links):
+        flavours = ", ".join("%s %d" % (name, f["count"]) for name, f in link["flavours"].items() if f["count"])
         want = {"address": link["address"], "netmail": str(link["netmail"]), "arcmail": str(link["arcmail"]),
-                "files": str(link["files"]), "total": str(link["total"]), "share": "%.1f %%" % link["share"]}
+                "files": str(link["files"]), "total": str(link["total"]), "share": "%.1f %%" % link["share"],
+                "stale": stale_kinds.get(link["address"], ""), "flavours": flavours}
         got = {k: row.get(k, "").strip() for k in want}
-        if link["age_days"] is not None and not row.get("age", "").startswith(str(link["age_days"]) + " day"):
-            fail("row %s: age %r, JSON %r" % (link["address"], row.get("age"), link["age_days"]))
+        oldest = link["oldest_item"]
+        if oldest is not None and not row.get("age", "").startswith(str(oldest["age_days"]) + " day"):
+            fail("row %s: age %r, JSON %r" % (link["address"], row.get("age"), oldest["age_days"]))
         if got != want:
             fail("row %s differs from the JSON:\n  page %r\n  json %r" % (link["address"], got, want))
     total = doc["total"]

@@ -16,6 +16,7 @@
 #include "report/layout.h"
 #include "tests/support/json_parser.h"
 #include "tests/support/msg_fixture.h"
+#include "tests/support/node_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -120,13 +121,12 @@ TEST(JsonReportTest, ExampleNodeAgreesWithItsSummary) {
 // A T-Mail node on drive C with one plain message to 2:5020/2, `age`
 // days old on the test clock (5 October 1997), whose tally.ctl asks for
 // every report file and a JSON report.
-class CheckTest : public ::testing::Test {
+class CheckTest : public testing_support::NodeTest {
  protected:
   CheckTest() {
-    WriteHostFile(dir_.Path("tally.ctl"),
-                  "Mailer T-Mail\r\nMailerCtl C:\\T-MAIL\\T-MAIL.CTL\r\nAddress 2:5020/1.0\r\nOrigin o\r\n"
-                  "DriveC c\r\nReportSummary sum.txt\r\nReportTen ten.txt\r\nJSONReport r.json\r\n"
-                  "MSGReportSummary C:\\BASE\\\r\n");
+    Ctl("Mailer T-Mail\r\nMailerCtl C:\\T-MAIL\\T-MAIL.CTL\r\nAddress 2:5020/1.0\r\nOrigin o\r\n"
+        "DriveC c\r\nReportSummary sum.txt\r\nReportTen ten.txt\r\nJSONReport r.json\r\n"
+        "MSGReportSummary C:\\BASE\\\r\n");
     WriteHostFile(dir_.Path("c/t-mail/t-mail.ctl"), "MAIL_OUT C:\\NETMAIL\r\n");
     std::filesystem::create_directories(dir_.Path("c/base"));
   }
@@ -147,8 +147,7 @@ class CheckTest : public ::testing::Test {
   // Runs --check as the command line does: the console held back, the
   // line past it.
   int Check(std::string* line) {
-    platform::TestEnv env(dir_.path());
-    env.SetNow({1997, 10, 5, 0, 9, 5, 3, 0});
+    platform::TestEnv& env = NewEnv(platform::LocalTime{1997, 10, 5, 0, 9, 5, 3, 0});
     driver::QuietEnv quiet(env);
     driver::RunOptions options;
     options.dry_run = true;
@@ -158,8 +157,6 @@ class CheckTest : public ::testing::Test {
     *line = env.console();
     return status;
   }
-
-  ScopedTempDir dir_;
 };
 
 TEST_F(CheckTest, FourOutcomesWriteNothing) {

@@ -28,6 +28,7 @@
 #include "report/cp437.h"
 #include "tests/support/example_node.h"
 #include "tests/support/msg_fixture.h"
+#include "tests/support/node_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -164,9 +165,9 @@ int RunBinaryIn(const std::string& dir) {
 #endif
 }
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public testing_support::NodeTest {
  protected:
-  EndToEndTest() : env_(dir_.path()) {
+  EndToEndTest() {
     // The outbound of the example: 1:234/56.0 with a plain message of
     // 12 345 bytes and a 1 MiB bundle, 3 days old; 1:234/567.8 with
     // 2 000 bytes of NetMail, 120 days old. Poll and sent messages and an
@@ -210,27 +211,25 @@ class EndToEndTest : public ::testing::Test {
     std::filesystem::create_directories(dir_.Path("drive_c/fido/reports"));
   }
 
-  void Ctl(const std::string& outputs) {
-    WriteHostFile(dir_.Path("tally.ctl"), "Mailer T-Mail\r\nMailerCtl C:\\T-MAIL\\T-MAIL.CTL\r\n"
-                                          "Address 1:234/1.0@fidonet\r\nOrigin Example_Node\r\nDriveC " +
-                                              dir_.Path("drive_c") + "\r\n" + outputs);
+  // Writes tally.ctl of the node with the output keys `outputs`.
+  void Outputs(const std::string& outputs) {
+    Ctl("Mailer T-Mail\r\nMailerCtl C:\\T-MAIL\\T-MAIL.CTL\r\nAddress 1:234/1.0@fidonet\r\nOrigin Example_Node\r\n"
+        "DriveC " +
+        dir_.Path("drive_c") + "\r\n" + outputs);
   }
-
-  ScopedTempDir dir_;
-  platform::TestEnv env_;
 };
 
 TEST_F(EndToEndTest, ReportFilesMatchTheExampleByteForByte) {
-  Ctl("ReportSummary summary.txt\r\nReportTen C:\\FIDO\\TOPTEN.TXT\r\n");
-  ASSERT_EQ(0, driver::RunTally(env_)) << env_.console();
+  Outputs("ReportSummary summary.txt\r\nReportTen C:\\FIDO\\TOPTEN.TXT\r\n");
+  ASSERT_EQ(0, driver::RunTally(*env_)) << env_->console();
   EXPECT_EQ(Cp437(kSummary), ReadHostFile(dir_.Path("summary.txt")));
   EXPECT_EQ(Cp437(kTopTen), ReadHostFile(dir_.Path("drive_c/fido/TOPTEN.TXT")));
 }
 
 TEST_F(EndToEndTest, ConsoleLinesOfAFullRun) {
-  Ctl("ReportSummary sum.txt\r\nMSGReportSummary C:\\FIDO\\REPORTS\r\nSQReportSummary C:\\FIDO\\REPORTS\\TALLY\r\n"
+  Outputs("ReportSummary sum.txt\r\nMSGReportSummary C:\\FIDO\\REPORTS\r\nSQReportSummary C:\\FIDO\\REPORTS\\TALLY\r\n"
       "ReportTen ten.txt\r\nMSGReportTen C:\\FIDO\\REPORTS\\\r\nSQReportTen C:\\FIDO\\REPORTS\\TALLY\r\n");
-  ASSERT_EQ(0, driver::RunTally(env_)) << env_.console();
+  ASSERT_EQ(0, driver::RunTally(*env_)) << env_->console();
   EXPECT_EQ(
       "\nArcmail Attach style Outbound analyzer.  Ver. 1.80beta/OS2\n"
       "Free software: sums what waits in a FidoNet outbound, per link.\n\n"
@@ -242,21 +241,21 @@ TEST_F(EndToEndTest, ConsoleLinesOfAFullRun) {
       "Sorting data by size...\nCreating top ten & low ten report...\n"
       "Reporting to ten.txt...\nReporting to MSG base...\nReporting to SQUISH base...\n"
       "\nDone.\n",
-      env_.console());
+      env_->console());
 }
 
 // The MSGIDs of one run count up in posting order: *.msg summary, Squish
 // summary, *.msg top ten, Squish top ten.
 TEST_F(EndToEndTest, PostingsCarryConsecutiveSerials) {
-  Ctl("MSGReportSummary C:\\FIDO\\REPORTS\r\nSQReportSummary C:\\FIDO\\REPORTS\\TALLY\r\n"
+  Outputs("MSGReportSummary C:\\FIDO\\REPORTS\r\nSQReportSummary C:\\FIDO\\REPORTS\\TALLY\r\n"
       "MSGReportTen C:\\FIDO\\REPORTS\r\nSQReportTen C:\\FIDO\\REPORTS\\TALLY\r\n");
-  platform::LocalTime now = env_.Now();
+  platform::LocalTime now = env_->Now();
   now.year = 1998;  // 1998 mod 3 = 0
   now.month = 1;
   now.day = 1;
   now.hour = now.minute = now.second = now.hundredths = 0;
-  env_.SetNow(now);
-  ASSERT_EQ(0, driver::RunTally(env_)) << env_.console();
+  env_->SetNow(now);
+  ASSERT_EQ(0, driver::RunTally(*env_)) << env_->console();
   const std::string reports = dir_.Path("drive_c/fido/reports/");
   const std::string sqd = ReadHostFile(reports + "TALLY.sqd");
   const std::string msgs = ReadHostFile(reports + "1.msg") + ReadHostFile(reports + "2.msg");
@@ -272,9 +271,9 @@ TEST_F(EndToEndTest, PostingsCarryConsecutiveSerials) {
 // clock that was set back) never post the same MSGID twice: each run goes on
 // from the serials that the last one used.
 TEST_F(EndToEndTest, RunsInARowPostDistinctSerials) {
-  Ctl("MSGReportSummary C:\\FIDO\\REPORTS\r\nMSGReportTen C:\\FIDO\\REPORTS\r\n"
+  Outputs("MSGReportSummary C:\\FIDO\\REPORTS\r\nMSGReportTen C:\\FIDO\\REPORTS\r\n"
       "SQReportSummary C:\\FIDO\\REPORTS\\TALLY\r\n");
-  for (int run = 0; run < 3; ++run) ASSERT_EQ(0, driver::RunTally(env_)) << env_.console();
+  for (int run = 0; run < 3; ++run) ASSERT_EQ(0, driver::RunTally(*env_)) << env_->console();
   std::vector<std::string> ids;
   const auto collect = [&ids](const std::string& bytes) {
     constexpr std::string_view kMsgId = "\x01MSGID: ";
@@ -291,10 +290,10 @@ TEST_F(EndToEndTest, RunsInARowPostDistinctSerials) {
 }
 
 TEST_F(EndToEndTest, FailedPostingEndsTheRunAndKeepsEarlierOutputs) {
-  Ctl("ReportSummary sum.txt\r\nMSGReportSummary C:\\FIDO\\NO_SUCH_DIR\r\nReportTen ten.txt\r\n");
-  EXPECT_EQ(1, driver::RunTally(env_));
-  EXPECT_TRUE(env_.console().ends_with("Reporting to MSG base...\n\nUnable to report to MSG base.\a\n"))
-      << env_.console();
+  Outputs("ReportSummary sum.txt\r\nMSGReportSummary C:\\FIDO\\NO_SUCH_DIR\r\nReportTen ten.txt\r\n");
+  EXPECT_EQ(1, driver::RunTally(*env_));
+  EXPECT_TRUE(env_->console().ends_with("Reporting to MSG base...\n\nUnable to report to MSG base.\a\n"))
+      << env_->console();
   EXPECT_TRUE(testing_support::HostFileExists(dir_.Path("sum.txt")));
   EXPECT_FALSE(testing_support::HostFileExists(dir_.Path("ten.txt")));
 }
@@ -303,8 +302,8 @@ TEST_F(EndToEndTest, FailedPostingEndsTheRunAndKeepsEarlierOutputs) {
 // A Squish base that another program holds open, with all access denied
 // to others, fails the posting after the lock wait and stays as it was.
 TEST_F(EndToEndTest, SquishBaseHeldOpenElsewhereFailsThePosting) {
-  Ctl("SQReportSummary C:\\FIDO\\REPORTS\\TALLY\r\n");
-  ASSERT_EQ(0, driver::RunTally(env_)) << env_.console();
+  Outputs("SQReportSummary C:\\FIDO\\REPORTS\\TALLY\r\n");
+  ASSERT_EQ(0, driver::RunTally(*env_)) << env_->console();
   const std::string sqd = dir_.Path("drive_c/fido/reports/TALLY.sqd");
   const std::string sqi = dir_.Path("drive_c/fido/reports/TALLY.sqi");
   const std::string data = ReadHostFile(sqd), index = ReadHostFile(sqi);

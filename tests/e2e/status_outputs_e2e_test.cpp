@@ -55,13 +55,21 @@ TEST(StatusOutputsTest, ExampleNodeMetricsAndPageAgreeWithItsJson) {
       ASSERT_NE(nullptr, s) << address << " " << kind;
       EXPECT_EQ(link[kind].text, s->value) << address << " " << kind;
     }
+    // The age of the oldest item of any kind, and the items per flavour.
     const testing_support::PromSample* age =
         testing_support::FindSample(metrics, "tally_link_oldest_item_age_seconds", {{"link", address}});
-    if (link["age_days"].is_null()) {
+    const Json& oldest = link["oldest_item"];
+    if (oldest.is_null()) {
       EXPECT_EQ(nullptr, age) << address;
     } else {
       ASSERT_NE(nullptr, age) << address;
-      EXPECT_EQ(std::to_string(link["age_days"].Int() * 86400), age->value) << address;
+      EXPECT_EQ(std::to_string(oldest["age_days"].Int() * 86400), age->value) << address;
+    }
+    for (const char* flavour : {"hold", "normal", "crash", "direct", "immediate"}) {
+      const testing_support::PromSample* items =
+          testing_support::FindSample(metrics, "tally_link_items", {{"link", address}, {"flavour", flavour}});
+      ASSERT_NE(nullptr, items) << address << " " << flavour;
+      EXPECT_EQ(link["flavours"][flavour]["count"].text, items->value) << address << " " << flavour;
     }
     EXPECT_NE(std::string::npos, page.find("data-address=\"" + address + "\"")) << address;
   }

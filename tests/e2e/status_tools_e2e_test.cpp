@@ -85,6 +85,12 @@ TEST(JsonSchemaTest, WrongDocumentsFail) {
       {"\"address\": \"2:5020/10.0\"", "\"address\": \"2:5020/10\""},
       {"\"poll\": 3", "\"poll\": \"3\""},
       {"\"reason\": ", "\"why\": "},
+      {"\"kind\": \"not collecting\"", "\"kind\": \"late\""},
+      {"\"flavour\": \"hold\"", "\"flavour\": \"urgent\""},
+      {"\"kind\": \"flow file entry\"", "\"kind\": \"file\""},
+      {"\"count\": 1,", "\"count\": -1,"},
+      {"\"oldest_item\": ", "\"oldest_thing\": "},
+      {"\"immediate\": {", "\"urgent\": {"},
   };
   std::string names;
   for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -46,7 +46,17 @@ results::Results AllHealthResults() {
     link.Dated = true;
     link.Ages.Add(results::Flavour::kNormal, results::ItemKind::kMessage, link.OldestDate, link.Total());
   }
-  r.table.FindOrAddLink({2, 5020, 99, 1}).Files = 4096;  // box files alone: no date
+  // NetMail 3 days old, but a hold file that a flow file names waits for
+  // 30 days: the link does not collect.
+  results::LinkTotals& holding = r.table.FindOrAddLink({2, 5020, 17, 0});
+  holding.NetMail = 500;
+  holding.ArcMail = 20'000;
+  holding.OldestDate = DaysBefore(r.table, 3);
+  holding.Dated = true;
+  holding.Ages.Add(results::Flavour::kNormal, results::ItemKind::kMessage, holding.OldestDate, 500);
+  holding.Ages.Add(results::Flavour::kHold, results::ItemKind::kFlowListed, DaysBefore(r.table, 30), 20'000);
+  holding.Ages.Add(results::Flavour::kCrash, results::ItemKind::kFlowFile, DaysBefore(r.table, 1), 0);
+  r.table.FindOrAddLink({2, 5020, 99, 1}).Files = 4096;  // no item counted: no date
   r.health.missing_attachments.push_back({"C:\\FILES\\GONE.ZIP", "/node/files/GONE.ZIP", "C:\\NETMAIL\\7.msg",
                                           {2, 5020, 12, 0}});
   r.health.missing_attachments.push_back({"C:\\FILES\\NODIR\\X.TXT", "", "TOBESENT.$$$", {2, 5020, 99, 1}});

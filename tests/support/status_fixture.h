@@ -12,8 +12,9 @@
 
 namespace testing_support {
 
-// Links dated 0 to 40 days back (one in each age band), one with only box
-// files, byte totals beyond 32 bits; every health list filled.
+// Links dated 0 to 40 days back (one in each age band), one whose oldest
+// item (hold, 30 days) is older than its NetMail (3 days), one without a
+// counted item, byte totals beyond 32 bits; every health list filled.
 results::Results AllHealthResults();
 // `links` links, from 1:1/1.0 on, with assorted totals and ages.
 results::Results HubResults(int links);
