@@ -515,7 +515,7 @@ class PosixEnv : public Env {
   // Applies `act(dir_fd, name)` (an open or a stat relative to `dir_fd`
   // that gives 0 or the error number) to `name` in host directory `dir`,
   // found the way every lookup finds it: as written, else without regard
-  // to case (HostPaths::FindEntry). *found is the host name acted on.
+  // to case (NameIndex::FindEntry). *found is the host name acted on.
   template <typename Act>
   Status ActOnEntry(const std::string& dir, const std::string& name, Act act, std::string* found);
   // Fills *entry for `name` in host directory `dir` as a listing by that
@@ -565,7 +565,7 @@ Status PosixEnv::ActOnEntry(const std::string& dir, const std::string& name, Act
   // itself tries the name as written, which spares a separate test for its
   // existence.
   int err = ENOENT;
-  if (!name.empty() && !paths_.IsTrusted(dir)) {
+  if (!name.empty() && !paths_.names().IsTrusted(dir)) {
     err = act_on(name);
     if (err == 0) {
       *found = name;
@@ -574,7 +574,7 @@ Status PosixEnv::ActOnEntry(const std::string& dir, const std::string& name, Act
   }
   // Not there as written, or there but not to be acted on: the lookup
   // tells which, and the operation's own error stands for the second.
-  Status s = paths_.FindEntry(dir, name, found, err == ENOENT);
+  Status s = paths_.names().FindEntry(dir, name, found, err == ENOENT);
   if (!s.ok()) return s;
   if (const int again = act_on(*found); again != 0) return ErrnoStatus(dir + "/" + *found, again);
   return Status::Ok();
@@ -643,7 +643,7 @@ Status PosixEnv::CreateFile(std::string_view path, bool exclusive, std::unique_p
   const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
   const int fd = ::open(host.c_str(), flags, 0666);
   if (fd < 0) return ErrnoStatus(host, errno);
-  if (!exists) paths_.NoteCreated(host);
+  if (!exists) paths_.names().NoteCreated(host);
   *file = std::make_unique<PosixFile>(fd, host, times_);
   return Status::Ok();
 }
@@ -658,7 +658,7 @@ Status PosixEnv::Remove(std::string_view path) {
   if (::unlink(host.c_str()) != 0) {
     return exists ? ErrnoStatus(host, errno) : NotFoundStatus(Code::kFileNotFound, host);
   }
-  paths_.Forget(ParentOf(host));
+  paths_.names().Forget(ParentOf(host));
   return Status::Ok();
 }
 
@@ -676,10 +676,10 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
   // A directory listed once is read as it is listed; one listed again (the
   // wildcard words of many subjects in one directory) is read once into
   // the cache, and its names answer every later pattern.
-  const bool listed_before = paths_.NoteListed(dir);
-  if (listed_before || paths_.IsCached(dir)) {
+  const bool listed_before = paths_.names().NoteListed(dir);
+  if (listed_before || paths_.names().IsCached(dir)) {
     std::shared_ptr<const DirNames> names;
-    s = paths_.Names(dir, &names);
+    s = paths_.names().Names(dir, &names);
     if (!s.ok()) return s;
     auto cached = std::make_unique<CachedListing>(times_, std::move(names), DirFd(dir), dir, last, mask);
     s = cached->Start();
@@ -717,10 +717,10 @@ Status PosixEnv::FindFile(std::string_view path, DirEntry* entry) {
   // has met before, which OpenListing would cache now): its first match,
   // as a listing would give it, without making the listing. Elsewhere the
   // listing streams the directory.
-  if (!paths_.IsCached(*dir) && !paths_.WasListed(*dir)) return Env::FindFile(path, entry);
-  paths_.NoteListed(*dir);
+  if (!paths_.names().IsCached(*dir) && !paths_.names().WasListed(*dir)) return Env::FindFile(path, entry);
+  paths_.names().NoteListed(*dir);
   std::shared_ptr<const DirNames> names;
-  s = paths_.Names(*dir, &names);
+  s = paths_.names().Names(*dir, &names);
   if (!s.ok()) return s;
   names->Candidates(last, &candidates_);
   const int dir_fd = DirFd(*dir);
@@ -770,8 +770,8 @@ Status PosixEnv::Rename(std::string_view from, std::string_view to) {
     // ENOENT names `from`: the target's directory was resolved above.
     return ErrnoStatus(err == EEXIST ? host_to : host_from, err);
   }
-  paths_.Forget(ParentOf(host_from));
-  paths_.Forget(ParentOf(host_to));
+  paths_.names().Forget(ParentOf(host_from));
+  paths_.names().Forget(ParentOf(host_to));
   return Status::Ok();
 }
 
@@ -780,7 +780,7 @@ Status PosixEnv::OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>
   // names (which number is free, whether a base exists): they are read
   // afresh, and the file created here joins them.
   std::string dir, last;
-  if (paths_.ResolveDir(path, &dir, &last).ok()) paths_.Forget(dir);
+  if (paths_.ResolveDir(path, &dir, &last).ok()) paths_.names().Forget(dir);
   std::string host;
   bool exists = false;
   Status s = paths_.ResolveFile(path, &host, &exists);
@@ -792,7 +792,7 @@ Status PosixEnv::OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>
       if (errno == ELOOP) return Status::AtPath(Code::kError, host, "is a symbolic link");
       return ErrnoStatus(host, errno);
     }
-    if (!exists) paths_.NoteCreated(host);
+    if (!exists) paths_.names().NoteCreated(host);
     s = LockByteZero(fd, host, deadline);
     // The lock counts only for the file that is still under the name: one
     // renamed or removed by the run that held it is let go and the name
@@ -813,7 +813,7 @@ Status PosixEnv::Stat(std::string_view path, EntryInfo* info) {
   std::string dir, last;
   Status s = paths_.ResolveDir(path, &dir, &last);
   if (!s.ok()) return s;
-  paths_.Forget(dir);
+  paths_.names().Forget(dir);
   std::string host;
   bool exists = false;
   s = paths_.ResolveFile(path, &host, &exists);
