@@ -526,6 +526,8 @@ class PosixEnv : public Env {
   LocalTimes times_;
   std::vector<std::uint32_t> candidates_;  // FindFile's, kept for its buffer
   std::unordered_map<std::string, int> dir_fds_;
+  const std::string* last_fd_dir_ = nullptr;  // the key of dir_fds_ found last
+  int last_fd_ = -1;
   int lock_wait_ms_;
 
   // Renames, locked creation, fresh lookups and held signals.
@@ -548,7 +550,13 @@ int PosixEnv::DirFd(const std::string& dir) {
   // descriptors covers them. A directory that cannot be opened is not
   // asked again.
   constexpr std::size_t kMaxDirFds = 32;
-  if (auto it = dir_fds_.find(dir); it != dir_fds_.end()) return it->second;
+  // The files of one directory mostly come one after another.
+  if (last_fd_dir_ != nullptr && *last_fd_dir_ == dir) return last_fd_;
+  if (auto it = dir_fds_.find(dir); it != dir_fds_.end()) {
+    last_fd_dir_ = &it->first;
+    last_fd_ = it->second;
+    return it->second;
+  }
   if (dir_fds_.size() >= kMaxDirFds) return -1;
   const int fd = ::open(dir.c_str(), kDirFdFlags);
   dir_fds_.emplace(dir, fd);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "common/text.h"
 
@@ -16,6 +17,17 @@ std::string JoinHostPath(const std::string& dir, std::string_view name) {
   if (out.empty() || out.back() != '/') out.push_back('/');
   out.append(name);
   return out;
+}
+
+// The position of the last "\\" or "/" in `path`, npos when none.
+std::size_t LastSeparator(std::string_view path) {
+  if (path.empty()) return std::string_view::npos;
+  const char* const begin = path.data();
+  const auto* back = static_cast<const char*>(::memrchr(begin, '\\', path.size()));
+  const std::size_t after = back == nullptr ? 0 : static_cast<std::size_t>(back - begin) + 1;
+  const auto* slash = static_cast<const char*>(::memrchr(begin + after, '/', path.size() - after));
+  if (slash != nullptr) return static_cast<std::size_t>(slash - begin);
+  return back == nullptr ? std::string_view::npos : after - 1;
 }
 
 }  // namespace
@@ -33,6 +45,7 @@ void HostPaths::MapDrive(char letter, std::string host_dir) {
   if (!host_dir.empty() && host_dir[0] != '/' && base_dir_ != ".") host_dir = base_dir_ + "/" + host_dir;
   drives_[upper - 'A'] = std::move(host_dir);
   resolved_dirs_.clear();
+  last_dir_ = nullptr;
 }
 
 bool HostPaths::IsMapped(char letter) const {
@@ -50,14 +63,21 @@ Status HostPaths::ResolveDir(std::string_view dos_path, std::string* host_dir, s
 Status HostPaths::ResolveDirRef(std::string_view dos_path, const std::string** host_dir, std::string* last) {
   // The directory's text as written, separator included; the last
   // component follows it, as the mapping below would split it.
-  std::size_t sep = dos_path.size();
-  while (sep > 0 && dos_path[sep - 1] != '\\' && dos_path[sep - 1] != '/') --sep;
-  sep = sep == 0 ? std::string_view::npos : sep - 1;
+  std::size_t sep = LastSeparator(dos_path);
   const std::string_view dir_text = sep == std::string_view::npos ? std::string_view() : dos_path.substr(0, sep + 1);
   if (!dir_text.empty()) {
+    // The lines of a flow file mostly name one directory after another:
+    // the last one is compared before the map is hashed.
+    if (last_dir_ != nullptr && dir_text == last_dir_text_) {
+      *host_dir = last_dir_;
+      last->assign(dos_path.substr(sep + 1));
+      return Status::Ok();
+    }
     if (auto it = resolved_dirs_.find(dir_text); it != resolved_dirs_.end()) {
       *host_dir = &it->second;
       last->assign(dos_path.substr(sep + 1));
+      last_dir_text_.assign(dir_text);
+      last_dir_ = &it->second;
       return Status::Ok();
     }
   }

@@ -79,6 +79,9 @@ class HostPaths {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> resolved_dirs_;
+  // The directory of resolved_dirs_ found last, and its key.
+  std::string last_dir_text_;
+  const std::string* last_dir_ = nullptr;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/name_index.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/text.h"
 
@@ -30,11 +31,48 @@ int CompareLower(std::string_view a, std::string_view b, std::size_t limit = std
   return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-// FNV-1a over the lower-cased name.
+// Up to eight bytes of `text` from `at` as one number (host byte order,
+// zeros past the end). Only hashed and compared within the run.
+std::uint64_t Word(std::string_view text, std::size_t at) {
+  std::uint64_t w = 0;
+  if (text.size() - at >= 8) {
+    std::memcpy(&w, text.data() + at, 8);  // one load
+  } else {
+    std::memcpy(&w, text.data() + at, text.size() - at);
+  }
+  return w;
+}
+
+// Eight bytes at once with their ASCII capitals made small: a byte below
+// 0x80 between 'A' and 'Z' gains 0x20; every other byte stays.
+std::uint64_t LowerWord(std::uint64_t w) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t low = w & kLow7;
+  const std::uint64_t from_a = low + 0x3F3F3F3F3F3F3F3Full;  // high bit set from 'A' (0x41) up
+  const std::uint64_t past_z = low + 0x2525252525252525ull;  // high bit set from '[' (0x5B) up
+  const std::uint64_t capital = from_a & ~past_z & ~w & kHigh;
+  return w | (capital >> 2);
+}
+
+// True when `a` and `b` are equal without regard to ASCII letter case.
+bool EqualLower(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t at = 0; at < a.size(); at += 8) {
+    if (LowerWord(Word(a, at)) != LowerWord(Word(b, at))) return false;
+  }
+  return true;
+}
+
+// A hash of the lower-cased name, eight bytes a step.
 std::uint32_t LowerHash(std::string_view s) {
-  std::uint32_t h = 2166136261u;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(common::LowerAsciiChar(c))) * 16777619u;
-  return h;
+  std::uint64_t h = s.size() * 0x9E3779B97F4A7C15ull;
+  for (std::size_t at = 0; at < s.size(); at += 8) {
+    h = (h ^ LowerWord(Word(s, at))) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 }  // namespace
@@ -122,7 +160,7 @@ std::int64_t DirNames::Find(std::string_view name) const {
        slot = (slot + 1) & (table_.size() - 1)) {
     const std::uint32_t i = table_[slot] - 1;
     const std::string_view candidate = Name(i);
-    if (CompareLower(candidate, name) != 0) continue;
+    if (!EqualLower(candidate, name)) continue;
     if (candidate == name) return i;
     if (first < 0) first = i;  // the first in the host's order
   }
@@ -157,8 +195,12 @@ Status NameIndex::Exists(const std::string& path) {
 }
 
 NameIndex::DirCache* NameIndex::Cached(const std::string& dir) {
+  if (last_cache_ != nullptr && dir == last_dir_) return last_cache_;
   auto it = entries_.find(dir);
-  return it == entries_.end() ? nullptr : it->second.get();
+  if (it == entries_.end()) return nullptr;
+  last_dir_ = dir;
+  last_cache_ = it->second.get();
+  return last_cache_;
 }
 
 NameIndex::DirCache& NameIndex::CacheFor(const std::string& dir) {
@@ -174,7 +216,10 @@ NameIndex::DirCache& NameIndex::CacheFor(const std::string& dir) {
   if (!s.ok()) names = std::make_shared<DirNames>();
   if (!s.ok() && !NothingAt(s.code)) cache->failure = s.WithCode(Code::kError);
   cache->names = std::move(names);
-  return *entries_.emplace(dir, std::move(cache)).first->second;
+  DirCache& made = *entries_.emplace(dir, std::move(cache)).first->second;
+  last_dir_ = dir;
+  last_cache_ = &made;
+  return made;
 }
 
 Status NameIndex::Names(const std::string& host_dir, std::shared_ptr<const DirNames>* names) {
@@ -186,11 +231,13 @@ Status NameIndex::Names(const std::string& host_dir, std::shared_ptr<const DirNa
 }
 
 bool NameIndex::IsTrusted(const std::string& host_dir) const {
+  if (last_cache_ != nullptr && host_dir == last_dir_) return last_cache_->trusted;
   auto it = entries_.find(host_dir);
   return it != entries_.end() && it->second->trusted;
 }
 
 void NameIndex::Forget(const std::string& host_dir) {
+  if (host_dir == last_dir_) last_cache_ = nullptr;
   entries_.erase(host_dir);
 }
 

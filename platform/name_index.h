@@ -138,6 +138,10 @@ class NameIndex {
   // The names of each directory that needed a case-insensitive match or
   // was listed more than once.
   std::unordered_map<std::string, std::unique_ptr<DirCache>> entries_;
+  // The directory last looked up, so that the lookups of one directory
+  // one after another (the lines of a flow file) skip the map.
+  std::string last_dir_;
+  DirCache* last_cache_ = nullptr;
   // Directories listed by a pattern in this run, by the hash of their
   // path: a hub lists thousands of box directories once each. (Two paths
   // of one hash only make the second one's listing read from the cache.)
