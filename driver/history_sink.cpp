@@ -27,6 +27,7 @@ class HistorySink : public Sink {
  public:
   HistorySink(platform::Env& env, bool verbose) : env_(env), verbose_(verbose) {}
   bool ReadsHealth() const override { return true; }
+  bool ReadsReport(report::ReportKind /*kind*/) const override { return false; }
 
   // Runs after every report was written and posted.
   void Finish(const RunResult& run) override {
