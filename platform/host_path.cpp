@@ -45,7 +45,7 @@ void HostPaths::MapDrive(char letter, std::string host_dir) {
   if (!host_dir.empty() && host_dir[0] != '/' && base_dir_ != ".") host_dir = base_dir_ + "/" + host_dir;
   drives_[upper - 'A'] = std::move(host_dir);
   resolved_dirs_.clear();
-  last_dir_ = nullptr;
+  recent_dirs_ = {};
 }
 
 bool HostPaths::IsMapped(char letter) const {
@@ -66,18 +66,21 @@ Status HostPaths::ResolveDirRef(std::string_view dos_path, const std::string** h
   std::size_t sep = LastSeparator(dos_path);
   const std::string_view dir_text = sep == std::string_view::npos ? std::string_view() : dos_path.substr(0, sep + 1);
   if (!dir_text.empty()) {
-    // The lines of a flow file mostly name one directory after another:
-    // the last one is compared before the map is hashed.
-    if (last_dir_ != nullptr && dir_text == last_dir_text_) {
-      *host_dir = last_dir_;
-      last->assign(dos_path.substr(sep + 1));
-      return Status::Ok();
+    // The lines of a flow file name a few directories over and over: the
+    // last ones found are compared before the map is hashed.
+    for (const RecentDir& recent : recent_dirs_) {
+      if (recent.dir != nullptr && recent.text == dir_text) {
+        *host_dir = recent.dir;
+        last->assign(dos_path.substr(sep + 1));
+        return Status::Ok();
+      }
     }
     if (auto it = resolved_dirs_.find(dir_text); it != resolved_dirs_.end()) {
       *host_dir = &it->second;
       last->assign(dos_path.substr(sep + 1));
-      last_dir_text_.assign(dir_text);
-      last_dir_ = &it->second;
+      RecentDir& replaced = recent_dirs_[next_recent_++ % recent_dirs_.size()];
+      replaced.text.assign(dir_text);
+      replaced.dir = &it->second;
       return Status::Ok();
     }
   }

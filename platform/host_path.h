@@ -79,9 +79,13 @@ class HostPaths {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> resolved_dirs_;
-  // The directory of resolved_dirs_ found last, and its key.
-  std::string last_dir_text_;
-  const std::string* last_dir_ = nullptr;
+  // The entries of resolved_dirs_ found last (dir null: none yet).
+  struct RecentDir {
+    std::string text;
+    const std::string* dir = nullptr;
+  };
+  std::array<RecentDir, 4> recent_dirs_;
+  std::size_t next_recent_ = 0;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/name_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/text.h"
@@ -31,15 +32,24 @@ int CompareLower(std::string_view a, std::string_view b, std::size_t limit = std
   return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-// Up to eight bytes of `text` from `at` as one number (host byte order,
-// zeros past the end). Only hashed and compared within the run.
+// Up to eight bytes of `text` from `at` as one number, zeros past the end.
+// Only hashed and compared within the run, so the byte order is the
+// host's as long as one text always gives one number.
 std::uint64_t Word(std::string_view text, std::size_t at) {
+  const std::size_t left = text.size() - at;
   std::uint64_t w = 0;
-  if (text.size() - at >= 8) {
-    std::memcpy(&w, text.data() + at, 8);  // one load
-  } else {
-    std::memcpy(&w, text.data() + at, text.size() - at);
+  if (left >= 8) {
+    std::memcpy(&w, text.data() + at, 8);
+    return w;
   }
+  if constexpr (std::endian::native == std::endian::little) {
+    if (text.size() >= 8) {
+      // The last eight bytes in one load, those before `at` shifted out.
+      std::memcpy(&w, text.data() + text.size() - 8, 8);
+      return w >> (8 * (8 - left));
+    }
+  }
+  for (std::size_t i = 0; i < left; ++i) w |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
   return w;
 }
 
