@@ -20,6 +20,7 @@
 #include "platform/env.h"
 #include "platform/host_fs.h"
 #include "platform/host_path.h"
+#include "platform/read_ahead_listing.h"
 #include "platform/wildcard.h"
 
 namespace platform {
@@ -296,40 +297,18 @@ class SingleListing : public Listing {
   bool used_ = false;
 };
 
-// A listing by a pattern that reads ahead to its first entry, so that its
-// opening can tell "nothing matches" from "something does".
-class PatternListing : public Listing {
+// A listing by a pattern of a host directory.
+class PatternListing : public ReadAheadListing {
  public:
   PatternListing(LocalTimes& times, std::string host_dir, std::string pattern, std::uint8_t mask)
-      : times_(times), host_dir_(std::move(host_dir)), pattern_(std::move(pattern)), mask_(mask) {}
-
-  // Reads ahead to the first matching entry: kOk, kNoMatch or kError.
-  Status Start() {
-    Status s = Read(&first_);
-    if (s.code == Code::kEnd) return NotFoundStatus(Code::kNoMatch, host_dir_ + "/" + pattern_);
-    have_first_ = s.ok();
-    return s;
-  }
-
-  Status Next(DirEntry* entry) override {
-    if (!have_first_) return Read(entry);
-    have_first_ = false;
-    *entry = std::move(first_);
-    return Status::Ok();
-  }
+      : ReadAheadListing(std::move(pattern)), times_(times), host_dir_(std::move(host_dir)), mask_(mask) {}
 
  protected:
-  // The next matching entry, kEnd after the last one, or kError.
-  virtual Status Read(DirEntry* entry) = 0;
+  Status NoMatchStatus() const override { return NotFoundStatus(Code::kNoMatch, host_dir_ + "/" + pattern_); }
 
   LocalTimes& times_;
   std::string host_dir_;
-  std::string pattern_;
   std::uint8_t mask_;
-
- private:
-  DirEntry first_;
-  bool have_first_ = false;
 };
 
 // A pattern listing read from the directory as it is listed.
@@ -349,7 +328,7 @@ class DirListing : public PatternListing {
         return Status::Error(Code::kEnd, "");
       }
       const std::string_view name = e->d_name;
-      if (name == "." || name == ".." || !MatchesWildcard(pattern_, name)) continue;
+      if (!Lists(name)) continue;
       entry->name.assign(name);
       if ((mask_ & kListNamesOnly) && e->d_type == DT_REG) {
         if (NameOnly(mask_, entry)) return Status::Ok();
