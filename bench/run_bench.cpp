@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -188,6 +189,7 @@ struct Options {
   int squish_reps = 21;
   bool regen = false, quick = false;
   bool cold = false;  // drop the page cache before each timed run
+  bool callgrind = false;  // count the hub programs' instructions too
   std::vector<std::string> only;  // node names to run (by their start); empty: all
   bench::BsoParams hub;           // the shape of the "bso-" node
 };
@@ -420,6 +422,44 @@ void ResetHubOutputs(const std::string& hub) {
   for (const auto& e : fs::directory_iterator(hub + "/msgbase/ages", ec)) fs::remove(e.path(), ec);
 }
 
+// With --callgrind: each program of the hub once more under valgrind's
+// callgrind, and the instructions it executed, which the load of a busy
+// machine does not change as it changes the times.
+void CountInstructions(const Options& o, const std::string& dir, const std::vector<HubProgram>& programs) {
+  const std::string valgrind = FindProgram({"/usr/bin/valgrind", "/usr/local/bin/valgrind"});
+  if (valgrind.empty()) {
+    std::printf("  instructions: not counted (valgrind is not installed)\n");
+    return;
+  }
+  std::printf("  instructions executed (callgrind, one run each)\n");
+  std::vector<double> counts(programs.size(), 0);
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    const HubProgram& p = programs[i];
+    if (!p.skipped.empty()) continue;
+    if (i == 1) ResetHubOutputs(dir);  // the every-output run writes as it does when timed
+    std::vector<std::string> argv = {valgrind, "--tool=callgrind", "--callgrind-out-file=/dev/null"};
+    argv.insert(argv.end(), p.argv.begin(), p.argv.end());
+    const std::string log = o.scratch + "/hub.callgrind." + std::to_string(i) + ".log";
+    RunProcess(argv, dir, log);
+    const std::string text = ReadText(log);
+    const std::size_t at = text.find("Collected : ");
+    if (at == std::string::npos) continue;
+    std::string digits;
+    for (std::size_t j = at + 12; j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) != 0); ++j) {
+      digits += text[j];
+    }
+    counts[i] = std::atof(digits.c_str());
+    std::printf("    %-34s %9.1f M\n", p.label.c_str(), counts[i] / 1e6);
+  }
+  const struct {
+    const char* what;
+    std::size_t a, b;
+  } ratios[] = {{"tally plain / ifstat", 0, 4}, {"tally plain / floor", 0, 2}, {"tally every output / tally plain", 1, 0}};
+  for (const auto& r : ratios) {
+    if (counts[r.a] > 0 && counts[r.b] > 0) std::printf("    %-34s %6.2fx\n", r.what, counts[r.a] / counts[r.b]);
+  }
+}
+
 // Times tally beside the floor of the hub and beside the listers of
 // crashmail and ifcico, where they are installed, and prints the paired
 // ratios.
@@ -545,11 +585,12 @@ void RunHub(const Options& o) {
   }
   std::printf("  peak RSS: tally plain %s, every output %s\n", Mb(plain.median.rss_kb).c_str(),
               Mb(every.median.rss_kb).c_str());
+  if (o.callgrind) CountInstructions(o, dir, programs);
 }
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: run_bench [--scratch DIR] [--runs N] [--regen] [--quick] [--only NODE]... [--no-squish] [--cold] [TALLY]\n"
+               "usage: run_bench [--scratch DIR] [--runs N] [--regen] [--quick] [--only NODE]... [--no-squish] [--cold] [--callgrind] [TALLY]\n"
                "  TALLY      the tally binary (default: ../tally beside this program)\n"
                "  --scratch  where the nodes are generated (/tmp/tally-bench); kept for later runs\n"
                "  --runs     timed runs per program and node, after one warm-up run (3)\n"
@@ -557,7 +598,8 @@ void Usage() {
                "  --quick    nodes of 1,000 and 10,000 messages and a Squish base of 10,000\n"
                "  --only     run only the nodes whose names start so (node-, wild-, words-, empty-, bso-, hub-)\n"
                "  --no-squish  leave out the Squish posting figure\n"
-               "  --cold     drop the page cache before each timed run (root; the whole machine's cache)\n");
+               "  --cold     drop the page cache before each timed run (root; the whole machine's cache)\n"
+               "  --callgrind  count the instructions of each hub program under valgrind, once each\n");
   std::exit(2);
 }
 
@@ -577,6 +619,7 @@ int main(int argc, char** argv) {
     else if (arg == "--only" && i + 1 < argc) o.only.emplace_back(argv[++i]);
     else if (arg == "--no-squish") o.squish_reps = 0;
     else if (arg == "--cold") o.cold = true;
+    else if (arg == "--callgrind") o.callgrind = true;
     else if (!arg.empty() && arg[0] != '-' && o.tally.empty()) o.tally = arg;
     else Usage();
   }

@@ -43,6 +43,7 @@ class HistorySink : public Sink {
  public:
   HistorySink(platform::Env& env, bool verbose) : env_(env), verbose_(verbose) {}
   bool ReadsHealth() const override { return true; }
+  bool ReadsReport(report::ReportKind /*kind*/) const override { return false; }
 
   // Runs after the summary and the top and low ten were written and
   // posted, before the ages report and the JSON report, which show the

@@ -113,6 +113,7 @@ report::StatusInput StatusOf(platform::Env& env, const RunResult& run) {
 class TextFileSink : public Sink {
  public:
   TextFileSink(platform::Env& env, const RunSettings& s) : env_(env), s_(s) {}
+  bool ReadsReport(report::ReportKind kind) const override { return !OutputsOf(s_, kind).file.empty(); }
   void TakeReport(const report::Report& r) override {
     const std::string& file = OutputsOf(s_, r.kind()).file;
     if (!file.empty()) report::WriteReportFile(env_, file, r);
@@ -131,6 +132,7 @@ class TextFileSink : public Sink {
 class MsgIdSink : public Sink {
  public:
   MsgIdSink(platform::Env& env, const RunSettings& s) : env_(env), s_(s) {}
+  bool ReadsReport(report::ReportKind /*kind*/) const override { return false; }  // the kind alone
   void TakeReport(const report::Report& r) override {
     if (r.kind() == report::ReportKind::kSummary) msg_id_.InitMsgId(s_.own_address_text, env_.Now(), &serials_);
   }
@@ -149,6 +151,10 @@ class PostingSink : public Sink {
  public:
   PostingSink(platform::Env& env, const RunSettings& s, msgbase::MsgId& msg_id, msgbase::BaseKind kind)
       : env_(env), s_(s), msg_id_(msg_id), kind_(kind) {}
+  bool ReadsReport(report::ReportKind kind) const override {
+    const ReportOutputs& outputs = OutputsOf(s_, kind);
+    return !(kind_ == msgbase::BaseKind::kMsg ? outputs.msg_base : outputs.squish_base).empty();
+  }
   void TakeReport(const report::Report& r) override {
     const ReportOutputs& outputs = OutputsOf(s_, r.kind());
     const std::string& base = kind_ == msgbase::BaseKind::kMsg ? outputs.msg_base : outputs.squish_base;
@@ -181,6 +187,7 @@ class PostingSink : public Sink {
 class JamSink : public Sink {
  public:
   JamSink(platform::Env& env, const RunSettings& s, msgbase::MsgId& msg_id) : env_(env), s_(s), msg_id_(msg_id) {}
+  bool ReadsReport(report::ReportKind kind) const override { return !OutputsOf(s_, kind).jam_base.empty(); }
   void TakeReport(const report::Report& r) override {
     const std::string& base = OutputsOf(s_, r.kind()).jam_base;
     if (base.empty()) return;
@@ -208,6 +215,7 @@ class PacketSink : public Sink {
  public:
   PacketSink(platform::Env& env, const RunSettings& s, msgbase::MsgId& msg_id)
       : env_(env), s_(s), msg_id_(msg_id) {}
+  bool ReadsReport(report::ReportKind kind) const override { return !OutputsOf(s_, kind).packet.dir.empty(); }
   void TakeReport(const report::Report& r) override {
     const PacketTarget& target = OutputsOf(s_, r.kind()).packet;
     if (target.dir.empty()) return;
@@ -265,6 +273,7 @@ class JsonSink : public Sink {
   JsonSink(platform::Env& env, platform::Env& console, std::string target)
       : env_(env), console_(console), target_(std::move(target)) {}
   bool ReadsHealth() const override { return true; }
+  bool ReadsReport(report::ReportKind /*kind*/) const override { return false; }
   void Finish(const RunResult& run) override {
     const results::Results& r = run.results;
     report::JsonReportInput input;
@@ -298,6 +307,7 @@ class HtmlSink : public Sink {
   HtmlSink(platform::Env& env, platform::Env& console, std::string target)
       : env_(env), console_(console), target_(std::move(target)) {}
   bool ReadsHealth() const override { return true; }
+  bool ReadsReport(report::ReportKind /*kind*/) const override { return false; }
   void Finish(const RunResult& run) override {
     WriteWhole(env_, console_, target_, report::BuildHtmlReport(StatusOf(env_, run)));
   }
@@ -316,6 +326,7 @@ class PrometheusSink : public Sink {
   PrometheusSink(platform::Env& env, platform::Env& console, std::string target)
       : env_(env), console_(console), target_(std::move(target)), start_(env.Now()) {}
   bool ReadsHealth() const override { return true; }
+  bool ReadsReport(report::ReportKind /*kind*/) const override { return false; }
   void Finish(const RunResult& run) override {
     const report::StatusInput input = StatusOf(env_, run);
     const auto seconds = [](const platform::LocalTime& t) {
@@ -337,6 +348,7 @@ class CheckSink : public Sink {
  public:
   CheckSink(platform::Env& env, CheckOutcome* outcome) : env_(env), outcome_(outcome) {}
   bool ReadsHealth() const override { return true; }
+  bool ReadsReport(report::ReportKind /*kind*/) const override { return false; }
   void Finish(const RunResult& run) override {
     const results::Results& r = run.results;
     CheckFigures figures;

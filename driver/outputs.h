@@ -41,6 +41,9 @@ class Sink {
   // True when the sink reads the health record: the scans gather it only
   // when some sink (or the verbose lines) shows it.
   virtual bool ReadsHealth() const { return false; }
+  // True when TakeReport reads the lines of the report of `kind`. A report
+  // that no sink reads is not built: the sinks take it without lines.
+  virtual bool ReadsReport(report::ReportKind /*kind*/) const { return true; }
   // One report, in the order the reports are made (report.kind() tells
   // which).
   virtual void TakeReport(const report::Report& /*report*/) {}

@@ -111,6 +111,44 @@ TEST_F(OutputsTest, PacketsForTheTosser) {
   }
 }
 
+// Every output that takes one report alone gets that report with its
+// lines, whichever report it is: a report is built when some output reads
+// it, and only then.
+TEST_F(OutputsTest, AnOutputOfOneReportGetsItWhole) {
+  MakeHostDir(dir_.Path("msg"));
+  const struct {
+    const char* keys;
+    const char* written;  // a file, or a directory whose files are read
+  } cases[] = {
+      {"ReportSummary s.txt\r\n", "s.txt"},
+      {"ReportTen t.txt\r\n", "t.txt"},
+      {"MSGReportSummary msg\r\n", "msg"},
+      {"MSGReportTen msg\r\n", "msg"},
+      {"SQReportSummary sq\r\n", "sq.sqd"},
+      {"SQReportTen sq\r\n", "sq.sqd"},
+      {"JAMReportTen stat\r\n", "stat.jdt"},
+      {"PktReportTen in LOCAL.STAT\r\n", "in"},
+  };
+  namespace fs = std::filesystem;
+  for (const auto& c : cases) {
+    for (const char* dir : {"msg", "in"}) {
+      for (const auto& e : fs::directory_iterator(dir_.Path(dir))) fs::remove(e.path());
+    }
+    for (const char* file : {"s.txt", "t.txt", "sq.sqd", "sq.sqi", "stat.jhr", "stat.jdt", "stat.jdx", "stat.jlr"}) {
+      fs::remove(dir_.Path(file));
+    }
+    ASSERT_EQ(0, Run(c.keys)) << c.keys << env_->console() << env_->errors();
+    std::string written;
+    const std::string path = dir_.Path(c.written);
+    if (fs::is_directory(path)) {
+      for (const auto& e : fs::directory_iterator(path)) written += ReadHostFile(e.path().string());
+    } else {
+      written = ReadHostFile(path);
+    }
+    EXPECT_NE(std::string::npos, written.find("2:5020/2")) << c.keys << written;
+  }
+}
+
 TEST_F(OutputsTest, WrongKeysEndTheRunWithTheirMessage) {
   const struct {
     const char* keys;

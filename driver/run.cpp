@@ -87,16 +87,24 @@ void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
                    !s.other_mailer, s.link_names);
   }
 
-  // The console keeps its steps; each report sorts its own view.
+  // The console keeps its steps; each report sorts its own view, and is
+  // built only when some sink reads its lines.
+  const auto read = [&sinks](report::ReportKind kind) {
+    return std::any_of(sinks.begin(), sinks.end(), [kind](const auto& sink) { return sink->ReadsReport(kind); });
+  };
   env.WriteLine("Sorting data by address...");
   env.WriteLine("Creating summary report...");
-  const report::Report summary = report::BuildSummary(results.table, results.grand_total, results.generated,
-                                                      s.origin);
+  const report::Report summary =
+      read(report::ReportKind::kSummary)
+          ? report::BuildSummary(results.table, results.grand_total, results.generated, s.origin)
+          : report::Report(report::ReportKind::kSummary);
   for (const auto& sink : sinks) sink->TakeReport(summary);
   env.WriteLine("Sorting data by size...");
   env.WriteLine("Creating top ten & low ten report...");
-  const report::Report top_low_ten = report::BuildTopLowTen(results.table, results.grand_total, results.generated,
-                                                            s.origin);
+  const report::Report top_low_ten =
+      read(report::ReportKind::kTopLowTen)
+          ? report::BuildTopLowTen(results.table, results.grand_total, results.generated, s.origin)
+          : report::Report(report::ReportKind::kTopLowTen);
   for (const auto& sink : sinks) sink->TakeReport(top_low_ten);
   // The history records the run now, so that the ages report and the JSON
   // report can show its trends.

@@ -18,6 +18,7 @@
 #include "platform/host_fs.h"
 #include "platform/host_path.h"
 #include "platform/local_time_posix.h"
+#include "platform/read_ahead_listing.h"
 #include "platform/wildcard.h"
 
 namespace platform {
@@ -199,40 +200,18 @@ class SingleListing : public Listing {
   bool used_ = false;
 };
 
-// A listing by a pattern that reads ahead to its first entry, so that its
-// opening can tell "nothing matches" from "something does".
-class PatternListing : public Listing {
+// A listing by a pattern of a host directory.
+class PatternListing : public ReadAheadListing {
  public:
   PatternListing(LocalTimes& times, std::string host_dir, std::string pattern, std::uint8_t mask)
-      : times_(times), host_dir_(std::move(host_dir)), pattern_(std::move(pattern)), mask_(mask) {}
-
-  // Reads ahead to the first matching entry: kOk, kNoMatch or kError.
-  Status Start() {
-    Status s = Read(&first_);
-    if (s.code == Code::kEnd) return NotFoundStatus(Code::kNoMatch, host_dir_ + "/" + pattern_);
-    have_first_ = s.ok();
-    return s;
-  }
-
-  Status Next(DirEntry* entry) override {
-    if (!have_first_) return Read(entry);
-    have_first_ = false;
-    *entry = std::move(first_);
-    return Status::Ok();
-  }
+      : ReadAheadListing(std::move(pattern)), times_(times), host_dir_(std::move(host_dir)), mask_(mask) {}
 
  protected:
-  // The next matching entry, kEnd after the last one, or kError.
-  virtual Status Read(DirEntry* entry) = 0;
+  Status NoMatchStatus() const override { return NotFoundStatus(Code::kNoMatch, host_dir_ + "/" + pattern_); }
 
   LocalTimes& times_;
   std::string host_dir_;
-  std::string pattern_;
   std::uint8_t mask_;
-
- private:
-  DirEntry first_;
-  bool have_first_ = false;
 };
 
 // A pattern listing read from the directory as it is listed.
@@ -252,7 +231,7 @@ class DirListing : public PatternListing {
         return Status::Error(Code::kEnd, "");
       }
       const std::string_view name = e->d_name;
-      if (name == "." || name == ".." || !MatchesWildcard(pattern_, name)) continue;
+      if (!Lists(name)) continue;
       entry->name.assign(name);
       if ((mask_ & kListNamesOnly) && e->d_type == DT_REG) {
         if (NameOnly(mask_, entry)) return Status::Ok();
@@ -418,7 +397,7 @@ class PosixEnv : public Env {
   // Applies `act(dir_fd, name)` (an open or a stat relative to `dir_fd`
   // that gives 0 or the error number) to `name` in host directory `dir`,
   // found the way every lookup finds it: as written, else without regard
-  // to case (HostPaths::FindEntry). *found is the host name acted on.
+  // to case (NameIndex::FindEntry). *found is the host name acted on.
   template <typename Act>
   Status ActOnEntry(const std::string& dir, const std::string& name, Act act, std::string* found);
   // Fills *entry for `name` in host directory `dir` as a listing by that
@@ -429,6 +408,8 @@ class PosixEnv : public Env {
   LocalTimes times_;
   std::vector<std::uint32_t> candidates_;  // FindFile's, kept for its buffer
   std::unordered_map<std::string, int> dir_fds_;
+  const std::string* last_fd_dir_ = nullptr;  // the key of dir_fds_ found last
+  int last_fd_ = -1;
   int lock_wait_ms_;
 
   // Renames, locked creation, fresh lookups and held signals.
@@ -452,7 +433,13 @@ int PosixEnv::DirFd(const std::string& dir) {
   // descriptors covers them. A directory that cannot be opened is not
   // asked again.
   constexpr std::size_t kMaxDirFds = 32;
-  if (auto it = dir_fds_.find(dir); it != dir_fds_.end()) return it->second;
+  // The files of one directory mostly come one after another.
+  if (last_fd_dir_ != nullptr && *last_fd_dir_ == dir) return last_fd_;
+  if (auto it = dir_fds_.find(dir); it != dir_fds_.end()) {
+    last_fd_dir_ = &it->first;
+    last_fd_ = it->second;
+    return it->second;
+  }
   if (dir_fds_.size() >= kMaxDirFds) return -1;
   const int fd = ::open(dir.c_str(), kDirFdFlags);
   dir_fds_.emplace(dir, fd);
@@ -469,7 +456,7 @@ Status PosixEnv::ActOnEntry(const std::string& dir, const std::string& name, Act
   // itself tries the name as written, which spares a separate test for its
   // existence.
   int err = ENOENT;
-  if (!name.empty() && !paths_.IsTrusted(dir)) {
+  if (!name.empty() && !paths_.names().IsTrusted(dir)) {
     err = act_on(name);
     if (err == 0) {
       *found = name;
@@ -478,7 +465,7 @@ Status PosixEnv::ActOnEntry(const std::string& dir, const std::string& name, Act
   }
   // Not there as written, or there but not to be acted on: the lookup
   // tells which, and the operation's own error stands for the second.
-  Status s = paths_.FindEntry(dir, name, found, err == ENOENT);
+  Status s = paths_.names().FindEntry(dir, name, found, err == ENOENT);
   if (!s.ok()) return s;
   if (const int again = act_on(*found); again != 0) return ErrnoStatus(dir + "/" + *found, again);
   return Status::Ok();
@@ -547,7 +534,7 @@ Status PosixEnv::CreateFile(std::string_view path, bool exclusive, std::unique_p
   const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
   const int fd = ::open(host.c_str(), flags, 0666);
   if (fd < 0) return ErrnoStatus(host, errno);
-  if (!exists) paths_.NoteCreated(host);
+  if (!exists) paths_.names().NoteCreated(host);
   *file = std::make_unique<PosixFile>(fd, host, times_);
   return Status::Ok();
 }
@@ -562,7 +549,7 @@ Status PosixEnv::Remove(std::string_view path) {
   if (::unlink(host.c_str()) != 0) {
     return exists ? ErrnoStatus(host, errno) : NotFoundStatus(Code::kFileNotFound, host);
   }
-  paths_.Forget(ParentOf(host));
+  paths_.names().Forget(ParentOf(host));
   return Status::Ok();
 }
 
@@ -580,10 +567,10 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
   // A directory listed once is read as it is listed; one listed again (the
   // wildcard words of many subjects in one directory) is read once into
   // the cache, and its names answer every later pattern.
-  const bool listed_before = paths_.NoteListed(dir);
-  if (listed_before || paths_.IsCached(dir)) {
+  const bool listed_before = paths_.names().NoteListed(dir);
+  if (listed_before || paths_.names().IsCached(dir)) {
     std::shared_ptr<const DirNames> names;
-    s = paths_.Names(dir, &names);
+    s = paths_.names().Names(dir, &names);
     if (!s.ok()) return s;
     auto cached = std::make_unique<CachedListing>(times_, std::move(names), DirFd(dir), dir, last, mask);
     s = cached->Start();
@@ -621,10 +608,10 @@ Status PosixEnv::FindFile(std::string_view path, DirEntry* entry) {
   // has met before, which OpenListing would cache now): its first match,
   // as a listing would give it, without making the listing. Elsewhere the
   // listing streams the directory.
-  if (!paths_.IsCached(*dir) && !paths_.WasListed(*dir)) return Env::FindFile(path, entry);
-  paths_.NoteListed(*dir);
+  if (!paths_.names().IsCached(*dir) && !paths_.names().WasListed(*dir)) return Env::FindFile(path, entry);
+  paths_.names().NoteListed(*dir);
   std::shared_ptr<const DirNames> names;
-  s = paths_.Names(*dir, &names);
+  s = paths_.names().Names(*dir, &names);
   if (!s.ok()) return s;
   names->Candidates(last, &candidates_);
   const int dir_fd = DirFd(*dir);
@@ -674,8 +661,8 @@ Status PosixEnv::Rename(std::string_view from, std::string_view to) {
     // ENOENT names `from`: the target's directory was resolved above.
     return ErrnoStatus(err == EEXIST ? host_to : host_from, err);
   }
-  paths_.Forget(ParentOf(host_from));
-  paths_.Forget(ParentOf(host_to));
+  paths_.names().Forget(ParentOf(host_from));
+  paths_.names().Forget(ParentOf(host_to));
   return Status::Ok();
 }
 
@@ -702,7 +689,7 @@ Status PosixEnv::OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>
   // names (which number is free, whether a base exists): they are read
   // afresh, and the file created here joins them.
   std::string dir, last;
-  if (paths_.ResolveDir(path, &dir, &last).ok()) paths_.Forget(dir);
+  if (paths_.ResolveDir(path, &dir, &last).ok()) paths_.names().Forget(dir);
   std::string host;
   bool exists = false;
   Status s = paths_.ResolveFile(path, &host, &exists);
@@ -714,7 +701,7 @@ Status PosixEnv::OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>
       if (errno == ELOOP) return Status::AtPath(Code::kError, host, "is a symbolic link");
       return ErrnoStatus(host, errno);
     }
-    if (!exists) paths_.NoteCreated(host);
+    if (!exists) paths_.names().NoteCreated(host);
     s = LockByteZero(fd, host, deadline);
     // The lock counts only for the file that is still under the name: one
     // renamed or removed by the run that held it is let go and the name
@@ -735,7 +722,7 @@ Status PosixEnv::Stat(std::string_view path, EntryInfo* info) {
   std::string dir, last;
   Status s = paths_.ResolveDir(path, &dir, &last);
   if (!s.ok()) return s;
-  paths_.Forget(dir);
+  paths_.names().Forget(dir);
   std::string host;
   bool exists = false;
   s = paths_.ResolveFile(path, &host, &exists);

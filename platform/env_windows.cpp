@@ -17,6 +17,7 @@
 
 #include "platform/env.h"
 #include "platform/path_windows.h"
+#include "platform/read_ahead_listing.h"
 #include "platform/wildcard.h"
 
 namespace platform {
@@ -243,37 +244,22 @@ HANDLE FindFirst(const std::string& host_path, WIN32_FIND_DATAW* data) {
 // the system lists every name and the pattern is matched here, so that the
 // DOS rules hold (the system's own matching also looks at short 8.3
 // names); a name without wildcards is the system's one match.
-class FindListing : public Listing {
+class FindListing : public ReadAheadListing {
  public:
   FindListing(HANDLE find, const WIN32_FIND_DATAW& first, std::string host_pattern, std::size_t last_at,
               std::uint8_t mask)
-      : find_(find),
+      : ReadAheadListing(host_pattern.substr(last_at)),
+        find_(find),
         data_(first),
         host_pattern_(std::move(host_pattern)),
         dir_(host_pattern_.substr(0, last_at)),
-        pattern_(host_pattern_.substr(last_at)),
         mask_(mask) {}
   ~FindListing() override { ::FindClose(find_); }
   FindListing(const FindListing&) = delete;
   FindListing& operator=(const FindListing&) = delete;
 
-  // Reads ahead to the first matching entry: kOk, kNoMatch or kError.
-  Status Start() {
-    Status s = Read(&first_);
-    if (s.code == Code::kEnd) return NoMatch(host_pattern_);
-    have_first_ = s.ok();
-    return s;
-  }
-
-  Status Next(DirEntry* entry) override {
-    if (!have_first_) return Read(entry);
-    have_first_ = false;
-    *entry = std::move(first_);
-    return Status::Ok();
-  }
-
  private:
-  Status Read(DirEntry* entry) {
+  Status Read(DirEntry* entry) override {
     for (;;) {
       if (!pending_) {
         if (!::FindNextFileW(find_, &data_)) {
@@ -283,22 +269,18 @@ class FindListing : public Listing {
         }
       }
       pending_ = false;
-      const std::wstring_view wide = data_.cFileName;
-      if (wide == L"." || wide == L"..") continue;
-      if (HasWildcards(pattern_) && !MatchesWildcard(pattern_, Narrow(wide))) continue;
+      if (!Lists(Narrow(data_.cFileName))) continue;
       if (Describe(data_, mask_, entry)) return Status::Ok();
     }
   }
+  Status NoMatchStatus() const override { return NoMatch(host_pattern_); }
 
   HANDLE find_;
   WIN32_FIND_DATAW data_;
   bool pending_ = true;  // data_ holds an entry not yet looked at
   std::string host_pattern_;
   std::string dir_;
-  std::string pattern_;
   std::uint8_t mask_;
-  DirEntry first_;
-  bool have_first_ = false;
 };
 
 class WindowsEnv : public Env {

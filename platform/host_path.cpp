@@ -2,16 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "common/text.h"
 
 namespace platform {
-
-struct HostPaths::DirCache {
-  std::shared_ptr<DirNames> names;
-  Status failure;        // why the directory could not be read; no names then
-  bool trusted = false;  // has matched a name that was not there as written, or served a listing
-};
 
 namespace {
 
@@ -24,136 +19,21 @@ std::string JoinHostPath(const std::string& dir, std::string_view name) {
   return out;
 }
 
-// Compares `a` and `b` without regard to ASCII letter case, `a` cut to
-// `limit` characters.
-int CompareLower(std::string_view a, std::string_view b, std::size_t limit = std::string_view::npos) {
-  if (a.size() > limit) a = a.substr(0, limit);
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(common::LowerAsciiChar(a[i]));
-    const auto y = static_cast<unsigned char>(common::LowerAsciiChar(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
-// FNV-1a over the lower-cased name.
-std::uint32_t LowerHash(std::string_view s) {
-  std::uint32_t h = 2166136261u;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(common::LowerAsciiChar(c))) * 16777619u;
-  return h;
+// The position of the last "\\" or "/" in `path`, npos when none.
+std::size_t LastSeparator(std::string_view path) {
+  if (path.empty()) return std::string_view::npos;
+  const char* const begin = path.data();
+  const auto* back = static_cast<const char*>(::memrchr(begin, '\\', path.size()));
+  const std::size_t after = back == nullptr ? 0 : static_cast<std::size_t>(back - begin) + 1;
+  const auto* slash = static_cast<const char*>(::memrchr(begin + after, '/', path.size() - after));
+  if (slash != nullptr) return static_cast<std::size_t>(slash - begin);
+  return back == nullptr ? std::string_view::npos : after - 1;
 }
 
 }  // namespace
 
-DirNames::DirNames(const std::vector<std::string>& names) {
-  std::size_t bytes = 0;
-  for (const std::string& name : names) bytes += name.size() + 1;
-  blob_.reserve(bytes);
-  at_.reserve(names.size());
-  for (const std::string& name : names) Add(name);
-}
-
-void DirNames::Add(std::string_view name, bool regular_file) {
-  at_.push_back(static_cast<std::uint32_t>(blob_.size()));
-  blob_.append(name);
-  blob_.push_back('\0');
-  regular_.push_back(regular_file ? 1 : 0);
-  sorted_.clear();
-  if (table_.empty()) return;
-  if (at_.size() * 2 > table_.size()) {
-    table_.clear();  // made anew, larger, on its next use
-    return;
-  }
-  Insert(at_.size() - 1);
-}
-
-void DirNames::Insert(std::size_t i) const {
-  const std::size_t mask = table_.size() - 1;
-  std::size_t slot = LowerHash(Name(i)) & mask;
-  while (table_[slot] != 0) slot = (slot + 1) & mask;
-  table_[slot] = static_cast<std::uint32_t>(i + 1);
-}
-
-void DirNames::Sort() const {
-  if (sorted_.size() == at_.size()) return;
-  // Each name's first eight lower-cased bytes as one number, in the order
-  // CompareLower gives (a shorter name first: names hold no NUL), so that
-  // most comparisons of the sort are one of numbers.
-  std::vector<std::uint64_t> keys(at_.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const std::string_view name = Name(i);
-    std::uint64_t key = 0;
-    for (std::size_t j = 0; j < 8; ++j) {
-      const char c = j < name.size() ? common::LowerAsciiChar(name[j]) : '\0';
-      key = (key << 8) | static_cast<unsigned char>(c);
-    }
-    keys[i] = key;
-  }
-  sorted_.resize(at_.size());
-  for (std::size_t i = 0; i < sorted_.size(); ++i) sorted_[i] = static_cast<std::uint32_t>(i);
-  std::sort(sorted_.begin(), sorted_.end(), [this, &keys](std::uint32_t a, std::uint32_t b) {
-    if (keys[a] != keys[b]) return keys[a] < keys[b];
-    const int c = CompareLower(Name(a), Name(b));
-    return c != 0 ? c < 0 : a < b;
-  });
-}
-
-std::pair<std::size_t, std::size_t> DirNames::Range(std::string_view key, bool prefix) const {
-  Sort();
-  const std::size_t limit = prefix ? key.size() : std::string_view::npos;
-  const auto first = std::partition_point(sorted_.begin(), sorted_.end(), [&](std::uint32_t i) {
-    return CompareLower(Name(i), key, limit) < 0;
-  });
-  const auto last = std::partition_point(first, sorted_.end(), [&](std::uint32_t i) {
-    return CompareLower(Name(i), key, limit) == 0;
-  });
-  return {static_cast<std::size_t>(first - sorted_.begin()), static_cast<std::size_t>(last - sorted_.begin())};
-}
-
-void DirNames::Hash() const {
-  if (!table_.empty() || at_.empty()) return;
-  std::size_t slots = 16;
-  while (slots < at_.size() * 2) slots *= 2;
-  table_.assign(slots, 0);
-  // Names go in in the host's order, so along a probe sequence the names
-  // equal without regard to case stand in that order too.
-  for (std::size_t i = 0; i < at_.size(); ++i) Insert(i);
-}
-
-std::int64_t DirNames::Find(std::string_view name) const {
-  Hash();
-  if (table_.empty()) return -1;
-  std::int64_t first = -1;
-  for (std::size_t slot = LowerHash(name) & (table_.size() - 1); table_[slot] != 0;
-       slot = (slot + 1) & (table_.size() - 1)) {
-    const std::uint32_t i = table_[slot] - 1;
-    const std::string_view candidate = Name(i);
-    if (CompareLower(candidate, name) != 0) continue;
-    if (candidate == name) return i;
-    if (first < 0) first = i;  // the first in the host's order
-  }
-  return first;
-}
-
-void DirNames::Candidates(std::string_view pattern, std::vector<std::uint32_t>* out) const {
-  out->clear();
-  std::string_view prefix = pattern.substr(0, std::min(pattern.find_first_of("*?"), pattern.size()));
-  // "NAME.*" also matches "NAME": its dot is not needed.
-  if (pattern.ends_with(".*") && prefix.size() == pattern.size() - 1) prefix.remove_suffix(1);
-  if (prefix.empty()) {
-    out->resize(at_.size());
-    for (std::size_t i = 0; i < out->size(); ++i) (*out)[i] = static_cast<std::uint32_t>(i);
-    return;
-  }
-  const auto [first, last] = Range(prefix, true);
-  out->assign(sorted_.begin() + static_cast<std::ptrdiff_t>(first),
-              sorted_.begin() + static_cast<std::ptrdiff_t>(last));
-  std::sort(out->begin(), out->end());
-}
-
 HostPaths::HostPaths(std::string base_dir, Notice notice, HostFs& fs)
-    : base_dir_(base_dir.empty() ? "." : std::move(base_dir)), notice_(std::move(notice)), fs_(fs) {}
+    : base_dir_(base_dir.empty() ? "." : std::move(base_dir)), notice_(std::move(notice)), fs_(fs), names_(fs) {}
 
 HostPaths::~HostPaths() = default;
 
@@ -165,102 +45,12 @@ void HostPaths::MapDrive(char letter, std::string host_dir) {
   if (!host_dir.empty() && host_dir[0] != '/' && base_dir_ != ".") host_dir = base_dir_ + "/" + host_dir;
   drives_[upper - 'A'] = std::move(host_dir);
   resolved_dirs_.clear();
+  recent_dirs_ = {};
 }
 
 bool HostPaths::IsMapped(char letter) const {
   const char upper = common::UpperAsciiChar(letter);
   return upper >= 'A' && upper <= 'Z' && !drives_[upper - 'A'].empty();
-}
-
-Status HostPaths::Exists(const std::string& path) {
-  HostKind kind;
-  Status s = fs_.Stat(path, &kind);
-  if (IsNotFound(s.code)) return NotFoundStatus(Code::kFileNotFound, path);
-  return s;
-}
-
-HostPaths::DirCache& HostPaths::CacheFor(const std::string& dir) {
-  auto it = entries_.find(dir);
-  if (it != entries_.end()) return *it->second;
-  auto cache = std::make_unique<DirCache>();
-  // The names go straight into their compact form: a directory of 100,000
-  // files is never held as 100,000 strings.
-  auto names = std::make_shared<DirNames>();
-  const Status s =
-      fs_.ListNames(dir, [&names](std::string_view name, bool regular_file) { names->Add(name, regular_file); });
-  // A directory that is gone holds no names; one that cannot be read is
-  // not taken for empty.
-  if (!s.ok()) names = std::make_shared<DirNames>();
-  if (!s.ok() && !IsNotFound(s.code)) cache->failure = s.WithCode(Code::kError);
-  cache->names = std::move(names);
-  return *entries_.emplace(dir, std::move(cache)).first->second;
-}
-
-Status HostPaths::Names(const std::string& host_dir, std::shared_ptr<const DirNames>* names) {
-  DirCache& cache = CacheFor(host_dir);
-  if (!cache.failure.ok()) return cache.failure;
-  cache.trusted = true;
-  *names = cache.names;
-  return Status::Ok();
-}
-
-bool HostPaths::IsTrusted(const std::string& host_dir) const {
-  auto it = entries_.find(host_dir);
-  return it != entries_.end() && it->second->trusted;
-}
-
-void HostPaths::Forget(const std::string& host_dir) { entries_.erase(host_dir); }
-
-void HostPaths::NoteCreated(const std::string& host_path) {
-  const std::size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) return;
-  const std::string dir = slash == 0 ? "/" : host_path.substr(0, slash);
-  auto it = entries_.find(dir);
-  if (it == entries_.end()) return;
-  DirCache& cache = *it->second;
-  const std::string_view name = std::string_view(host_path).substr(slash + 1);
-  if (!cache.failure.ok()) {
-    Forget(dir);
-    return;
-  }
-  const std::int64_t i = cache.names->Find(name);
-  if (i >= 0 && cache.names->Name(static_cast<std::size_t>(i)) == name) return;
-  // A listing that holds the names goes on with the ones it started with.
-  if (cache.names.use_count() > 1) cache.names = std::make_shared<DirNames>(*cache.names);
-  cache.names->Add(name, true);
-}
-
-Status HostPaths::FindEntry(const std::string& dir, std::string_view name, std::string* found,
-                            bool absent_as_written) {
-  if (name.empty()) return NotFoundStatus(Code::kFileNotFound, JoinHostPath(dir, name));
-  if (name == "." || name == "..") {
-    *found = std::string(name);
-    return Status::Ok();
-  }
-  auto cached = entries_.find(dir);
-  DirCache* cache = cached == entries_.end() ? nullptr : cached->second.get();
-  if ((cache == nullptr || !cache->trusted) && !absent_as_written) {
-    // The name as written is asked of the host first, which spares reading
-    // the directory when it is there; in a directory whose names match
-    // what the paths write, that one question is all a lookup costs.
-    Status s = Exists(JoinHostPath(dir, name));
-    if (s.ok()) {
-      *found = std::string(name);
-      return s;
-    }
-    if (s.code != Code::kFileNotFound) return s;
-  }
-  // The directory's listing answers; within a run, a name that it lacks is
-  // absent (tally's own changes drop the listing).
-  if (cache == nullptr) cache = &CacheFor(dir);
-  if (!cache->failure.ok()) return cache->failure;
-  const std::int64_t i = cache->names->Find(name);
-  if (i < 0) return NotFoundStatus(Code::kFileNotFound, JoinHostPath(dir, name));
-  *found = std::string(cache->names->Name(static_cast<std::size_t>(i)));
-  // Names here differ from what the paths write: the listing is the answer
-  // from now on, absent names included.
-  if (*found != name) cache->trusted = true;
-  return Status::Ok();
 }
 
 Status HostPaths::ResolveDir(std::string_view dos_path, std::string* host_dir, std::string* last) {
@@ -273,14 +63,24 @@ Status HostPaths::ResolveDir(std::string_view dos_path, std::string* host_dir, s
 Status HostPaths::ResolveDirRef(std::string_view dos_path, const std::string** host_dir, std::string* last) {
   // The directory's text as written, separator included; the last
   // component follows it, as the mapping below would split it.
-  std::size_t sep = dos_path.size();
-  while (sep > 0 && dos_path[sep - 1] != '\\' && dos_path[sep - 1] != '/') --sep;
-  sep = sep == 0 ? std::string_view::npos : sep - 1;
+  std::size_t sep = LastSeparator(dos_path);
   const std::string_view dir_text = sep == std::string_view::npos ? std::string_view() : dos_path.substr(0, sep + 1);
   if (!dir_text.empty()) {
+    // The lines of a flow file name a few directories over and over: the
+    // last ones found are compared before the map is hashed.
+    for (const RecentDir& recent : recent_dirs_) {
+      if (recent.dir != nullptr && recent.text == dir_text) {
+        *host_dir = recent.dir;
+        last->assign(dos_path.substr(sep + 1));
+        return Status::Ok();
+      }
+    }
     if (auto it = resolved_dirs_.find(dir_text); it != resolved_dirs_.end()) {
       *host_dir = &it->second;
       last->assign(dos_path.substr(sep + 1));
+      RecentDir& replaced = recent_dirs_[next_recent_++ % recent_dirs_.size()];
+      replaced.text.assign(dir_text);
+      replaced.dir = &it->second;
       return Status::Ok();
     }
   }
@@ -328,7 +128,7 @@ Status HostPaths::ResolveDirRef(std::string_view dos_path, const std::string** h
     const std::string_view component(dir_part.data() + pos, next - pos);
     if (!component.empty()) {
       std::string found;
-      Status s = FindEntry(dir, component, &found);
+      Status s = names_.FindEntry(dir, component, &found);
       if (s.code == Code::kFileNotFound) return s.WithCode(Code::kPathNotFound);
       if (!s.ok()) return s;
       dir = JoinHostPath(dir, found);
@@ -349,7 +149,7 @@ Status HostPaths::ResolveFile(std::string_view dos_path, std::string* host_path,
   Status s = ResolveDir(dos_path, &dir, &last);
   if (!s.ok()) return s;
   std::string found;
-  s = FindEntry(dir, last, &found);
+  s = names_.FindEntry(dir, last, &found);
   if (!s.ok() && s.code != Code::kFileNotFound) return s;
   *exists = s.ok();
   *host_path = JoinHostPath(dir, *exists ? found : last);

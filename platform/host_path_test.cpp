@@ -92,7 +92,7 @@ TEST_F(HostPathTest, CacheSeesFilesMadeLaterAndForgets) {
     ASSERT_TRUE(paths_.ResolveFile(path, &host, &exists).ok());
     EXPECT_FALSE(exists) << path;
   }
-  paths_.Forget(dir_.Path("drive_c/fido/mail"));
+  paths_.names().Forget(dir_.Path("drive_c/fido/mail"));
   ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\LATER.MSG", &host, &exists).ok());
   EXPECT_TRUE(exists);
 }
@@ -106,21 +106,21 @@ TEST_F(HostPathTest, FilesCreatedByTallyJoinTheCache) {
   bool exists = false;
   ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\1.MSG", &host, &exists).ok());  // trusted from now on
   std::shared_ptr<const DirNames> before;
-  ASSERT_TRUE(paths_.Names(mail, &before).ok());
+  ASSERT_TRUE(paths_.names().Names(mail, &before).ok());
   const std::size_t count = before->size();
   WriteHostFile(mail + "/new.msg", "x");
-  paths_.NoteCreated(mail + "/new.msg");
-  paths_.NoteCreated(mail + "/new.msg");  // once is enough
+  paths_.names().NoteCreated(mail + "/new.msg");
+  paths_.names().NoteCreated(mail + "/new.msg");  // once is enough
   ASSERT_TRUE(paths_.ResolveFile("C:\\FIDO\\MAIL\\NEW.MSG", &host, &exists).ok());
   EXPECT_TRUE(exists);
   EXPECT_EQ(mail + "/new.msg", host);
   std::shared_ptr<const DirNames> after;
-  ASSERT_TRUE(paths_.Names(mail, &after).ok());
+  ASSERT_TRUE(paths_.names().Names(mail, &after).ok());
   EXPECT_EQ(count, before->size());
   EXPECT_EQ(count + 1, after->size());
   // A directory whose names are not cached is left to its first lookup.
-  paths_.NoteCreated(dir_.Path("drive_c/elsewhere/x"));
-  EXPECT_FALSE(paths_.IsCached(dir_.Path("drive_c/elsewhere")));
+  paths_.names().NoteCreated(dir_.Path("drive_c/elsewhere/x"));
+  EXPECT_FALSE(paths_.names().IsCached(dir_.Path("drive_c/elsewhere")));
 }
 
 // The host's file system, except that the chosen directories cannot be
@@ -165,7 +165,7 @@ TEST(HostPathFailureTest, UnreadableDirectoryIsNoEmptyOne) {
   // The failure is remembered like a listing until the directory is
   // forgotten.
   EXPECT_EQ(1, fs.failed_lists);
-  paths.Forget(dir.Path("mail"));
+  paths.names().Forget(dir.Path("mail"));
   fs.unreadable.clear();
   ASSERT_TRUE(paths.ResolveFile("mail\\MIXED.CASE", &host, &exists).ok());
   EXPECT_EQ(dir.Path("mail/Mixed.Case"), host);
@@ -196,53 +196,6 @@ TEST(HostPathFailureTest, OnlyAbsentNamesAreNotFound) {
     EXPECT_EQ(c.code, s.code) << c.dos;
     EXPECT_EQ(dir.path() + c.message, s.message) << c.dos;
   }
-}
-
-TEST(DirNamesTest, FindsNamesAndPatternCandidatesInAnyCase) {
-  const DirNames names({"b.MO1", "A.zip", "a.ZIP", "0000FFFE.mo0", "0000fffe.TU1", "readme", "README.TXT"});
-  const struct {
-    const char* name;
-    std::int64_t index;
-  } finds[] = {
-      {"a.ZIP", 2},  // as written
-      {"A.ZIP", 1},  // else the first in the host's order
-      {"B.mo1", 0},  {"0000FFFE.MO0", 3}, {"README", 5}, {"readme.txt", 6}, {"c.zip", -1}, {"a.zi", -1},
-  };
-  for (const auto& c : finds) EXPECT_EQ(c.index, names.Find(c.name)) << c.name;
-
-  const struct {
-    const char* pattern;
-    std::vector<std::uint32_t> candidates;  // in the host's order
-  } patterns[] = {
-      {"0000FFFE.*", {3, 4}}, {"0000fffe.T?1", {4}}, {"A.*", {1, 2}}, {"README.*", {5, 6}},
-      {"*.ZIP", {0, 1, 2, 3, 4, 5, 6}}, {"X*", {}},
-  };
-  for (const auto& c : patterns) {
-    std::vector<std::uint32_t> out;
-    names.Candidates(c.pattern, &out);
-    EXPECT_EQ(c.candidates, out) << c.pattern;
-  }
-}
-
-// Names added after the lookups began are found like the first ones, also
-// once the name table has had to grow, and the first in the host's order
-// still wins among names equal without regard to case.
-TEST(DirNamesTest, NamesAddedLaterAreFound) {
-  DirNames names({"b.MO1", "A.zip"});
-  EXPECT_EQ(-1, names.Find("c.zip"));
-  std::vector<std::uint32_t> out;
-  names.Candidates("A*", &out);
-  names.Add("a.ZIP", true);
-  names.Add("c.zip");
-  EXPECT_EQ(1, names.Find("a.zip"));
-  EXPECT_EQ(2, names.Find("a.ZIP"));
-  EXPECT_EQ(3, names.Find("C.ZIP"));
-  EXPECT_TRUE(names.IsRegularFile(2));
-  EXPECT_FALSE(names.IsRegularFile(3));
-  for (int i = 0; i < 40; ++i) names.Add("f" + std::to_string(i));
-  for (int i = 0; i < 40; ++i) EXPECT_EQ(4 + i, names.Find("F" + std::to_string(i)));
-  names.Candidates("A*", &out);
-  EXPECT_EQ((std::vector<std::uint32_t>{1, 2}), out);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "report/json_writer.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace report {
 
@@ -33,18 +33,31 @@ std::size_t SequenceLength(std::string_view text) {
   return length;
 }
 
+// True for the bytes that are copied as they stand when they stand alone:
+// printable ASCII other than the quote and the backslash.
+bool Plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
 void AppendEscaped(std::string_view text, std::string& out) {
+  out.reserve(out.size() + text.size() + 2);
   out.push_back('"');
   while (!text.empty()) {
-    const char c = text[0];
-    const std::size_t length = SequenceLength(text);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
-      text.remove_prefix(1);
-      continue;
+    // A run of bytes that need nothing, UTF-8 sequences included, goes in
+    // at once.
+    std::size_t run = 0;
+    for (;;) {
+      while (run < text.size() && Plain(static_cast<unsigned char>(text[run]))) ++run;
+      if (run == text.size() || static_cast<unsigned char>(text[run]) < 0x80) break;
+      const std::size_t length = SequenceLength(text.substr(run));
+      if (length == 0) break;
+      run += length;
     }
-    if (length > 1) {
-      out.append(text.substr(0, length));
+    out.append(text.data(), run);
+    text.remove_prefix(run);
+    if (text.empty()) break;
+    const char c = text[0];
+    text.remove_prefix(1);
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
     } else if (c == '"' || c == '\\') {
       out.push_back('\\');
       out.push_back(c);
@@ -54,14 +67,13 @@ void AppendEscaped(std::string_view text, std::string& out) {
       out += "\\r";
     } else if (c == '\t') {
       out += "\\t";
-    } else if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(static_cast<std::uint8_t>(c)));
-      out += code;
     } else {
-      out.push_back(c);
+      // The other control characters and DEL.
+      static constexpr char kHex[] = "0123456789abcdef";
+      const auto b = static_cast<unsigned char>(c);
+      const char code[] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 0xF]};
+      out.append(code, sizeof code);
     }
-    text.remove_prefix(length);
   }
   out.push_back('"');
 }
@@ -125,7 +137,11 @@ void JsonWriter::String(std::string_view utf8) {
   AppendEscaped(utf8, text_);
 }
 
-void JsonWriter::Int(std::int64_t value) { Number(std::to_string(value)); }
+void JsonWriter::Int(std::int64_t value) {
+  char text[24];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  Number(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
 
 void JsonWriter::Number(std::string_view literal) {
   BeforeValue();

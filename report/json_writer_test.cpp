@@ -97,6 +97,13 @@ TEST(JsonWriterTest, EscapesAndBytesThatAreNotUtf8) {
       {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},          // overlong
       {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // surrogate
       {std::string("a\0b", 3), "\"a\\u0000b\""},
+      // Plain text around and between what must change, at either end.
+      {"", "\"\""},
+      {"C:\\FIDO\\OUT\\0000002A.MO0", "\"C:\\\\FIDO\\\\OUT\\\\0000002A.MO0\""},
+      {"\"quoted\" name\n", "\"\\\"quoted\\\" name\\n\""},
+      {"caf\xC3\xA9 \xE2\x95\x94\xF0\x9F\x93\xA6 end", "\"caf\xC3\xA9 \xE2\x95\x94\xF0\x9F\x93\xA6 end\""},
+      {"ok\xC3\xA9\xFFok\xC3", "\"ok\xC3\xA9\xEF\xBF\xBDok\xEF\xBF\xBD\""},
+      {"\xE2\x95x", "\"\xEF\xBF\xBD\xEF\xBF\xBDx\""},  // a sequence cut short mid-text
   };
   for (const auto& c : cases) EXPECT_EQ(c.quoted, JsonQuoted(c.in)) << c.in;
   EXPECT_TRUE(IsUtf8("\xE2\x95\x94 plain"));
