@@ -6,7 +6,7 @@
 
 namespace outbound {
 
-void ScanAsoDir(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health) {
+void ScanAsoDir(platform::Env& env, std::string_view dir, results::LinkTable& table, results::HealthSink& health) {
   const std::string prefix = common::WithSeparator(dir);
   const platform::Status s = platform::ForEachEntry(env, prefix + "*.*", kOutNamesMask, [&](const platform::DirEntry& entry) {
     const std::string_view name = entry.name;

@@ -5,7 +5,6 @@
 #include "outbound/out_files.h"
 #include "outbound/named_file.h"
 #include "outbound/names.h"
-#include "outbound/orphan_bundles.h"
 #include "outbound/style_names.h"
 
 namespace outbound {
@@ -33,16 +32,16 @@ void ForEachListedPath(platform::Env& env, const std::string& list_path,
 }
 
 void ForEachListedFile(platform::Env& env, const std::string& list_path,
-                       const std::function<void(const platform::DirEntry& entry)>& add, results::Health* health,
+                       const std::function<void(const platform::DirEntry& entry)>& add, results::HealthSink& health,
                        const fido::FidoAddress& link) {
   ForEachListedPath(env, list_path, [&](const std::string& path) {
     platform::DirEntry entry;
     std::string host_path;
     if (FindNamedFile(env, path, &entry, &host_path)) {
       add(entry);
-      if (health != nullptr) NoteNamedFile(*health, path, entry.name, false);
-    } else if (health != nullptr) {
-      health->missing_attachments.push_back({path, std::move(host_path), list_path, link});
+      health.NamedFile(path, entry.name, false);
+    } else {
+      health.MissingAttachment(path, std::move(host_path), list_path, link);
     }
   });
 }
@@ -53,7 +52,7 @@ void BoxSums::Add(const platform::DirEntry& entry, results::ItemKind kind) {
   ages.Add(flavour, kind, EntryDate(entry), size);
 }
 
-BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::Health* health,
+BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::HealthSink& health,
                        const fido::FidoAddress& link, results::Flavour flavour) {
   BoxSums sums;
   sums.flavour = flavour;

@@ -28,7 +28,7 @@ bool SplitHexName(std::string_view name, std::uint32_t* number, std::string_view
 // separator). A point directory that went away since the listing holds
 // nothing.
 void ScanPointDir(platform::Env& env, const std::string& dir, fido::FidoAddress node, results::LinkTable& table,
-                  results::Health* health) {
+                  results::HealthSink& health) {
   const platform::Status s = platform::ForEachEntry(env, dir + "*.*", kOutNamesMask, [&](const platform::DirEntry& entry) {
     std::uint32_t point;
     std::string_view ext;
@@ -44,7 +44,7 @@ void ScanPointDir(platform::Env& env, const std::string& dir, fido::FidoAddress 
 // The files of zone `zone` in directory `dir` (ends with a separator).
 // `must_exist`: the root itself, whose absence is an error.
 void ScanZoneDir(platform::Env& env, const std::string& dir, std::uint16_t zone, bool must_exist,
-                 results::LinkTable& table, results::Health* health) {
+                 results::LinkTable& table, results::HealthSink& health) {
   const platform::Status s = platform::ForEachEntry(env, dir + "*.*", kZoneDirMask, [&](const platform::DirEntry& entry) {
     std::uint32_t net_node;
     std::string_view ext;
@@ -79,7 +79,7 @@ std::string DirIdKey(platform::Env& env, std::string_view dir) {
 }
 
 void ScanBsoRoot(platform::Env& env, std::string_view root, std::uint16_t default_zone, results::LinkTable& table,
-                 ScannedDirs& scanned, results::Health* health) {
+                 ScannedDirs& scanned, results::HealthSink& health) {
   // The root without its trailing separators, split into its parent
   // (with separator, maybe empty) and its last component.
   std::string base(root);

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/style_fixture.h"
+#include "tests/support/no_health.h"
 
 namespace outbound {
 namespace {
 
+using testing_support::no_health;
+
 class BsoScanTest : public StyleFixture {
  protected:
-  void Scan(const std::string& root, std::uint16_t zone = 2) { ScanBsoRoot(env_, root, zone, table_, scanned_); }
+  void Scan(const std::string& root, std::uint16_t zone = 2) { ScanBsoRoot(env_, root, zone, table_, scanned_, no_health); }
 
   // Two zones, a sibling for the default zone, a point directory, every
   // flavour, a flow file with every prefix, a missing file, a request,

@@ -27,9 +27,9 @@ constexpr std::uint8_t kFileMask = platform::kAllFiles;
 // Sums the files of the box directory `box_dir` (ends with "\"), the box of
 // `address`. An empty box holds nothing; a box that cannot be listed ends
 // the run. The files of a "TOBESENT.$$$" list are added (paths that cannot
-// be found are ignored), their findings going to `health` when given.
+// be found are ignored), their findings going to `health`.
 void ScanBox(platform::Env& env, const std::string& box_dir, const fido::FidoAddress& address, BoxSums& totals,
-             results::Health* health) {
+             results::HealthSink& health) {
   const platform::Status s =
       platform::ForEachEntry(env, box_dir + "*.*", kFileMask, [&](const platform::DirEntry& entry) {
         // The list file is a file of the mailer's, not one to send. On a
@@ -65,7 +65,7 @@ BoxSums SumSubstBox(platform::Env& env, const std::string& dir) {
 
 // The boxes under FileBoxDir. A box directory without boxes holds none; one
 // that cannot be listed (one that does not exist included) ends the run.
-void ScanBoxDirectory(platform::Env& env, const std::string& box_root, results::LinkTable& table, results::Health* health) {
+void ScanBoxDirectory(platform::Env& env, const std::string& box_root, results::LinkTable& table, results::HealthSink& health) {
   constexpr std::uint8_t kMask = kFileMask | platform::kAttrDirectory;
   const platform::Status s =
       platform::ForEachEntry(env, box_root + "*.*", kMask, [&](const platform::DirEntry& entry) {
@@ -112,7 +112,7 @@ void ScanSubstList(platform::Env& env, const fido::MailerPaths& paths, const fid
 }  // namespace
 
 void ScanFileBoxes(platform::Env& env, const fido::MailerPaths& paths, const fido::FidoAddress& own,
-                   results::LinkTable& table, results::Health* health) {
+                   results::LinkTable& table, results::HealthSink& health) {
   ScanBoxDirectory(env, paths.FileBoxDir, table, health);
   if (!paths.SubstList.empty()) ScanSubstList(env, paths, own, table);
 }

@@ -6,7 +6,6 @@
 #include "common/fatal_error.h"
 #include "outbound/named_file.h"
 #include "outbound/names.h"
-#include "outbound/orphan_bundles.h"
 
 namespace outbound {
 
@@ -18,17 +17,15 @@ void LowerOldestDate(results::LinkTotals& link, std::int32_t date) {
 }
 
 void AccountFlowFile(platform::Env& env, const std::string& text, const std::string& flow_path, results::LinkTotals& link,
-                     results::Flavour flavour, results::Health* health) {
+                     results::Flavour flavour, results::HealthSink& health) {
   platform::DirEntry entry;
   ForEachFlowFilePath(text, [&](std::string_view named) {
     std::string host_path;
     if (!FindNamedFile(env, named, &entry, &host_path)) {
-      if (health) {
-        health->missing_attachments.push_back({std::string(named), std::move(host_path), flow_path, link.Address});
-      }
+      health.MissingAttachment(named, std::move(host_path), flow_path, link.Address);
       return;
     }
-    if (health) NoteNamedFile(*health, named, entry.name, true);
+    health.NamedFile(named, entry.name, true);
     const auto size = static_cast<std::int64_t>(entry.size);
     link.Ages.Add(flavour, results::ItemKind::kFlowListed, EntryDate(entry), size);
     if (IsArcMailName(entry.name)) {
@@ -58,7 +55,7 @@ void ScanError(std::string_view path) {
 }
 
 void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& listed,
-                    OutFileKind kind, const fido::FidoAddress& address, results::LinkTable& table, results::Health* health) {
+                    OutFileKind kind, const fido::FidoAddress& address, results::LinkTable& table, results::HealthSink& health) {
   if (kind == OutFileKind::kOther) return;
   // A names-only listing leaves the size and date to a lookup of the files
   // that count, so that the bundles lying in the outbound cost nothing.
