@@ -52,8 +52,10 @@ void BoxSums::Add(const platform::DirEntry& entry, results::ItemKind kind) {
   ages.Add(flavour, kind, EntryDate(entry), size);
 }
 
+void BoxScanError(const std::string& box_dir, const platform::Status&) { ScanError(box_dir); }
+
 BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::HealthSink& health,
-                       const fido::FidoAddress& link, results::Flavour flavour) {
+                       const fido::FidoAddress& link, results::Flavour flavour, BoxListingError fail) {
   BoxSums sums;
   sums.flavour = flavour;
   const platform::Status s = platform::ForEachEntry(env, box_dir + "*.*", kOutFileMask, [&](const platform::DirEntry& entry) {
@@ -67,7 +69,7 @@ BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::
     }
     return true;
   });
-  if (!s.ok() && s.code != platform::Code::kNoMatch) ScanError(box_dir);
+  if (!s.ok() && s.code != platform::Code::kNoMatch) fail(box_dir, s);
   return sums;
 }
 

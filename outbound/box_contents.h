@@ -49,15 +49,22 @@ void ForEachListedFile(platform::Env& env, const std::string& list_path,
                        const std::function<void(const platform::DirEntry& entry)>& add,
                        results::HealthSink& health, const fido::FidoAddress& link = {});
 
+// Ends the run because box directory `box_dir` cannot be listed (`s`).
+using BoxListingError = void (*)(const std::string& box_dir, const platform::Status& s);
+
+// "Error scanning <box_dir>.", the separator at its end left out.
+[[noreturn]] void BoxScanError(const std::string& box_dir, const platform::Status& s);
+
 // Sums the files of box directory `box_dir` (ends with a separator) and of
 // the "TOBESENT.$$$" list in it (one path per line, a first "#" or "^"
 // dropped, paths not found ignored, other lookup failures fatal as
-// ForEachListedFile says). An empty box holds nothing. Ends the
-// run with "Error scanning <box_dir>." when the box cannot be listed.
+// ForEachListedFile says). An empty box holds nothing. Ends the run through
+// `fail` (which must not return) when the box cannot be listed.
 // The list's findings go to `health` as ForEachListedFile says,
 // for the box's `link`. Every file counted is an item of `flavour`.
 BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::HealthSink& health,
-                       const fido::FidoAddress& link = {}, results::Flavour flavour = results::Flavour::kNormal);
+                       const fido::FidoAddress& link = {}, results::Flavour flavour = results::Flavour::kNormal,
+                       BoxListingError fail = BoxScanError);
 
 }  // namespace outbound
 
