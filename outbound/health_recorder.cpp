@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "outbound/orphan_bundles.h"
+#include "common/dos_path.h"
+#include "common/text.h"
+#include "outbound/bso_scan.h"
+#include "outbound/names.h"
 
 namespace outbound {
 
@@ -21,7 +24,14 @@ void HealthRecorder::PassedOverPoll() { ++health_.passed_over_poll; }
 void HealthRecorder::PassedOverSent() { ++health_.passed_over_sent; }
 
 void HealthRecorder::NamedFile(std::string_view path, std::string_view found_name, bool counted) {
-  NoteNamedFile(health_, path, found_name, counted);
+  const std::string_view dir = common::DirOf(path);
+  if (last_ == nullptr || dir != last_dir_) {
+    last_ = &health_.named_dirs[DirKey(dir)];  // map entries stay where they are
+    last_dir_.assign(dir);
+    if (last_->dir.empty()) last_->dir = dir;
+  }
+  last_->counted = last_->counted || counted;
+  if (IsArcMailName(found_name)) last_->names.push_back(common::UpperCopy(found_name));
 }
 
 void HealthRecorder::MissingOutbound(std::string_view dir) {

@@ -54,6 +54,13 @@ TEST(HealthRecorderTest, EachFindingLandsInItsField) {
          s.NamedFile("C:\\OUT\\B.TU1", "B.TU1", true);
        },
        {"named C:\\OUT\\ counted: A.MO0 B.TU1"}},
+      {"only bundles are kept by name; any named file marks its directory",
+       [](results::HealthSink& s) {
+         s.NamedFile("C:\\FILES\\NEWS.ZIP", "news.zip", true);
+         s.NamedFile("C:\\OUT\\A.MO0", "A.MO0", false);
+         s.NamedFile("C:\\FILES\\0000FFFE.SA0", "0000fffe.sa0", false);
+       },
+       {"named C:\\FILES\\ counted: 0000FFFE.SA0", "named C:\\OUT\\: A.MO0"}},
       {"a missing outbound is noted once, in the order first met",
        [](results::HealthSink& s) {
          s.MissingOutbound("/var/spool/ftn/b");
