@@ -23,15 +23,29 @@ void HealthRecorder::PassedOverPoll() { ++health_.passed_over_poll; }
 
 void HealthRecorder::PassedOverSent() { ++health_.passed_over_sent; }
 
+namespace {
+
+// True when `path` is a file directly in directory `dir` (as written, with
+// its separator).
+bool DirectlyIn(std::string_view path, std::string_view dir) {
+  if (!path.starts_with(dir)) return false;
+  for (const char c : path.substr(dir.size())) {
+    if (c == '\\' || c == '/' || c == ':') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void HealthRecorder::NamedFile(std::string_view path, std::string_view found_name, bool counted) {
-  const std::string_view dir = common::DirOf(path);
-  if (last_ == nullptr || dir != last_dir_) {
+  if (last_ == nullptr || !DirectlyIn(path, last_dir_)) {
+    const std::string_view dir = common::DirOf(path);
     last_ = &health_.named_dirs[DirKey(dir)];  // map entries stay where they are
     last_dir_.assign(dir);
     if (last_->dir.empty()) last_->dir = dir;
   }
   last_->counted = last_->counted || counted;
-  if (IsArcMailName(found_name)) last_->names.push_back(common::UpperCopy(found_name));
+  if (IsArcMailName(found_name)) common::UpStr(last_->names.emplace_back(found_name));
 }
 
 void HealthRecorder::MissingOutbound(std::string_view dir) {

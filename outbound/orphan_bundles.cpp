@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/dos_path.h"
@@ -18,7 +19,7 @@ namespace {
 struct HostDir {
   std::string dir;  // the first spelling
   bool counted = false;
-  std::vector<std::string> names;  // sorted once all spellings are in
+  std::unordered_set<std::string> names;
 };
 
 }  // namespace
@@ -33,12 +34,7 @@ void FindOrphanBundles(platform::Env& env, results::Health& health) {
     HostDir& dir = by_host[host];
     if (dir.dir.empty()) dir.dir = named.dir;
     dir.counted = dir.counted || named.counted;
-    dir.names.insert(dir.names.end(), named.names.begin(), named.names.end());
-  }
-  for (auto& host_and_dir : by_host) {
-    std::vector<std::string>& names = host_and_dir.second.names;
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+    dir.names.insert(named.names.begin(), named.names.end());
   }
   constexpr std::uint8_t kMask = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem |
                                  platform::kAttrArchive | platform::kListNamesOnly;
@@ -53,7 +49,7 @@ void FindOrphanBundles(platform::Env& env, results::Health& health) {
       if (entry.attributes & platform::kAttrDirectory || !IsArcMailName(entry.name)) return true;
       upper.assign(entry.name);
       common::UpStr(upper);
-      if (!std::binary_search(dir.names.begin(), dir.names.end(), upper)) unnamed.push_back(entry.name);
+      if (!dir.names.contains(upper)) unnamed.push_back(entry.name);
       return true;
     });
     // Size and date only for the few files that matter.
