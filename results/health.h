@@ -46,8 +46,8 @@ struct OrphanBundle {
 // sent files come from.
 struct NamedDir {
   std::string dir;              // as the first naming item wrote it, with its separator
-  bool counted = false;             // a file named from here was counted
-  std::vector<std::string> names;  // upper-cased host names of the bundles named here, unsorted, may repeat
+  bool counted = false;         // a file named from here was counted
+  std::vector<std::string> names;  // upper-cased host names of the bundles named here (may repeat)
 };
 
 struct Health {
