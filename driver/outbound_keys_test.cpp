@@ -7,9 +7,13 @@
 
 #include "driver/control_file.h"
 #include "tests/support/style_fixture.h"
+#include "outbound/health_recorder.h"
+#include "tests/support/no_health.h"
 
 namespace driver {
 namespace {
+
+using testing_support::no_health;
 
 ControlFile Ctl(std::string_view text, std::string_view where = "tally.ctl") {
   ControlFile ctl;
@@ -114,7 +118,7 @@ TEST_F(BinkdStylesTest, BinkdOutboundTallied) {
   outbound::OutboundStyles styles = TakeOutboundKeys(Ctl("Mailer binkd\r\nOutbound extra\r\n"));
   AddBinkdStyles(fido::ReadBinkdConfig(env_, "etc/binkd.cfg"), styles);
   CheckOutboundGiven(styles);
-  outbound::ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_);
+  outbound::ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, no_health);
   EXPECT_EQ(
       "2:5020/1.0 100 30 0 2026-12-01\n"
       "2:5020/2.0 0 0 5 2026-12-16\n"
@@ -186,10 +190,11 @@ TEST_F(BinkdStylesTest, EveryPlaceOfBinkdsConfigurationIsTallied) {
     results::LinkTable table;
     table.SetToday(results::PackDate(2026, 12, 16));
     results::Health health;
+    outbound::HealthRecorder recorder(health);
     try {
       outbound::OutboundStyles styles = TakeOutboundKeys(Ctl("Mailer binkd\r\n" + c.ctl));
       AddBinkdStyles(fido::ReadBinkdConfig(env, "etc/binkd.cfg"), styles);
-      outbound::ScanOtherStyles(env, styles, {2, 5020, 1, 0}, table, &health);
+      outbound::ScanOtherStyles(env, styles, {2, 5020, 1, 0}, table, recorder);
     } catch (const common::Fatal& fatal) {
       ADD_FAILURE() << fatal.message << " " << fatal.detail;
     }
@@ -210,7 +215,7 @@ TEST_F(BinkdStylesTest, ADirectoryBehindALinkIsCountedOnce) {
   Text("etc/binkd.cfg", "domain fidonet outlink 2\nfilebox boxlink\n");
   outbound::OutboundStyles styles = TakeOutboundKeys(Ctl("Mailer binkd\r\nOutbound ftn/outbound\r\nLongBoxes ftn/boxes\r\n"));
   AddBinkdStyles(fido::ReadBinkdConfig(env_, "etc/binkd.cfg"), styles);
-  outbound::ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_);
+  outbound::ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, no_health);
   EXPECT_EQ("2:5020/2.0 100 0 0 2026-12-10\n2:5020/5.0 0 0 5 2026-12-16\n", Rows());
 }
 
@@ -220,7 +225,7 @@ TEST_F(BinkdStylesTest, OnlyTheDomainsOutboundMayBeMissing) {
   Text("etc/binkd.cfg", "domain fidonet nothere 2\n");
   outbound::OutboundStyles styles = TakeOutboundKeys(Ctl("Mailer binkd\r\nOutbound gone\r\n"));
   AddBinkdStyles(fido::ReadBinkdConfig(env_, "etc/binkd.cfg"), styles);
-  EXPECT_EQ("Error scanning gone.", FatalMessageOf([&] { outbound::ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_); }));
+  EXPECT_EQ("Error scanning gone.", FatalMessageOf([&] { outbound::ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, no_health); }));
 }
 
 // A husky node's fidoconfig, written as husky's manual describes it (an
@@ -260,7 +265,8 @@ TEST_F(BinkdStylesTest, HuskyNodeTallied) {
   outbound::OutboundStyles styles = TakeOutboundKeys(Ctl("Mailer husky\r\n"));
   AddFidoConfigStyles(fido::ReadFidoConfig(env_, "fido/config"), styles);
   results::Health health;
-  outbound::ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, &health);
+  outbound::HealthRecorder recorder(health);
+  outbound::ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, recorder);
   EXPECT_EQ(
       "2:5020/1.7 5 0 0 2026-12-04\n"
       "2:5020/2.0 100 70 11 2026-12-01\n"
@@ -282,7 +288,7 @@ TEST_F(BinkdStylesTest, OneOutboundNamedThreeWaysIsCountedOnce) {
   outbound::OutboundStyles styles = TakeOutboundKeys(Ctl("Mailer husky\r\nOutbound spool\\out\r\n"));
   AddFidoConfigStyles(fido::ReadFidoConfig(env_, "fido/config"), styles);
   AddBinkdStyles(fido::ReadBinkdConfig(env_, "etc/binkd.cfg"), styles);
-  outbound::ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_);
+  outbound::ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, no_health);
   EXPECT_EQ(
       "2:5020/2.0 100 0 0 2026-12-10\n"
       "2:5020/5.0 0 0 5 2026-12-16\n"

@@ -14,6 +14,7 @@
 #include "driver/verbose.h"
 #include "fido/binkd_config.h"
 #include "fido/mailer_ctl.h"
+#include "outbound/health_recorder.h"
 #include "outbound/orphan_bundles.h"
 #include "outbound/other_styles.h"
 #include "outbound/scan_outbound.h"
@@ -38,23 +39,17 @@ void ShowBanner(platform::Env& env) {
   env.WriteLine("");
 }
 
-// The scans, in their fixed order, into one table and health record; the
-// health record is filled only when `want_health`.
-void Scan(platform::Env& env, const RunSettings& s, bool want_health, results::LinkTable& table,
-          results::Health& health) {
+// The scans, in their fixed order, into one table; what they pass over
+// goes to `health`.
+void Scan(platform::Env& env, const RunSettings& s, results::LinkTable& table, results::HealthSink& health) {
   if (s.other_mailer) {
     // These mailers keep no NetMail directory: tally.ctl (or binkd's
     // configuration) must name at least one outbound.
     CheckOutboundGiven(s.styles);
-  } else if (want_health) {
-    outbound::ScanOutbound(env, s.mailer, s.own_address, table, health);
   } else {
-    outbound::ScanOutbound(env, s.mailer, s.own_address, table);
+    outbound::ScanOutbound(env, s.mailer, s.own_address, table, health);
   }
-  if (!s.styles.empty()) {
-    outbound::ScanOtherStyles(env, s.styles, s.own_address, table, want_health ? &health : nullptr);
-  }
-  if (want_health) outbound::FindOrphanBundles(env, health);
+  if (!s.styles.empty()) outbound::ScanOtherStyles(env, s.styles, s.own_address, table, health);
 }
 
 // True when the ages report goes somewhere: it is made only then.
@@ -77,7 +72,11 @@ void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
   const results::Results results = [&] {
     results::Results r;
     r.table.ComputeToday(env.Now());
-    Scan(env, s, want_health, r.table, r.health);
+    // The health record is filled only when something shows it.
+    results::DiscardHealth discard;
+    outbound::HealthRecorder recorder(r.health);
+    Scan(env, s, r.table, want_health ? static_cast<results::HealthSink&>(recorder) : discard);
+    if (want_health) outbound::FindOrphanBundles(env, r.health);
     r.grand_total = report::ComputeGrandTotal(r.table);
     r.generated = env.Now();
     return r;

@@ -24,6 +24,7 @@
 #include "common/fatal_error.h"
 #include "fuzz/fuzz_dir.h"
 #include "outbound/file_boxes.h"
+#include "outbound/health_recorder.h"
 #include "results/health.h"
 #include "outbound/long_boxes.h"
 #include "outbound/names.h"
@@ -143,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   results::LinkTable table;
   bool ended = false;
   try {
-    outbound::ScanFileBoxes(env, paths, {2, 5020, 1, 0}, table);
+    results::DiscardHealth discard;
+    outbound::ScanFileBoxes(env, paths, {2, 5020, 1, 0}, table, discard);
   } catch (const common::Fatal& f) {
     // The documented ends of a scan; the link limit is whatever the table's.
     if (f.message != "Error scaning FileBoxes." && f.message.rfind("Too many links in the outbound", 0) != 0) {
@@ -175,10 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string list_path = "BOXES\\" + box + "\\TOBESENT.$$$";
   results::Health health;
+  outbound::HealthRecorder recorder(health);
   results::LinkTable again;
   bool ended_again = false;
   try {
-    outbound::ScanFileBoxes(env, paths, {2, 5020, 1, 0}, again, &health);
+    outbound::ScanFileBoxes(env, paths, {2, 5020, 1, 0}, again, recorder);
   } catch (const common::Fatal&) {
     ended_again = true;
   }
@@ -188,9 +191,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fido::FidoAddress long_address;
   if (outbound::ParseLongBoxName(box, &long_address)) {
     results::Health long_health;
+    outbound::HealthRecorder long_recorder(long_health);
     results::LinkTable long_table;
     try {
-      outbound::ScanLongBoxes(env, "BOXES", long_table, &long_health);
+      outbound::ScanLongBoxes(env, "BOXES", long_table, long_recorder);
       if (long_table.Count() != 1 || !(long_table.Links()[0].Address == long_address)) __builtin_trap();
       CheckListHealth(long_health, long_address, list_path, list_lines);
     } catch (const common::Fatal& f) {

@@ -15,8 +15,8 @@ namespace outbound {
 // directory `dir` to `table`. Names are matched without regard to letter
 // case. Ends the run with "Error scanning <dir>." when the directory cannot
 // be listed (one that is not there included) and as AccountOutFile does.
-// With `health`, as AccountOutFile.
-void ScanAsoDir(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health = nullptr);
+// What the flow files name goes to `health` as AccountOutFile says.
+void ScanAsoDir(platform::Env& env, std::string_view dir, results::LinkTable& table, results::HealthSink& health);
 
 }  // namespace outbound
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/style_fixture.h"
+#include "tests/support/no_health.h"
 
 namespace outbound {
 namespace {
+
+using testing_support::no_health;
 
 using AsoScanTest = StyleFixture;
 
@@ -22,7 +25,7 @@ TEST_F(AsoScanTest, FilesNamedByDecimalAddress) {
                            "2.5020.1.0.0.out", "2..1.0.out", "2.5020.1.0.su0", "readme"}) {
     File(std::string("aso/") + name, 99, 2020, 1, 1);
   }
-  ScanAsoDir(env_, "aso", table_);
+  ScanAsoDir(env_, "aso", table_, no_health);
   EXPECT_EQ(
       "2:5020/1.0 120 200 35 2026-12-01\n"
       "2:5020/1.7 40 0 0 2026-12-12\n"
@@ -37,9 +40,9 @@ TEST_F(AsoScanTest, FilesNamedByDecimalAddress) {
 
 TEST_F(AsoScanTest, EmptyAndMissingDirectories) {
   Dir("aso");
-  ScanAsoDir(env_, "aso\\", table_);
+  ScanAsoDir(env_, "aso\\", table_, no_health);
   EXPECT_EQ("", Rows());
-  EXPECT_EQ("Error scanning nothere.", FatalOf([&] { ScanAsoDir(env_, "nothere", table_); }));
+  EXPECT_EQ("Error scanning nothere.", FatalOf([&] { ScanAsoDir(env_, "nothere", table_, no_health); }));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "outbound/out_files.h"
 #include "outbound/named_file.h"
 #include "outbound/names.h"
-#include "outbound/orphan_bundles.h"
 #include "outbound/style_names.h"
 
 namespace outbound {
@@ -33,16 +32,16 @@ void ForEachListedPath(platform::Env& env, const std::string& list_path,
 }
 
 void ForEachListedFile(platform::Env& env, const std::string& list_path,
-                       const std::function<void(const platform::DirEntry& entry)>& add, results::Health* health,
+                       const std::function<void(const platform::DirEntry& entry)>& add, results::HealthSink& health,
                        const fido::FidoAddress& link) {
   ForEachListedPath(env, list_path, [&](const std::string& path) {
     platform::DirEntry entry;
     std::string host_path;
     if (FindNamedFile(env, path, &entry, &host_path)) {
       add(entry);
-      if (health != nullptr) NoteNamedFile(*health, path, entry.name, false);
-    } else if (health != nullptr) {
-      health->missing_attachments.push_back({path, std::move(host_path), list_path, link});
+      health.NamedFile(path, entry.name, false);
+    } else {
+      health.MissingAttachment(path, std::move(host_path), list_path, link);
     }
   });
 }
@@ -53,8 +52,10 @@ void BoxSums::Add(const platform::DirEntry& entry, results::ItemKind kind) {
   ages.Add(flavour, kind, EntryDate(entry), size);
 }
 
-BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::Health* health,
-                       const fido::FidoAddress& link, results::Flavour flavour) {
+void BoxScanError(const std::string& box_dir, const platform::Status&) { ScanError(box_dir); }
+
+BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::HealthSink& health,
+                       const fido::FidoAddress& link, results::Flavour flavour, BoxListingError fail) {
   BoxSums sums;
   sums.flavour = flavour;
   const platform::Status s = platform::ForEachEntry(env, box_dir + "*.*", kOutFileMask, [&](const platform::DirEntry& entry) {
@@ -68,7 +69,7 @@ BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::
     }
     return true;
   });
-  if (!s.ok() && s.code != platform::Code::kNoMatch) ScanError(box_dir);
+  if (!s.ok() && s.code != platform::Code::kNoMatch) fail(box_dir, s);
   return sums;
 }
 

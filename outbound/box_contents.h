@@ -41,23 +41,30 @@ void ForEachListedPath(platform::Env& env, const std::string& list_path,
 // not found are passed over, and one that cannot be looked up for another
 // reason ends the run with "Error checking <path>.". A list that cannot be opened names nothing;
 // one whose reading fails names what its lines read whole name.
-// With `health`, each file found is noted for the orphan search (not as a
+// Each file found goes to `health` for the orphan search (not as a
 // counted one: a list may name files anywhere), and each path that is not
 // there (nor its directory) is a missing attachment of `link`, named in
 // `list_path`. Either costs no lookup beyond the one each line gets.
 void ForEachListedFile(platform::Env& env, const std::string& list_path,
                        const std::function<void(const platform::DirEntry& entry)>& add,
-                       results::Health* health = nullptr, const fido::FidoAddress& link = {});
+                       results::HealthSink& health, const fido::FidoAddress& link = {});
+
+// Ends the run because box directory `box_dir` cannot be listed (`s`).
+using BoxListingError = void (*)(const std::string& box_dir, const platform::Status& s);
+
+// "Error scanning <box_dir>.", the separator at its end left out.
+[[noreturn]] void BoxScanError(const std::string& box_dir, const platform::Status& s);
 
 // Sums the files of box directory `box_dir` (ends with a separator) and of
 // the "TOBESENT.$$$" list in it (one path per line, a first "#" or "^"
 // dropped, paths not found ignored, other lookup failures fatal as
-// ForEachListedFile says). An empty box holds nothing. Ends the
-// run with "Error scanning <box_dir>." when the box cannot be listed.
-// With `health`, the list's findings go there as ForEachListedFile says,
+// ForEachListedFile says). An empty box holds nothing. Ends the run through
+// `fail` (which must not return) when the box cannot be listed.
+// The list's findings go to `health` as ForEachListedFile says,
 // for the box's `link`. Every file counted is an item of `flavour`.
-BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::Health* health = nullptr,
-                       const fido::FidoAddress& link = {}, results::Flavour flavour = results::Flavour::kNormal);
+BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::HealthSink& health,
+                       const fido::FidoAddress& link = {}, results::Flavour flavour = results::Flavour::kNormal,
+                       BoxListingError fail = BoxScanError);
 
 }  // namespace outbound
 

@@ -16,26 +16,29 @@ constexpr std::uint8_t kZoneDirMask = kOutNamesMask | platform::kAttrDirectory;
 
 bool IsDir(const platform::DirEntry& entry) { return (entry.attributes & platform::kAttrDirectory) != 0; }
 
-// Splits "NNNNnnnn.EXT" into its eight hex digits and its extension.
-bool SplitHexName(std::string_view name, std::uint32_t* number, std::string_view* ext) {
-  if (name.size() != 12 || name[8] != '.') return false;
-  if (!ParseHexName(name.substr(0, 8), number)) return false;
-  *ext = name.substr(9);
-  return true;
+// The extension of a name shaped "NNNNnnnn.EXT"; empty for any other.
+std::string_view HexNameExt(std::string_view name) {
+  if (name.size() != 12 || name[8] != '.') return {};
+  return name.substr(9);
 }
 
 // The files of the points of `node` in point directory `dir` (ends with a
 // separator). A point directory that went away since the listing holds
 // nothing.
 void ScanPointDir(platform::Env& env, const std::string& dir, fido::FidoAddress node, results::LinkTable& table,
-                  results::Health* health) {
+                  results::HealthSink& health) {
   const platform::Status s = platform::ForEachEntry(env, dir + "*.*", kOutNamesMask, [&](const platform::DirEntry& entry) {
+    // The extension first: most files of an outbound are bundles, and
+    // their names need no parsing.
+    const OutFileKind kind = ClassifyOutExt(HexNameExt(entry.name));
     std::uint32_t point;
-    std::string_view ext;
-    if (!SplitHexName(entry.name, &point, &ext) || point > 0xFFFF) return true;
+    if (kind == OutFileKind::kOther || !ParseHexName(std::string_view(entry.name).substr(0, 8), &point) ||
+        point > 0xFFFF) {
+      return true;
+    }
     fido::FidoAddress address = node;
     address.Point = static_cast<std::uint16_t>(point);
-    AccountOutFile(env, dir + entry.name, entry, ClassifyOutExt(ext), address, table, health);
+    AccountOutFile(env, dir + entry.name, entry, kind, address, table, health);
     return true;
   });
   if (!s.ok() && !NothingThere(s.code)) ScanError(dir);
@@ -44,17 +47,22 @@ void ScanPointDir(platform::Env& env, const std::string& dir, fido::FidoAddress 
 // The files of zone `zone` in directory `dir` (ends with a separator).
 // `must_exist`: the root itself, whose absence is an error.
 void ScanZoneDir(platform::Env& env, const std::string& dir, std::uint16_t zone, bool must_exist,
-                 results::LinkTable& table, results::Health* health) {
+                 results::LinkTable& table, results::HealthSink& health) {
   const platform::Status s = platform::ForEachEntry(env, dir + "*.*", kZoneDirMask, [&](const platform::DirEntry& entry) {
+    // The extension first: most files of an outbound are bundles, and
+    // their names need no parsing.
+    const std::string_view ext = HexNameExt(entry.name);
+    const bool point_dir = IsDir(entry);
+    const OutFileKind kind = point_dir ? OutFileKind::kOther : ClassifyOutExt(ext);
+    if (point_dir ? !common::EqualsIgnoreCase(ext, "PNT") : kind == OutFileKind::kOther) return true;
     std::uint32_t net_node;
-    std::string_view ext;
-    if (!SplitHexName(entry.name, &net_node, &ext)) return true;
+    if (!ParseHexName(std::string_view(entry.name).substr(0, 8), &net_node)) return true;
     const fido::FidoAddress address = {zone, static_cast<std::uint16_t>(net_node >> 16),
                                        static_cast<std::uint16_t>(net_node & 0xFFFF), 0};
-    if (IsDir(entry)) {
-      if (common::EqualsIgnoreCase(ext, "PNT")) ScanPointDir(env, dir + entry.name + "\\", address, table, health);
+    if (point_dir) {
+      ScanPointDir(env, dir + entry.name + "\\", address, table, health);
     } else {
-      AccountOutFile(env, dir + entry.name, entry, ClassifyOutExt(ext), address, table, health);
+      AccountOutFile(env, dir + entry.name, entry, kind, address, table, health);
     }
     return true;
   });
@@ -79,7 +87,7 @@ std::string DirIdKey(platform::Env& env, std::string_view dir) {
 }
 
 void ScanBsoRoot(platform::Env& env, std::string_view root, std::uint16_t default_zone, results::LinkTable& table,
-                 ScannedDirs& scanned, results::Health* health) {
+                 ScannedDirs& scanned, results::HealthSink& health) {
   // The root without its trailing separators, split into its parent
   // (with separator, maybe empty) and its last component.
   std::string base(root);

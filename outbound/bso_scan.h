@@ -35,7 +35,7 @@ std::string DirIdKey(platform::Env& env, std::string_view dir);
 // (a root that is not there included) and as AccountOutFile does, into
 // whose `health` the files that flow files name go.
 void ScanBsoRoot(platform::Env& env, std::string_view root, std::uint16_t default_zone, results::LinkTable& table,
-                 ScannedDirs& scanned, results::Health* health = nullptr);
+                 ScannedDirs& scanned, results::HealthSink& health);
 
 }  // namespace outbound
 

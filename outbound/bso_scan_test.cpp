@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/style_fixture.h"
+#include "tests/support/no_health.h"
 
 namespace outbound {
 namespace {
 
+using testing_support::no_health;
+
 class BsoScanTest : public StyleFixture {
  protected:
-  void Scan(const std::string& root, std::uint16_t zone = 2) { ScanBsoRoot(env_, root, zone, table_, scanned_); }
+  void Scan(const std::string& root, std::uint16_t zone = 2) { ScanBsoRoot(env_, root, zone, table_, scanned_, no_health); }
 
   // Two zones, a sibling for the default zone, a point directory, every
   // flavour, a flow file with every prefix, a missing file, a request,
@@ -39,7 +42,8 @@ class BsoScanTest : public StyleFixture {
          2026, 12, 12);
     // Flags and other names: not counted, and no link of their own.
     for (const char* name : {"139c0001.bsy", "139c0001.hld", "139c0001.csy", "139c0001.try", "139c0004.hld",
-                             "139c0001.xut", "139c001.out", "139c0001.out.bak", "readme.txt", "139c0005.su0"}) {
+                             "139c0001.xut", "139c001.out", "139c0001.out.bak", "readme.txt", "139c0005.su0",
+                             "139c000g.flo", "139c000g.out", "139c0006.pnt"}) {
       File(std::string("out/") + name, 99, 2020, 1, 1);
     }
     File("out/139c0001.sep/0000fe01.mo1", 99, 2020, 1, 1);
@@ -62,6 +66,7 @@ class BsoScanTest : public StyleFixture {
     Text("out/139C0001.PNT/00000007.flo", "files/p.txt\n", 2026, 12, 14);
     File("out/139C0001.PNT/00010000.out", 8, 2020, 1, 1);
     File("out/139C0001.PNT/0000000g.out", 8, 2020, 1, 1);
+    File("out/139c000g.pnt/00000001.out", 8, 2020, 1, 1);  // a point directory of no hex node
     // Zone 3, and a sibling for the default zone 2.
     File("out.003/00640001.out", 70, 2026, 12, 2);
     File("OUT.002/139c0009.out", 11, 2026, 12, 3);

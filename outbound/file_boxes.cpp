@@ -23,31 +23,6 @@ constexpr std::uint8_t kFileMask = platform::kAllFiles;
   common::FatalError("Error scaning FileBoxes.", common::PathDetail(path, s.message));
 }
 
-
-// Sums the files of the box directory `box_dir` (ends with "\"), the box of
-// `address`. An empty box holds nothing; a box that cannot be listed ends
-// the run. The files of a "TOBESENT.$$$" list are added (paths that cannot
-// be found are ignored), their findings going to `health` when given.
-void ScanBox(platform::Env& env, const std::string& box_dir, const fido::FidoAddress& address, BoxSums& totals,
-             results::Health* health) {
-  const platform::Status s =
-      platform::ForEachEntry(env, box_dir + "*.*", kFileMask, [&](const platform::DirEntry& entry) {
-        // The list file is a file of the mailer's, not one to send. On a
-        // host whose names keep their letter case it is found in any case,
-        // like every other path.
-        if (common::EqualsIgnoreCase(entry.name, kBoxListName)) {
-          ForEachListedFile(
-              env, box_dir + entry.name,
-              [&totals](const platform::DirEntry& listed) { totals.Add(listed, results::ItemKind::kListedFile); },
-              health, address);
-        } else {
-          totals.Add(entry, results::ItemKind::kBoxFile);
-        }
-        return true;
-      });
-  if (!s.ok() && s.code != Code::kNoMatch) BoxError(box_dir, s);
-}
-
 // All files in a box that the substitution list names, each as other
 // files; a directory that does not exist or is empty holds none.
 BoxSums SumSubstBox(platform::Env& env, const std::string& dir) {
@@ -65,7 +40,7 @@ BoxSums SumSubstBox(platform::Env& env, const std::string& dir) {
 
 // The boxes under FileBoxDir. A box directory without boxes holds none; one
 // that cannot be listed (one that does not exist included) ends the run.
-void ScanBoxDirectory(platform::Env& env, const std::string& box_root, results::LinkTable& table, results::Health* health) {
+void ScanBoxDirectory(platform::Env& env, const std::string& box_root, results::LinkTable& table, results::HealthSink& health) {
   constexpr std::uint8_t kMask = kFileMask | platform::kAttrDirectory;
   const platform::Status s =
       platform::ForEachEntry(env, box_root + "*.*", kMask, [&](const platform::DirEntry& entry) {
@@ -73,11 +48,9 @@ void ScanBoxDirectory(platform::Env& env, const std::string& box_root, results::
         if (name == "." || name == ".." || !(entry.attributes & platform::kAttrDirectory)) return true;
         fido::FidoAddress address;
         if (!DecodeBoxDirName(name, &address)) return true;
-        BoxSums totals;
-        totals.flavour = IsHoldBoxName(name) ? results::Flavour::kHold : results::Flavour::kNormal;
-        ScanBox(env, box_root + name + "\\", address, totals, health);
+        const results::Flavour flavour = IsHoldBoxName(name) ? results::Flavour::kHold : results::Flavour::kNormal;
         // Even an empty box gives its link an entry.
-        AddBoxSums(table, address, totals);
+        AddBoxSums(table, address, SumBoxContents(env, box_root + name + "\\", health, address, flavour, BoxError));
         return true;
       });
   if (!s.ok() && s.code != Code::kNoMatch) BoxError(box_root, s);
@@ -112,7 +85,7 @@ void ScanSubstList(platform::Env& env, const fido::MailerPaths& paths, const fid
 }  // namespace
 
 void ScanFileBoxes(platform::Env& env, const fido::MailerPaths& paths, const fido::FidoAddress& own,
-                   results::LinkTable& table, results::Health* health) {
+                   results::LinkTable& table, results::HealthSink& health) {
   ScanBoxDirectory(env, paths.FileBoxDir, table, health);
   if (!paths.SubstList.empty()) ScanSubstList(env, paths, own, table);
 }

@@ -19,9 +19,9 @@ namespace outbound {
 // Adds what waits in every file box to `table`. Ends the run with "Error
 // scaning FileBoxes." when a box directory cannot be listed. `own` fills
 // the parts that a substitution list address leaves out. Paths of a
-// "TOBESENT.$$$" list that are not there go into `health` when one is given.
+// "TOBESENT.$$$" list that are not there go to `health`.
 void ScanFileBoxes(platform::Env& env, const fido::MailerPaths& paths, const fido::FidoAddress& own,
-                   results::LinkTable& table, results::Health* health = nullptr);
+                   results::LinkTable& table, results::HealthSink& health);
 
 // Adds a box's sums, item ages included, to the link of `address`, adding
 // the link (with OldestDate Today) when the table has none.

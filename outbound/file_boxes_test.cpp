@@ -8,9 +8,13 @@
 #include "platform/test_env.h"
 #include "tests/support/style_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "outbound/health_recorder.h"
+#include "tests/support/no_health.h"
 
 namespace outbound {
 namespace {
+
+using testing_support::no_health;
 
 using fido::FidoAddress;
 using testing_support::MakeHostDir;
@@ -78,7 +82,7 @@ class FileBoxesTest : public ::testing::Test {
   std::string Host(const std::string& relative) const { return dir_.Path("c/" + relative); }
   void File(const std::string& relative, std::size_t size) { WriteHostFile(Host(relative), std::string(size, 'f')); }
 
-  void Scan() { ScanFileBoxes(env_, paths_, kOwn, table_); }
+  void Scan() { ScanFileBoxes(env_, paths_, kOwn, table_, no_health); }
   std::string ScanError() {
     try {
       Scan();
@@ -163,7 +167,8 @@ TEST_F(FileBoxesTest, ToBeSentListNamesMoreFiles) {
   // A list file in lower case is still the list, not a file to send.
   WriteHostFile(Host("fido/boxes/024SS003.00/tobesent.$$$"), "C:\\FILES\\NEWS.ZIP\r\n");
   results::Health health;
-  ScanFileBoxes(env_, paths_, kOwn, table_, &health);
+  HealthRecorder recorder(health);
+  ScanFileBoxes(env_, paths_, kOwn, table_, recorder);
   // Paths that are not there are noted with the list that names them.
   ASSERT_EQ(2u, health.missing_attachments.size());
   EXPECT_EQ("C:\\FILES\\MISSING.ZIP", health.missing_attachments[0].word);

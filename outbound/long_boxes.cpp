@@ -68,11 +68,11 @@ bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address, results
   return true;
 }
 
-void ScanLongBoxes(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health) {
+void ScanLongBoxes(platform::Env& env, std::string_view dir, results::LinkTable& table, results::HealthSink& health) {
   ScanBoxDir(env, dir, table, health, {});
 }
 
-void ScanBoxDir(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health,
+void ScanBoxDir(platform::Env& env, std::string_view dir, results::LinkTable& table, results::HealthSink& health,
                 const BoxDirOptions& options) {
   const std::string prefix = common::WithSeparator(dir);
   constexpr std::uint8_t kMask = kOutFileMask | platform::kAttrDirectory;

@@ -24,11 +24,11 @@ bool ParseLongBoxName(std::string_view name, fido::FidoAddress* address, results
 // Adds what waits in each long box under `dir` to the box's link, as file
 // boxes count (SumBoxContents); the link's OldestDate stays. Even an empty
 // box gives its link an entry. Ends the run with "Error scanning <dir>."
-// when `dir` or a box cannot be listed (`dir` not there included). With
+// when `dir` or a box cannot be listed (`dir` not there included). In
 // `health`, the files that a box's "TOBESENT.$$$" names are noted for the
 // orphan search, and those not there are missing attachments of the box's
 // link, as for file boxes.
-void ScanLongBoxes(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health = nullptr);
+void ScanLongBoxes(platform::Env& env, std::string_view dir, results::LinkTable& table, results::HealthSink& health);
 
 // How ScanBoxDir reads a directory of boxes.
 struct BoxDirOptions {
@@ -41,7 +41,7 @@ struct BoxDirOptions {
 };
 
 // ScanLongBoxes with `options`.
-void ScanBoxDir(platform::Env& env, std::string_view dir, results::LinkTable& table, results::Health* health,
+void ScanBoxDir(platform::Env& env, std::string_view dir, results::LinkTable& table, results::HealthSink& health,
                 const BoxDirOptions& options);
 
 }  // namespace outbound

@@ -6,9 +6,13 @@
 #include "outbound/orphan_bundles.h"
 #include "outbound/other_styles.h"
 #include "tests/support/style_fixture.h"
+#include "outbound/health_recorder.h"
+#include "tests/support/no_health.h"
 
 namespace outbound {
 namespace {
+
+using testing_support::no_health;
 
 TEST(ParseLongBoxNameTest, EveryNameForm) {
   const struct {
@@ -69,7 +73,7 @@ TEST_F(LongBoxesTest, BoxesCountLikeFileBoxes) {
   File("boxes/2.5020.7.0.X/a.txt", 99);   // no flavour
   File("boxes/2.5020.8.0", 99);           // a file, not a box
   File("boxes/024SS001.00/a.txt", 99);    // a T-Mail box name
-  ScanLongBoxes(env_, "boxes", table_);
+  ScanLongBoxes(env_, "boxes", table_, no_health);
   // Boxes never change the oldest date.
   EXPECT_EQ(
       "2:5020/1.0 0 20 10 2026-12-16\n"
@@ -86,10 +90,10 @@ TEST_F(LongBoxesTest, BoxesCountLikeFileBoxes) {
 }
 
 TEST_F(LongBoxesTest, DirectoryThatCannotBeListedEndsTheRun) {
-  EXPECT_EQ("Error scanning nothere.", FatalOf([&] { ScanLongBoxes(env_, "nothere", table_); }));
+  EXPECT_EQ("Error scanning nothere.", FatalOf([&] { ScanLongBoxes(env_, "nothere", table_, no_health); }));
   File("boxes/2.5020.1.0/a.txt", 10);
   env_.FailAt(platform::kOpList, 3);  // the box directory (open, first), then the box
-  EXPECT_EQ("Error scanning boxes\\2.5020.1.0.", FatalOf([&] { ScanLongBoxes(env_, "boxes", table_); }));
+  EXPECT_EQ("Error scanning boxes\\2.5020.1.0.", FatalOf([&] { ScanLongBoxes(env_, "boxes", table_, no_health); }));
 }
 
 // A long box's list names a bundle in N:\OUT, where a flow file's counted
@@ -107,7 +111,7 @@ TEST_F(LongBoxesTest, ListsReportToHealth) {
   styles.Add("Outbound", {"outb", 2});
   styles.Add("LongBoxes", {"boxes"});
 
-  ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_);
+  ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, no_health);
   const std::string rows = Rows();
   const int calls = env_.Calls(platform::kOpAll);
   EXPECT_EQ(
@@ -118,7 +122,8 @@ TEST_F(LongBoxesTest, ListsReportToHealth) {
   table_ = results::LinkTable();
   table_.SetToday(results::PackDate(2026, 12, 16));
   results::Health health;
-  ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, &health);
+  HealthRecorder recorder(health);
+  ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, recorder);
   EXPECT_EQ(rows, Rows());
   EXPECT_EQ(2 * calls, env_.Calls(platform::kOpAll));
 

@@ -9,9 +9,12 @@
 #include "outbound/netmail_scan.h"
 #include "outbound/out_files.h"
 #include "tests/support/style_fixture.h"
+#include "tests/support/no_health.h"
 
 namespace outbound {
 namespace {
+
+using testing_support::no_health;
 
 using NamedFileTest = StyleFixture;
 
@@ -72,16 +75,16 @@ TEST_F(NamedFileTest, EveryNamingItemEndsTheRunOnAFailedLookup) {
          header.DestAddr = {2, 5020, 1, 0};
          header.Attribute = fido::kAttrFileAttached;
          header.Subject = "files/a.txt";
-         AccountMessage(env, header, table);
+         AccountMessage(env, header, table, no_health);
        }},
       {"flow file", 1,
        [](platform::Env& env, results::LinkTable& table) {
          platform::DirEntry entry;
          entry.described = true;
-         AccountOutFile(env, "out/00010001.flo", entry, OutFileKind::kFlow, {2, 5020, 1, 0}, table);
+         AccountOutFile(env, "out/00010001.flo", entry, OutFileKind::kFlow, {2, 5020, 1, 0}, table, no_health);
        }},
       // The box's listing opens and reads its first entry before the lookup.
-      {"TOBESENT.$$$ list", 3, [](platform::Env& env, results::LinkTable&) { SumBoxContents(env, "box\\"); }},
+      {"TOBESENT.$$$ list", 3, [](platform::Env& env, results::LinkTable&) { SumBoxContents(env, "box\\", no_health); }},
   };
   for (const auto& c : cases) {
     env_.FailAt(0, 0);

@@ -4,7 +4,6 @@
 #include "outbound/msg_reader.h"
 #include "outbound/named_file.h"
 #include "outbound/names.h"
-#include "outbound/orphan_bundles.h"
 #include "outbound/out_files.h"
 
 namespace outbound {
@@ -39,21 +38,21 @@ results::Flavour MessageFlavour(std::uint16_t attribute) {
 // `header` is any MsgHeader; it is read anew (kept by the caller so that its
 // strings are not made anew for every message).
 void ScanOne(platform::Env& env, const std::string& path, const platform::DirEntry& entry, fido::MsgHeader& header,
-             results::LinkTable& table, results::Health* health) {
+             results::LinkTable& table, results::HealthSink& health) {
   // An empty file is passed over (when the listing tells its size, without
   // being opened).
   if (entry.described && entry.size == 0) return;
   std::string why;
-  if (!ReadMessage(env, path, &header, &entry, health ? &why : nullptr)) {
-    if (health && !why.empty()) health->unreadable_messages.push_back({path, std::move(why)});
+  if (!ReadMessage(env, path, &header, &entry, &why)) {
+    if (!why.empty()) health.UnreadableMessage(path, std::move(why));
     return;
   }
   if (header.Subject == "Poll") {
-    if (health) ++health->passed_over_poll;
+    health.PassedOverPoll();
     return;
   }
   if (header.Attribute & fido::kAttrSent) {
-    if (health) ++health->passed_over_sent;
+    health.PassedOverSent();
     return;
   }
   AccountMessage(env, header, table, health, path);
@@ -61,7 +60,7 @@ void ScanOne(platform::Env& env, const std::string& path, const platform::DirEnt
 
 }  // namespace
 
-void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, results::LinkTable& table, results::Health* health) {
+void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, results::LinkTable& table, results::HealthSink& health) {
   // Each message is opened and asked for its size and date: the listing
   // need not look them up first.
   constexpr std::uint8_t kMask =
@@ -80,7 +79,7 @@ void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, results::L
   if (!s.ok()) common::FatalError("Error scanning NetMail directory.", common::PathDetail(net_mail_dir, s.message));
 }
 
-void AccountMessage(platform::Env& env, const fido::MsgHeader& header, results::LinkTable& table, results::Health* health,
+void AccountMessage(platform::Env& env, const fido::MsgHeader& header, results::LinkTable& table, results::HealthSink& health,
                     const std::string& message_file) {
   results::LinkTotals& link = table.FindOrAddLink(header.DestAddr);
   if (header.Date < link.OldestDate) link.OldestDate = header.Date;
@@ -103,10 +102,11 @@ void AccountMessage(platform::Env& env, const fido::MsgHeader& header, results::
     std::int32_t date = 0;
     const auto size = static_cast<std::int64_t>(AttachedFileSize(env, word, &missing, &host_path, &date));
     if (!missing) link.Ages.Add(flavour, results::ItemKind::kAttachedFile, date, size);
-    if (health && missing) {
-      health->missing_attachments.push_back({std::string(word), std::move(host_path), message_file, header.DestAddr});
+    if (missing) {
+      health.MissingAttachment(word, std::move(host_path), message_file, header.DestAddr);
+    } else {
+      health.NamedFile(word, host_path, true);
     }
-    if (health && !missing) NoteNamedFile(*health, word, host_path, true);
     if (IsArcMailName(word)) {
       link.ArcMail += size;
     } else {

@@ -19,14 +19,14 @@ namespace outbound {
 // with "Error scanning NetMail directory." when it cannot be listed, and "Error checking <word>." when
 // an attached file cannot be looked up for a reason other than its absence.
 // What it passes over (unreadable messages, polls, sent messages, missing
-// attached files) goes into `health` when one is given.
+// attached files) goes to `health`.
 void ScanNetMail(platform::Env& env, const std::string& net_mail_dir, results::LinkTable& table,
-                 results::Health* health = nullptr);
+                 results::HealthSink& health);
 
 // Accounts the message in `header` into `table`. Attached files that are
-// not there go into `health` when one is given, as named in
+// not there go to `health`, as named in
 // `message_file`.
-void AccountMessage(platform::Env& env, const fido::MsgHeader& header, results::LinkTable& table, results::Health* health = nullptr,
+void AccountMessage(platform::Env& env, const fido::MsgHeader& header, results::LinkTable& table, results::HealthSink& health,
                     const std::string& message_file = {});
 
 }  // namespace outbound

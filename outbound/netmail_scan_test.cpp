@@ -16,9 +16,13 @@
 #include "tests/support/msg_fixture.h"
 #include "tests/support/style_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "outbound/health_recorder.h"
+#include "tests/support/no_health.h"
 
 namespace outbound {
 namespace {
+
+using testing_support::no_health;
 
 using fido::FidoAddress;
 using testing_support::MakeHostDir;
@@ -54,7 +58,7 @@ class NetMailScanTest : public ::testing::Test {
     return spec;
   }
 
-  void Scan() { ScanNetMail(env_, kNetMail, table_); }
+  void Scan() { ScanNetMail(env_, kNetMail, table_, no_health); }
 
   // The fatal message that the scan ends with, or "" when it returns.
   std::string ScanError() {
@@ -159,7 +163,7 @@ TEST_F(NetMailScanTest, OnlyOutboundMessagesCount) {
     MsgSpec spec = To(1, c.attribute, c.subject);
     spec.pad_to = 300;
     Msg("1.msg", spec);
-    ScanNetMail(env_, kNetMail, table);
+    ScanNetMail(env_, kNetMail, table, no_health);
     EXPECT_EQ(c.counted ? 1u : 0u, table.Count()) << c.subject << " " << c.attribute;
     if (c.counted && table.Count() == 1) {
       EXPECT_EQ(300, table.Links()[0].NetMail) << c.subject;
@@ -197,7 +201,8 @@ TEST_F(NetMailScanTest, HealthNotesWhatIsPassedOver) {
   Msg("4.msg", To(4, fido::kAttrSent, "Poll"));
   Msg("5.msg", To(5, kFileAttached, "C:\\OUT\\0000FFFE.TU0 C:\\OUT\\GONE.ZIP C:\\NOWHERE\\X.MO0"));
   results::Health health;
-  ScanNetMail(env_, kNetMail, table_, &health);
+  HealthRecorder recorder(health);
+  ScanNetMail(env_, kNetMail, table_, recorder);
   EXPECT_EQ(2, health.passed_over_poll);
   EXPECT_EQ(1, health.passed_over_sent);
   ASSERT_EQ(1u, health.unreadable_messages.size());
@@ -335,7 +340,7 @@ TEST_F(NetMailScanTest, FailuresEndTheRun) {
   // A directory that does not exist.
   results::LinkTable table;
   try {
-    ScanNetMail(env_, "C:\\FIDO\\NOMAIL\\", table);
+    ScanNetMail(env_, "C:\\FIDO\\NOMAIL\\", table, no_health);
     ADD_FAILURE();
   } catch (const common::Fatal& fatal) {
     EXPECT_EQ("Error scanning NetMail directory.", fatal.message);

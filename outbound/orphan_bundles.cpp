@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "common/dos_path.h"
 #include "common/text.h"
@@ -17,18 +19,10 @@ namespace {
 struct HostDir {
   std::string dir;  // the first spelling
   bool counted = false;
-  std::set<std::string> names;
+  std::unordered_set<std::string> names;
 };
 
 }  // namespace
-
-void NoteNamedFile(results::Health& health, std::string_view path, std::string_view found_name, bool counted) {
-  const std::string_view dir = common::DirOf(path);
-  results::NamedDir& named = health.named_dirs[DirKey(dir)];
-  if (named.dir.empty()) named.dir = dir;
-  named.counted = named.counted || counted;
-  named.names.insert(common::UpperCopy(found_name));
-}
 
 void FindOrphanBundles(platform::Env& env, results::Health& health) {
   // Spellings of one directory ("C:\OUT\", "c:/out/", a relative path)
@@ -47,18 +41,17 @@ void FindOrphanBundles(platform::Env& env, results::Health& health) {
   for (const auto& host_and_dir : by_host) {
     const HostDir& dir = host_and_dir.second;  // a plain reference: lambdas may capture it everywhere
     if (!dir.counted) continue;
-    // One pattern per day code: the host then looks closer only at the
-    // names of bundles, not at every file of a large outbound.
+    // One listing of names: the host looks closer only at the few that
+    // turn out to be orphans.
     std::vector<std::string> unnamed;
-    for (const std::string_view day : kArcMailDayCodes) {
-      platform::ForEachEntry(env, dir.dir + "*." + std::string(day) + "*", kMask, [&](const platform::DirEntry& entry) {
-        if (!(entry.attributes & platform::kAttrDirectory) && IsArcMailName(entry.name) &&
-            dir.names.count(common::UpperCopy(entry.name)) == 0) {
-          unnamed.push_back(entry.name);
-        }
-        return true;
-      });
-    }
+    std::string upper;
+    platform::ForEachEntry(env, dir.dir + "*.*", kMask, [&](const platform::DirEntry& entry) {
+      if (entry.attributes & platform::kAttrDirectory || !IsArcMailName(entry.name)) return true;
+      upper.assign(entry.name);
+      common::UpStr(upper);
+      if (!dir.names.contains(upper)) unnamed.push_back(entry.name);
+      return true;
+    });
     // Size and date only for the few files that matter.
     for (const std::string& name : unnamed) {
       platform::DirEntry entry;

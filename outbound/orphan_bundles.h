@@ -12,15 +12,10 @@
 
 namespace outbound {
 
-// Notes that a waiting item named `path` (as it wrote it) and that the host
-// stores that file as `found_name`. `counted`: the file's bytes went into a
-// link's totals, which makes its directory one to search.
-void NoteNamedFile(results::Health& health, std::string_view path, std::string_view found_name, bool counted);
-
-// Lists the bundles of every directory that a counted file came from
-// (names only; a directory that two spellings lead to counts once) and adds its
-// ArcMail-named files that nothing named to health.orphan_bundles, sorted
-// by path. A directory that cannot be listed any more is passed over: the
+// Lists every directory that a counted file came from once (names only; a
+// directory that two spellings lead to counts once; health.named_dirs as
+// HealthRecorder fills it) and adds its ArcMail-named files that nothing
+// named to health.orphan_bundles, sorted by path. A directory that cannot be listed any more is passed over: the
 // search only advises.
 void FindOrphanBundles(platform::Env& env, results::Health& health);
 

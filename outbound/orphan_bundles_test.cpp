@@ -8,6 +8,7 @@
 #include "platform/test_env.h"
 #include "tests/support/msg_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "outbound/health_recorder.h"
 
 namespace outbound {
 namespace {
@@ -44,7 +45,8 @@ class OrphanBundlesTest : public ::testing::Test {
 
   results::Health Scan() {
     results::Health health;
-    ScanOutbound(env_, paths_, {2, 5020, 1, 0}, table_, health);
+    HealthRecorder recorder(health);
+    ScanOutbound(env_, paths_, {2, 5020, 1, 0}, table_, recorder);
     FindOrphanBundles(env_, health);
     return health;
   }
@@ -145,7 +147,8 @@ TEST_F(OrphanBundlesTest, FlowFilesNameBundles) {
   OutboundStyles styles;
   styles.Add("Outbound", {"outb", 2});
   results::Health health;
-  ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, &health);
+  HealthRecorder recorder(health);
+  ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, recorder);
   FindOrphanBundles(env_, health);
   EXPECT_EQ(std::vector<std::string>{"C:\\OUT\\0000fffe.tu0"}, OrphanPaths(health));
   ASSERT_EQ(1u, health.missing_attachments.size());

@@ -24,11 +24,7 @@ bool MissingAllowed(StyleScan& s, const OutboundDir& dir) {
   std::string id;
   const platform::Status st = s.env.DirectoryId(dir.path, &id);
   if (st.code != platform::Code::kFileNotFound && st.code != platform::Code::kPathNotFound) return false;
-  if (s.health != nullptr &&
-      std::find(s.health->missing_outbounds.begin(), s.health->missing_outbounds.end(), dir.path) ==
-          s.health->missing_outbounds.end()) {
-    s.health->missing_outbounds.push_back(dir.path);
-  }
+  s.health.MissingOutbound(dir.path);
   return true;
 }
 
@@ -94,7 +90,7 @@ bool OutboundStyles::empty() const {
 }
 
 void ScanOtherStyles(platform::Env& env, const OutboundStyles& styles, const fido::FidoAddress& own,
-                     results::LinkTable& table, results::Health* health) {
+                     results::LinkTable& table, results::HealthSink& health) {
   StyleScan scan{env, own, table, health};
   for (std::size_t i = 0; i < kStyles.size(); ++i) {
     for (const OutboundDir& dir : styles.dirs_[i]) kStyles[i].scan(scan, dir);

@@ -39,7 +39,7 @@ struct StyleScan {
   platform::Env& env;
   const fido::FidoAddress& own;
   results::LinkTable& table;
-  results::Health* health = nullptr;
+  results::HealthSink& health;
   ScannedDirs scanned = {};  // the BinkleyTerm-style zone directories scanned so far
   ScannedDirs boxes = {};    // the file boxes counted so far
   ScannedDirs others = {};   // the other directories scanned so far, by row and DirIdKey
@@ -74,7 +74,7 @@ class OutboundStyles {
 
  private:
   friend void ScanOtherStyles(platform::Env&, const OutboundStyles&, const fido::FidoAddress&, results::LinkTable&,
-                              results::Health*);
+                              results::HealthSink&);
   std::vector<std::vector<OutboundDir>> dirs_;  // by row of the table
 };
 
@@ -83,11 +83,11 @@ class OutboundStyles {
 // through a symbolic link) is scanned once: a zone directory that two
 // roots lead to, a directory named twice for one style, a box met twice.
 // A directory that may be missing and is not there adds nothing and goes
-// into health->missing_outbounds. Ends the run as the scans do. With `health`, what flow
-// files name goes there as AccountOutFile says, and what the lists of long
+// to health.MissingOutbound. Ends the run as the scans do. What flow files
+// name goes to `health` as AccountOutFile says, and what the lists of long
 // boxes name as ScanLongBoxes says.
 void ScanOtherStyles(platform::Env& env, const OutboundStyles& styles, const fido::FidoAddress& own,
-                     results::LinkTable& table, results::Health* health = nullptr);
+                     results::LinkTable& table, results::HealthSink& health);
 
 }  // namespace outbound
 

@@ -5,9 +5,12 @@
 #include "outbound/netmail_scan.h"
 #include "tests/support/style_fixture.h"
 #include "tests/support/msg_fixture.h"
+#include "tests/support/no_health.h"
 
 namespace outbound {
 namespace {
+
+using testing_support::no_health;
 
 using OtherStylesTest = StyleFixture;
 
@@ -21,7 +24,7 @@ TEST_F(OtherStylesTest, EveryStyleAddsIntoTheSameRows) {
   msg.day = 4;
   testing_support::WriteMsg(Host("netmail/1.msg"), msg);
   const auto msg_size = static_cast<std::int64_t>(testing_support::MsgBytes(msg).size());
-  ScanNetMail(env_, "netmail\\", table_);
+  ScanNetMail(env_, "netmail\\", table_, no_health);
 
   // The same link in a BinkleyTerm-style root whose default zone is the
   // node's own, in an Amiga-style directory and in a long box.
@@ -36,7 +39,7 @@ TEST_F(OtherStylesTest, EveryStyleAddsIntoTheSameRows) {
   styles.Add("Outbound", {"BSO\\", 2});
   styles.Add("AmigaOutbound", {"aso"});
   styles.Add("LongBoxes", {"boxes"});
-  ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_);
+  ScanOtherStyles(env_, styles, {2, 5020, 1, 0}, table_, no_health);
 
   EXPECT_EQ("2:5020/2.0 " + std::to_string(msg_size + 100) +
                 " 40 10 2026-11-30\n"

@@ -1,12 +1,12 @@
 #include "outbound/out_files.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "common/dos_date.h"
 #include "common/fatal_error.h"
 #include "outbound/named_file.h"
 #include "outbound/names.h"
-#include "outbound/orphan_bundles.h"
 
 namespace outbound {
 
@@ -18,17 +18,16 @@ void LowerOldestDate(results::LinkTotals& link, std::int32_t date) {
 }
 
 void AccountFlowFile(platform::Env& env, const std::string& text, const std::string& flow_path, results::LinkTotals& link,
-                     results::Flavour flavour, results::Health* health) {
+                     results::Flavour flavour, results::HealthSink& health) {
   platform::DirEntry entry;
+  std::string host_path;  // one buffer for every line
   ForEachFlowFilePath(text, [&](std::string_view named) {
-    std::string host_path;
+    host_path.clear();
     if (!FindNamedFile(env, named, &entry, &host_path)) {
-      if (health) {
-        health->missing_attachments.push_back({std::string(named), std::move(host_path), flow_path, link.Address});
-      }
+      health.MissingAttachment(named, std::move(host_path), flow_path, link.Address);
       return;
     }
-    if (health) NoteNamedFile(*health, named, entry.name, true);
+    health.NamedFile(named, entry.name, true);
     const auto size = static_cast<std::int64_t>(entry.size);
     link.Ages.Add(flavour, results::ItemKind::kFlowListed, EntryDate(entry), size);
     if (IsArcMailName(entry.name)) {
@@ -38,6 +37,38 @@ void AccountFlowFile(platform::Env& env, const std::string& text, const std::str
       link.Files += size;
     }
   });
+}
+
+// Reads flow file `path` into *text; when `entry` (as listed) is not
+// described, its size and date come from the open file. False when the
+// file has gone since the listing (sent and removed by the mailer: nothing
+// waits). Ends the run with "Error checking <path>." when it cannot be
+// looked up and "Error reading <path>." when it cannot be read.
+bool ReadFlowFile(platform::Env& env, const std::string& path, platform::DirEntry* entry, std::string* text) {
+  std::string gone_host_path;
+  std::unique_ptr<platform::File> file;
+  const platform::Status opened = env.OpenRead(path, &file);
+  if (!opened.ok()) {
+    if (NothingThere(opened.code)) return false;
+    // A names-only listing: the lookup tells a path that cannot be looked
+    // up from one that cannot be read.
+    if (!entry->described && !FindNamedFile(env, path, entry, &gone_host_path)) return false;
+    common::FatalError("Error reading " + path + ".");
+  }
+  if (!entry->described) {
+    platform::DirEntry told = *entry;
+    if (file->Size(&told.size).ok() && file->LastWriteTime(&told.written).ok()) {
+      told.described = true;
+      *entry = std::move(told);
+    } else if (!FindNamedFile(env, path, entry, &gone_host_path)) {
+      return false;
+    }
+  }
+  platform::Status s = platform::ReadAll(*file, text);
+  if (s.ok()) s = file->Close();
+  if (s.ok()) return true;
+  if (NothingThere(s.code)) return false;
+  common::FatalError("Error reading " + path + ".");
 }
 
 }  // namespace
@@ -58,21 +89,18 @@ void ScanError(std::string_view path) {
 }
 
 void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& listed,
-                    OutFileKind kind, const fido::FidoAddress& address, results::LinkTable& table, results::Health* health) {
+                    OutFileKind kind, const fido::FidoAddress& address, results::LinkTable& table, results::HealthSink& health) {
   if (kind == OutFileKind::kOther) return;
   // A names-only listing leaves the size and date to a lookup of the files
-  // that count, so that the bundles lying in the outbound cost nothing.
+  // that count, so that the bundles lying in the outbound cost nothing. A
+  // flow file is opened anyway: the open file tells them.
   platform::DirEntry entry = listed;
-  std::string gone_host_path;
-  if (!listed.described && !FindNamedFile(env, path, &entry, &gone_host_path)) return;  // gone since the listing
   std::string flow_text;
   if (kind == OutFileKind::kFlow) {
-    const platform::Status s = platform::ReadWholeFile(env, path, &flow_text);
-    if (!s.ok()) {
-      // Sent and removed by the mailer since the listing: nothing waits.
-      if (NothingThere(s.code)) return;
-      common::FatalError("Error reading " + path + ".");
-    }
+    if (!ReadFlowFile(env, path, &entry, &flow_text)) return;
+  } else if (!listed.described) {
+    std::string gone_host_path;
+    if (!FindNamedFile(env, path, &entry, &gone_host_path)) return;  // gone since the listing
   }
   results::LinkTotals& link = table.FindOrAddLink(address);
   const std::int32_t date = EntryDate(entry);

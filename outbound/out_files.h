@@ -61,14 +61,14 @@ void ForEachFlowFilePath(std::string_view text, Fn fn) {
 // else to Files; a missing file adds nothing. Ends the run with "Error
 // checking <path>." when a named file cannot be looked up and "Error
 // reading <path>." when the flow file cannot be read. kOther adds nothing.
-// With `health`, a named file that is not there is a missing attachment,
+// In `health`, a named file that is not there is a missing attachment,
 // and one that is there is noted for the orphan search.
 // An entry of a names-only listing (not `described`) is looked up first.
 // Every item counted (the packet, request or flow file, each file a flow
 // file names) goes into the link's item ages in the flavour that the
 // extension of `path` gives (OutFlavour), dated by its last write.
 void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& entry,
-                    OutFileKind kind, const fido::FidoAddress& address, results::LinkTable& table, results::Health* health = nullptr);
+                    OutFileKind kind, const fido::FidoAddress& address, results::LinkTable& table, results::HealthSink& health);
 
 }  // namespace outbound
 

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "tests/support/style_fixture.h"
+#include "tests/support/no_health.h"
 
 namespace outbound {
 namespace {
+
+using testing_support::no_health;
 
 TEST(FlowFilePathsTest, LinesThatNameAFile) {
   const struct {
@@ -42,17 +45,17 @@ TEST_F(OutFilesTest, FailuresEndTheRun) {
 
   env_.FailAt(platform::kOpList, 1);  // looking up the named file
   EXPECT_EQ("Error checking files/a.txt.", FatalOf([&] {
-              AccountOutFile(env_, "out/00010001.flo", entry, OutFileKind::kFlow, address, table_);
+              AccountOutFile(env_, "out/00010001.flo", entry, OutFileKind::kFlow, address, table_, no_health);
             }));
   env_.FailAt(platform::kOpOpen, 1);
   EXPECT_EQ("Error reading out/00010001.flo.", FatalOf([&] {
-              AccountOutFile(env_, "out/00010001.flo", entry, OutFileKind::kFlow, address, table_);
+              AccountOutFile(env_, "out/00010001.flo", entry, OutFileKind::kFlow, address, table_, no_health);
             }));
   env_.FailAt(0, 0);
   // A flow file sent and removed since it was listed adds nothing, not even
   // a row.
   table_ = results::LinkTable();
-  AccountOutFile(env_, "out/gone.flo", entry, OutFileKind::kFlow, address, table_);
+  AccountOutFile(env_, "out/gone.flo", entry, OutFileKind::kFlow, address, table_, no_health);
   EXPECT_EQ("", Rows());
 }
 

@@ -5,28 +5,14 @@
 
 namespace outbound {
 
-namespace {
-
-void Scan(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own, results::LinkTable& table,
-          results::Health* health) {
+void ScanOutbound(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own,
+                  results::LinkTable& table, results::HealthSink& health) {
   env.WriteLine("Scanning NetMail directory...");
   ScanNetMail(env, mailer.NetMailDir, table, health);
   if (!mailer.FileBoxDir.empty()) {
     env.WriteLine("Scanning fileboxes...");
     ScanFileBoxes(env, mailer, own, table, health);
   }
-}
-
-}  // namespace
-
-void ScanOutbound(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own,
-                  results::LinkTable& table) {
-  Scan(env, mailer, own, table, nullptr);
-}
-
-void ScanOutbound(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own,
-                  results::LinkTable& table, results::Health& health) {
-  Scan(env, mailer, own, table, &health);
 }
 
 }  // namespace outbound

@@ -14,13 +14,10 @@ namespace outbound {
 // Scans the NetMail directory ("Scanning NetMail directory..." on the
 // console), then the file boxes when a file box directory is set
 // ("Scanning fileboxes..."), adding into `table`. `own` fills the parts
-// that a substitution list address leaves out. Ends the run as the scans
-// do.
+// that a substitution list address leaves out. What the scans pass over
+// goes to `health`. Ends the run as the scans do.
 void ScanOutbound(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own,
-                  results::LinkTable& table);
-// The same, collecting in `health` what the scans pass over.
-void ScanOutbound(platform::Env& env, const fido::MailerPaths& mailer, const fido::FidoAddress& own,
-                  results::LinkTable& table, results::Health& health);
+                  results::LinkTable& table, results::HealthSink& health);
 
 }  // namespace outbound
 

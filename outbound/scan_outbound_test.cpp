@@ -6,9 +6,12 @@
 #include "platform/test_env.h"
 #include "tests/support/msg_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/no_health.h"
 
 namespace outbound {
 namespace {
+
+using testing_support::no_health;
 
 using testing_support::MakeHostDir;
 using testing_support::ScopedTempDir;
@@ -48,7 +51,7 @@ TEST(ScanOutboundTest, NetMailThenFileBoxesWhenSet) {
     results::LinkTable table;
     std::string fatal;
     try {
-      ScanOutbound(env, mailer, {2, 5020, 1, 0}, table);
+      ScanOutbound(env, mailer, {2, 5020, 1, 0}, table, no_health);
     } catch (const common::Fatal& f) {
       fatal = f.message;
     }

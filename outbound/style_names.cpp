@@ -7,16 +7,16 @@ namespace outbound {
 
 OutFileKind ClassifyOutExt(std::string_view ext) {
   if (ext.size() != 3) return OutFileKind::kOther;
-  const std::string upper = common::UpperCopy(ext);
-  const std::string_view flavour = std::string_view(upper).substr(0, 1);
-  const std::string_view rest = std::string_view(upper).substr(1);
-  if (rest == "UT" && std::string_view("OICDH").find(flavour) != std::string_view::npos) {
+  const char flavour = common::UpperAsciiChar(ext[0]);
+  const char second = common::UpperAsciiChar(ext[1]);
+  const char third = common::UpperAsciiChar(ext[2]);
+  if (second == 'U' && third == 'T' && std::string_view("OICDH").find(flavour) != std::string_view::npos) {
     return OutFileKind::kNetMail;
   }
-  if (rest == "LO" && std::string_view("FICDH").find(flavour) != std::string_view::npos) {
+  if (second == 'L' && third == 'O' && std::string_view("FICDH").find(flavour) != std::string_view::npos) {
     return OutFileKind::kFlow;
   }
-  if (upper == "REQ") return OutFileKind::kRequest;
+  if (flavour == 'R' && second == 'E' && third == 'Q') return OutFileKind::kRequest;
   return OutFileKind::kOther;
 }
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fido/address.h"
@@ -47,7 +47,7 @@ struct OrphanBundle {
 struct NamedDir {
   std::string dir;              // as the first naming item wrote it, with its separator
   bool counted = false;         // a file named from here was counted
-  std::set<std::string> names;  // upper-cased host names of the files named here
+  std::vector<std::string> names;  // upper-cased host names of the bundles named here (may repeat)
 };
 
 struct Health {
@@ -62,6 +62,36 @@ struct Health {
   // yet (its tosser makes them with the first mail), taken as empty; as
   // the configuration wrote them.
   std::vector<std::string> missing_outbounds;
+};
+
+// Where the scans hand what they notice. Every scan takes one; a run whose
+// outputs show no health hands them DiscardHealth, and
+// outbound::HealthRecorder fills a Health.
+class HealthSink {
+ public:
+  virtual ~HealthSink() = default;
+  // A file named for sending is not there (MissingAttachment's fields).
+  virtual void MissingAttachment(std::string_view word, std::string host_path, std::string_view named_in,
+                                 const fido::FidoAddress& link) = 0;
+  virtual void UnreadableMessage(std::string_view file, std::string reason) = 0;
+  virtual void PassedOverPoll() = 0;
+  virtual void PassedOverSent() = 0;
+  // A waiting item named `path` (as it wrote it); the host stores the file
+  // as `found_name`. `counted`: its bytes went into a link's totals.
+  virtual void NamedFile(std::string_view path, std::string_view found_name, bool counted) = 0;
+  // An outbound of the mailer's configuration that is not there yet.
+  virtual void MissingOutbound(std::string_view dir) = 0;
+};
+
+// Drops everything: what the scans pass over costs no memory.
+class DiscardHealth final : public HealthSink {
+ public:
+  void MissingAttachment(std::string_view, std::string, std::string_view, const fido::FidoAddress&) override {}
+  void UnreadableMessage(std::string_view, std::string) override {}
+  void PassedOverPoll() override {}
+  void PassedOverSent() override {}
+  void NamedFile(std::string_view, std::string_view, bool) override {}
+  void MissingOutbound(std::string_view) override {}
 };
 
 }  // namespace results

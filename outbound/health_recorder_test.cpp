@@ -1,0 +1,85 @@
+#include "outbound/health_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace outbound {
+namespace {
+
+// What a record holds, flattened to compare in one line.
+std::vector<std::string> Flatten(const results::Health& h) {
+  std::vector<std::string> out;
+  for (const auto& m : h.missing_attachments) {
+    out.push_back("missing " + m.word + " at " + m.host_path + " in " + m.named_in + " for " + fido::AddressText(m.link));
+  }
+  for (const auto& u : h.unreadable_messages) out.push_back("unreadable " + u.file + ": " + u.reason);
+  if (h.passed_over_poll != 0) out.push_back("poll " + std::to_string(h.passed_over_poll));
+  if (h.passed_over_sent != 0) out.push_back("sent " + std::to_string(h.passed_over_sent));
+  for (const auto& [key, dir] : h.named_dirs) {
+    std::string names;
+    for (const std::string& n : dir.names) names += " " + n;
+    out.push_back("named " + key + (dir.counted ? " counted:" : ":") + names);
+  }
+  for (const auto& o : h.missing_outbounds) out.push_back("no outbound " + o);
+  return out;
+}
+
+TEST(HealthRecorderTest, EachFindingLandsInItsField) {
+  const fido::FidoAddress link{2, 5020, 7, 0};
+  struct Case {
+    const char* what;
+    std::function<void(results::HealthSink&)> report;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a missing attachment keeps its four fields apart",
+       [&](results::HealthSink& s) { s.MissingAttachment("C:\\OUT\\X.ZIP", "/fido/out/X.ZIP", "1.msg", link); },
+       {"missing C:\\OUT\\X.ZIP at /fido/out/X.ZIP in 1.msg for 2:5020/7.0"}},
+      {"an unreadable message with its reason",
+       [](results::HealthSink& s) { s.UnreadableMessage("NETMAIL\\3.msg", "too short"); },
+       {"unreadable NETMAIL\\3.msg: too short"}},
+      {"polls and sent messages are counted",
+       [](results::HealthSink& s) {
+         s.PassedOverPoll();
+         s.PassedOverSent();
+         s.PassedOverSent();
+       },
+       {"poll 1", "sent 2"}},
+      {"named files meet in their directory, counted if any was",
+       [](results::HealthSink& s) {
+         s.NamedFile("c:/out/a.mo0", "a.mo0", false);
+         s.NamedFile("C:\\OUT\\B.TU1", "B.TU1", true);
+       },
+       {"named C:\\OUT\\ counted: A.MO0 B.TU1"}},
+      {"only bundles are kept by name; any named file marks its directory",
+       [](results::HealthSink& s) {
+         s.NamedFile("C:\\FILES\\NEWS.ZIP", "news.zip", true);
+         s.NamedFile("C:\\OUT\\A.MO0", "A.MO0", false);
+         s.NamedFile("C:\\FILES\\0000FFFE.SA0", "0000fffe.sa0", false);
+       },
+       {"named C:\\FILES\\ counted: 0000FFFE.SA0", "named C:\\OUT\\: A.MO0"}},
+      {"a missing outbound is noted once, in the order first met",
+       [](results::HealthSink& s) {
+         s.MissingOutbound("/var/spool/ftn/b");
+         s.MissingOutbound("/var/spool/ftn/a");
+         s.MissingOutbound("/var/spool/ftn/b");
+       },
+       {"no outbound /var/spool/ftn/b", "no outbound /var/spool/ftn/a"}},
+  };
+  for (const Case& c : cases) {
+    results::Health health;
+    HealthRecorder recorder(health);
+    c.report(recorder);
+    EXPECT_EQ(c.expected, Flatten(health)) << c.what;
+
+    // The discarding sink takes the same calls and keeps nothing.
+    results::DiscardHealth discard;
+    c.report(discard);
+  }
+}
+
+}  // namespace
+}  // namespace outbound
