@@ -86,6 +86,8 @@ void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
   env.WriteLine("Creating summary report...");
   const report::Report summary = report::BuildSummary(results.table, results.grand_total, results.generated,
                                                       s.origin);
+  // Nothing is written unless every output can take its part.
+  PreflightOutputs(env, sinks);
   for (const auto& sink : sinks) sink->TakeReport(summary);
   env.WriteLine("Sorting data by size...");
   env.WriteLine("Creating top ten & low ten report...");
