@@ -11,6 +11,7 @@
 #include "driver/outbound_keys.h"
 #include "driver/outputs.h"
 #include "driver/settings.h"
+#include "driver/style_lines.h"
 #include "driver/verbose.h"
 #include "fido/binkd_config.h"
 #include "fido/mailer_ctl.h"
@@ -39,7 +40,7 @@ void ShowBanner(platform::Env& env) {
 
 // The scans, in their fixed order, into one table and health record; the
 // health record is filled only when `want_health`.
-void Scan(platform::Env& env, const RunSettings& s, bool want_health, results::LinkTable& table,
+void Scan(platform::Env& env, Verbose& verbose, const RunSettings& s, bool want_health, results::LinkTable& table,
           results::Health& health) {
   if (s.other_mailer) {
     // These mailers keep no NetMail directory: tally.ctl (or binkd's
@@ -51,6 +52,7 @@ void Scan(platform::Env& env, const RunSettings& s, bool want_health, results::L
     outbound::ScanOutbound(env, s.mailer, s.own_address, table);
   }
   if (!s.styles.empty()) {
+    AnnounceStyles(env, verbose, s.styles);
     outbound::ScanOtherStyles(env, s.styles, s.own_address, table, want_health ? &health : nullptr);
   }
   if (want_health) outbound::FindOrphanBundles(env, health);
@@ -71,7 +73,7 @@ void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
   const results::Results results = [&] {
     results::Results r;
     r.table.ComputeToday(env.Now());
-    Scan(env, s, want_health, r.table, r.health);
+    Scan(env, verbose, s, want_health, r.table, r.health);
     r.grand_total = report::ComputeGrandTotal(r.table);
     r.generated = env.Now();
     return r;

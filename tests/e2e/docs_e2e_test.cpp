@@ -1,7 +1,9 @@
 // The documents agree with the program: every option that --help lists
-// is in tally(1) and in the README, and every Mailer value in tally(1).
+// is in tally(1) and in the README, every Mailer value in tally(1), and
+// every message that ends a run in the README's table and in tally(1).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -34,6 +36,57 @@ TEST(DocsTest, EveryMailerValueIsInTheManualPage) {
   const std::string page = Source("doc/tally.1");
   for (const char* mailer : {"T-Mail", "SF-Mail", "BSO", "binkd"}) {
     EXPECT_NE(std::string::npos, page.find(mailer)) << mailer;
+  }
+}
+
+// The string literals of the message argument of each FatalError and
+// SettingError call in `source`: a message made by joining text with a
+// value ("Error in " + key + " variable.") gives its literal pieces.
+std::vector<std::string> MessagePieces(const std::string& source) {
+  std::vector<std::string> pieces;
+  const std::regex call(R"(\b(FatalError|SettingError)\()");
+  for (std::sregex_iterator it(source.begin(), source.end(), call), end; it != end; ++it) {
+    std::size_t at = static_cast<std::size_t>(it->position() + it->length());
+    // SettingError's message is its second argument.
+    int skip = (*it)[1] == "SettingError" ? 1 : 0;
+    int depth = 0;
+    for (; at < source.size(); ++at) {
+      const char c = source[at];
+      if (c == '"') {
+        const std::size_t close = source.find('"', at + 1);
+        if (skip == 0) pieces.push_back(source.substr(at + 1, close - at - 1));
+        at = close;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && depth-- == 0) {
+        break;
+      } else if (c == ',' && depth == 0 && skip-- == 0) {
+        break;
+      }
+    }
+  }
+  return pieces;
+}
+
+TEST(DocsTest, EveryMessageThatEndsARunIsDocumented) {
+  namespace fs = std::filesystem;
+  const std::string readme = Source("README.md");
+  const std::string page = Source("doc/tally.1");
+  std::set<std::string> pieces;
+  for (const char* floor : {"common", "driver", "fido", "msgbase", "outbound", "report", "results", "history"}) {
+    for (const auto& entry : fs::directory_iterator(fs::path(TALLY_SOURCE_DIR) / floor)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.path().extension() != ".cpp" || name.ends_with("_test.cpp")) continue;
+      for (std::string& piece : MessagePieces(testing_support::ReadHostFile(entry.path().string()))) {
+        // The pieces that only join a value to the text say nothing alone.
+        if (piece.size() > 3 && piece != " variable.") pieces.insert(std::move(piece));
+      }
+    }
+  }
+  ASSERT_TRUE(pieces.count("Error scanning NetMail directory.") && pieces.count("Error in ")) << pieces.size();
+  for (const std::string& piece : pieces) {
+    EXPECT_NE(std::string::npos, readme.find(piece)) << "README.md lacks \"" << piece << "\"";
+    EXPECT_NE(std::string::npos, page.find(piece)) << "doc/tally.1 lacks \"" << piece << "\"";
   }
 }
 
