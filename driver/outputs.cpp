@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "driver/check.h"
 #include "driver/history_sink.h"
+#include "driver/verbose.h"
 #include "history/history.h"
 #include "msgbase/jam_writer.h"
 #include "msgbase/message_body.h"
@@ -282,7 +283,8 @@ class JsonSink : public Sink {
     report::JsonReportInput input;
     input.table = &r.table;
     input.grand_total = r.grand_total;
-    input.health = &r.health;
+    const results::Health health = HostStyle(r.health);
+    input.health = &health;
     input.generated = r.generated;
     input.utc_offset_minutes = env_.UtcOffsetMinutes(r.generated);
     input.node = run.settings.own_address_text;

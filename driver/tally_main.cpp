@@ -47,7 +47,7 @@ int HistoryMain(const std::vector<std::string>& args, const EnvFactory& make_env
   std::string ctl_name = "tally.ctl";
   if (command.config) {
     const std::filesystem::path config(*command.config);
-    host.base_dir = config.parent_path().string();
+    host.base_dir = std::filesystem::absolute(config).parent_path().string();
     ctl_name = config.filename().string();
   }
   const std::unique_ptr<platform::Env> env = make_env(std::move(host));
@@ -151,8 +151,13 @@ int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) 
     std::filesystem::path config(*options.config);
     std::error_code ignored;
     if (std::filesystem::is_directory(config, ignored)) config /= "tally.ctl";
-    host.base_dir = config.parent_path().string();
+    host.base_dir = std::filesystem::absolute(config).parent_path().string();
     run.ctl_name = config.filename().string();
+  } else {
+    // Host paths in messages are whole: cron's mail has no current
+    // directory to read them from.
+    std::error_code unknown;
+    host.base_dir = std::filesystem::current_path(unknown).string();
   }
   if (options.check_config) {
     const std::unique_ptr<platform::Env> env = make_env(std::move(host));

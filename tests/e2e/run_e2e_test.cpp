@@ -407,7 +407,15 @@ TEST(BinaryTest, RunsInTheCurrentDirectory) {
   const Printed failed = RunBinary(dir.path(), "");
   EXPECT_EQ(1, failed.status);
   EXPECT_EQ(std::string(kBanner) + "Reading CTL file...\n\nConfiguration file not found!\a\n", failed.out);
-  EXPECT_EQ("tally: tally.ctl -> ./tally.ctl: No such file or directory\n", failed.err);
+  // The host path is whole: cron's mail has no current directory.
+  EXPECT_EQ("tally: tally.ctl -> " + std::filesystem::canonical(dir.path()).string() +
+                "/tally.ctl: No such file or directory\n",
+            failed.err);
+  // So it is when -c names the node relative to the current directory.
+  const std::filesystem::path node = std::filesystem::canonical(dir.path());
+  const Printed relative = RunBinary(node.parent_path().string(), "-c " + node.filename().string());
+  EXPECT_EQ(1, relative.status);
+  EXPECT_EQ("tally: tally.ctl -> " + node.string() + "/tally.ctl: No such file or directory\n", relative.err);
 }
 
 #endif
