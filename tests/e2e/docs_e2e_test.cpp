@@ -9,6 +9,7 @@
 #include <string>
 
 #include "driver/options.h"
+#include "driver/settings.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -36,6 +37,44 @@ TEST(DocsTest, EveryMailerValueIsInTheManualPage) {
   const std::string page = Source("doc/tally.1");
   for (const char* mailer : {"T-Mail", "SF-Mail", "BSO", "binkd"}) {
     EXPECT_NE(std::string::npos, page.find(mailer)) << mailer;
+  }
+}
+
+// tally.ctl(5) states the default that the program takes for each key
+// with one, in its list of defaults.
+TEST(DocsTest, EveryDefaultIsInTheControlFilePage) {
+  const std::string page = Source("doc/tally.ctl.5");
+  const std::size_t from = page.find(".SS Defaults");
+  ASSERT_NE(std::string::npos, from);
+  const std::string defaults = page.substr(from, page.find(".SH", from) - from);
+  const driver::RunSettings s;
+  std::string bands;
+  for (const int days : s.age_bands) bands += (bands.empty() ? "" : " ") + std::to_string(days);
+  const auto yes_no = [](bool yes) { return yes ? "Yes" : "No"; };
+  const struct {
+    const char* key;
+    std::string value;
+  } cases[] = {
+      {"AlertDays", std::to_string(s.alert_days)},
+      {"AgeBands", bands},
+      {"Chrs", yes_no(s.chrs)},
+      {"CodePage", s.code_page == report::CodePage::k437 ? "437" : "866"},
+      {"HistoryDays", std::to_string(s.history.days)},
+      {"GrowingRuns", s.history.growing_runs == 0 ? "off" : std::to_string(s.history.growing_runs)},
+      {"MsgHighWater", yes_no(s.msg_high_water)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(std::string::npos, defaults.find(".B " + std::string(c.key) + "\n" + c.value + "\n"))
+        << c.key << " " << c.value << "\n" << defaults;
+  }
+}
+
+// The rule of line ends reads the same in the README, tally(1) and
+// tally.ctl(5).
+TEST(DocsTest, LineEndsAreTheSameInEveryDocument) {
+  const std::string rule = "Lines end in CR LF, CR or LF alone; a Ctrl-Z character (code 26) ends the file.";
+  for (const char* doc : {"README.md", "doc/tally.1", "doc/tally.ctl.5"}) {
+    EXPECT_NE(std::string::npos, Source(doc).find(rule)) << doc;
   }
 }
 
