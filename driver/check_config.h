@@ -26,13 +26,15 @@ struct Problem {
 
 using Problems = std::vector<Problem>;
 
-// The name of the hidden file that CheckNewFile makes and removes.
+// The name of the hidden file that CheckNewFile makes and removes; the
+// writers' own temporary names are others.
 inline constexpr char kProbeName[] = ".tally-check.tmp";
 
 // Whether a new file can be made in the directory `dir` (DOS-style, may
 // end in its separator; empty for the base directory): ok, or the status
 // that says why not. Makes the hidden probe file and removes it; a probe
-// left by a run that was cut short is taken over (made anew, removed).
+// that is there already (left by a check that was cut short, or another
+// check's at this moment) answers yes and is left alone.
 platform::Status CheckNewFile(platform::Env& env, std::string_view dir);
 
 // A report text file that is replaced in place (ReportSummary,
@@ -42,7 +44,7 @@ void CheckReportFile(platform::Env& env, std::string_view what, std::string_view
 
 // A file written whole under a temporary name and renamed (JSON report,
 // status page, metrics): its directory takes new files and it is no
-// directory. `message` is the run's message for it.
+// directory.
 void CheckWholeFile(platform::Env& env, std::string_view what, std::string_view path, Problems* problems);
 
 // A *.msg base: its directory is there and takes new files.
