@@ -60,16 +60,24 @@ TEST_F(StyleRunTest, EachOutboundIsNamed) {
     RunOptions verbose;
     verbose.verbose = true;
     ASSERT_EQ(0, RunTally(env, verbose)) << env.console();
+    EXPECT_NE(std::string::npos, env.errors().find("tally: outbound (zone 1) bso -> ")) << env.errors();
+    EXPECT_NE(std::string::npos, env.errors().find("tally: Amiga outbound aso -> ")) << env.errors();
+#ifndef _WIN32
     EXPECT_NE(std::string::npos, env.errors().find("tally: outbound (zone 1) bso -> " + dir_.Path("bso") + "\n"))
         << env.errors();
     EXPECT_NE(std::string::npos, env.errors().find("tally: Amiga outbound aso -> " + dir_.Path("aso") + "\n"))
         << env.errors();
+#endif
   }
   Ctl("Outbound bso\r\nAmigaOutbound gone\\\r\n");
   platform::TestEnv env(dir_.path());
   EXPECT_EQ(1, RunTally(env));
   EXPECT_TRUE(env.console().ends_with("Scanning Amiga outbound gone\\...\n\nError scanning gone.\a\n")) << env.console();
+  // The path as configured, then the host's account of it.
+  EXPECT_TRUE(env.errors().starts_with("tally: gone\\ -> ")) << env.errors();
+#ifndef _WIN32
   EXPECT_EQ("tally: gone\\ -> " + dir_.Path("gone") + ": No such file or directory\n", env.errors());
+#endif
 }
 
 }  // namespace
