@@ -27,6 +27,7 @@ constexpr OptionSpec kOptions[] = {
     {"prometheus", 0, nullptr, &Options::prometheus},
     {"alert-days", 0, nullptr, &Options::alert_days},
     {"check", 0, &Options::check, nullptr},
+    {"check-config", 0, &Options::check_config, nullptr},
     {"history", 0, nullptr, &Options::history},
 };
 
@@ -216,6 +217,7 @@ std::string Usage() {
   return "Usage: tally [-n] [-v] [-q] [-c FILE] [--json FILE] [--html FILE]\n"
          "             [--prometheus FILE] [--alert-days N] [--history FILE]\n"
          "       tally --check [-c FILE] [--alert-days N]\n"
+         "       tally --check-config [-c FILE]\n"
          "       tally history [-c FILE | --history FILE] [--runs N] [--json] [LINK]\n"
          "       tally -h | -V\n"
          "Sums what waits in a FidoNet outbound, per link, and writes the "
@@ -243,6 +245,9 @@ std::string Usage() {
          "                     History of tally.ctl)\n"
          "      --check        write and post nothing; print one line for monitoring\n"
          "                     and exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
+         "      --check-config read tally.ctl and the mailer's files, check every input\n"
+         "                     directory and every output, list every problem and\n"
+         "                     exit 0 (none) or 1; write and post nothing\n"
          "  -h, --help         show this help and exit\n"
          "  -V, --version      show the version and exit\n"
          "\n"

@@ -22,6 +22,7 @@ struct Options {
   std::optional<std::string> prometheus;  // --prometheus FILE: the metrics ("-": standard output)
   std::optional<std::string> alert_days;  // --alert-days N: days after which a link is stale
   bool check = false;                 // --check: one line for monitoring, exit 0..3
+  bool check_config = false;          // --check-config: list every problem of the configuration
   std::optional<std::string> history;  // --history FILE: the history database
 };
 

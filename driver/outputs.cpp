@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "driver/check.h"
 #include "driver/history_sink.h"
+#include "driver/verbose.h"
 #include "history/history.h"
 #include "msgbase/jam_writer.h"
 #include "msgbase/message_body.h"
@@ -39,6 +40,11 @@ const ReportOutputs& OutputsOf(const RunSettings& s, report::ReportKind kind) {
       return s.ages;
   }
   return s.summary;
+}
+
+// How the keys of one report's outputs end: "MSGReportSummary", "MSGReportTen".
+std::string KeySuffix(report::ReportKind kind) {
+  return kind == report::ReportKind::kSummary ? "ReportSummary" : "ReportTen";
 }
 
 // The number that a posting's subject carries: "OutBound tally #N".
@@ -118,6 +124,10 @@ class TextFileSink : public Sink {
     const std::string& file = OutputsOf(s_, r.kind()).file;
     if (!file.empty()) report::WriteReportFile(env_, file, r);
   }
+  void Preflight(Problems* problems) override {
+    if (!s_.summary.file.empty()) CheckReportFile(env_, "ReportSummary", s_.summary.file, problems);
+    if (!s_.top_low_ten.file.empty()) CheckReportFile(env_, "ReportTen", s_.top_low_ten.file, problems);
+  }
 
  private:
   platform::Env& env_;
@@ -174,6 +184,16 @@ class PostingSink : public Sink {
       common::FatalError(msg ? "Unable to report to MSG base." : "Unable to report to SQUISH base.", result.message);
     }
   }
+  void Preflight(Problems* problems) override {
+    const bool msg = kind_ == msgbase::BaseKind::kMsg;
+    const auto check = msg ? CheckMsgBase : CheckSquishBase;
+    const char* prefix = msg ? "MSG" : "SQ";
+    for (const report::ReportKind kind : {report::ReportKind::kSummary, report::ReportKind::kTopLowTen}) {
+      const ReportOutputs& outputs = OutputsOf(s_, kind);
+      const std::string& base = msg ? outputs.msg_base : outputs.squish_base;
+      if (!base.empty()) check(env_, std::string(prefix) + KeySuffix(kind), base, problems);
+    }
+  }
 
  private:
   platform::Env& env_;
@@ -199,6 +219,12 @@ class JamSink : public Sink {
     for (const msgbase::PostingPart& part : PostingParts(r, header)) {
       const platform::Status result = msgbase::PostToJamBase(env_, base, part.header, part.body, msg_id_, options);
       if (!result.ok()) common::FatalError("Unable to report to JAM base.", result.message);
+    }
+  }
+  void Preflight(Problems* problems) override {
+    for (const report::ReportKind kind : {report::ReportKind::kSummary, report::ReportKind::kTopLowTen}) {
+      const std::string& base = OutputsOf(s_, kind).jam_base;
+      if (!base.empty()) CheckJamBase(env_, "JAM" + KeySuffix(kind), base, problems);
     }
   }
 
@@ -237,6 +263,12 @@ class PacketSink : public Sink {
     }
     const platform::Status result = msgbase::WritePacket(env_, target.dir, messages, msg_id_, options);
     if (!result.ok()) common::FatalError("Unable to write report packet.", result.message);
+  }
+  void Preflight(Problems* problems) override {
+    for (const report::ReportKind kind : {report::ReportKind::kSummary, report::ReportKind::kTopLowTen}) {
+      const std::string& dir = OutputsOf(s_, kind).packet.dir;
+      if (!dir.empty()) CheckPacketDir(env_, "Pkt" + KeySuffix(kind), dir, problems);
+    }
   }
 
  private:
@@ -279,7 +311,8 @@ class JsonSink : public Sink {
     report::JsonReportInput input;
     input.table = &r.table;
     input.grand_total = r.grand_total;
-    input.health = &r.health;
+    const results::Health health = HostStyle(r.health);
+    input.health = &health;
     input.generated = r.generated;
     input.utc_offset_minutes = env_.UtcOffsetMinutes(r.generated);
     input.node = run.settings.own_address_text;
@@ -292,6 +325,9 @@ class JsonSink : public Sink {
     input.age_buckets = &run.settings.age_buckets;
     input.trends = run.trends;
     WriteWhole(env_, console_, target_, report::BuildJsonReport(input));
+  }
+  void Preflight(Problems* problems) override {
+    if (target_ != "-") CheckWholeFile(env_, "JSON report", target_, problems);
   }
 
  private:
@@ -310,6 +346,9 @@ class HtmlSink : public Sink {
   bool ReadsReport(report::ReportKind /*kind*/) const override { return false; }
   void Finish(const RunResult& run) override {
     WriteWhole(env_, console_, target_, report::BuildHtmlReport(StatusOf(env_, run)));
+  }
+  void Preflight(Problems* problems) override {
+    if (target_ != "-") CheckWholeFile(env_, "status page", target_, problems);
   }
 
  private:
@@ -334,6 +373,9 @@ class PrometheusSink : public Sink {
     };
     const double duration = seconds(env_.Now()) - seconds(start_);
     WriteWhole(env_, console_, target_, report::BuildPrometheusMetrics(input, duration));
+  }
+  void Preflight(Problems* problems) override {
+    if (target_ != "-") CheckWholeFile(env_, "metrics", target_, problems);
   }
 
  private:
@@ -418,6 +460,16 @@ Sinks MakeOutputs(platform::Env& env, const RunOptions& options, const RunSettin
   if (!s.html_report.empty()) sinks.push_back(std::make_unique<HtmlSink>(env, console, s.html_report));
   if (!s.prometheus_file.empty()) sinks.push_back(std::make_unique<PrometheusSink>(env, console, s.prometheus_file));
   return sinks;
+}
+
+void PreflightOutputs(platform::Env& env, const Sinks& sinks) {
+  Problems problems;
+  for (const auto& sink : sinks) sink->Preflight(&problems);
+  if (problems.empty()) return;
+  for (std::size_t i = 1; i < problems.size(); ++i) {
+    if (problems[i].detail != problems[0].detail) env.WriteError("tally: " + problems[i].detail);
+  }
+  common::FatalError(problems[0].message, problems[0].detail);
 }
 
 }  // namespace driver

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/check_config.h"
 #include "driver/run.h"
 #include "driver/settings.h"
 #include "platform/env.h"
@@ -53,6 +54,9 @@ class Sink {
   virtual std::optional<report::LinkTrends> Record(const RunResult& /*run*/) { return std::nullopt; }
   // The whole result, after the last report.
   virtual void Finish(const RunResult& /*run*/) {}
+  // Adds to *problems what would make this sink fail, found before anything
+  // is written (see check_config.h); a sink that writes nothing adds none.
+  virtual void Preflight(Problems* /*problems*/) {}
 };
 
 using Sinks = std::vector<std::unique_ptr<Sink>>;
@@ -63,6 +67,11 @@ using Sinks = std::vector<std::unique_ptr<Sink>>;
 // the HTML status page; the Prometheus metrics; the check's line into
 // *check.
 Sinks MakeOutputs(platform::Env& env, const RunOptions& options, const RunSettings& settings, CheckOutcome* check);
+
+// Asks every sink what would make it fail and ends the run with the first
+// such output's own message before anything is written; the others follow
+// on standard error.
+void PreflightOutputs(platform::Env& env, const Sinks& sinks);
 
 }  // namespace driver
 

@@ -11,6 +11,7 @@
 #include "driver/outbound_keys.h"
 #include "driver/outputs.h"
 #include "driver/settings.h"
+#include "driver/style_lines.h"
 #include "driver/verbose.h"
 #include "fido/binkd_config.h"
 #include "fido/mailer_ctl.h"
@@ -41,7 +42,8 @@ void ShowBanner(platform::Env& env) {
 
 // The scans, in their fixed order, into one table; what they pass over
 // goes to `health`.
-void Scan(platform::Env& env, const RunSettings& s, results::LinkTable& table, results::HealthSink& health) {
+void Scan(platform::Env& env, Verbose& verbose, const RunSettings& s, results::LinkTable& table,
+          results::HealthSink& health) {
   if (s.other_mailer) {
     // These mailers keep no NetMail directory: tally.ctl (or binkd's
     // configuration) must name at least one outbound.
@@ -49,7 +51,10 @@ void Scan(platform::Env& env, const RunSettings& s, results::LinkTable& table, r
   } else {
     outbound::ScanOutbound(env, s.mailer, s.own_address, table, health);
   }
-  if (!s.styles.empty()) outbound::ScanOtherStyles(env, s.styles, s.own_address, table, health);
+  if (!s.styles.empty()) {
+    AnnounceStyles(env, verbose, s.styles);
+    outbound::ScanOtherStyles(env, s.styles, s.own_address, table, health);
+  }
 }
 
 // True when the ages report goes somewhere: it is made only then.
@@ -75,7 +80,7 @@ void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
     // The health record is filled only when something shows it.
     results::DiscardHealth discard;
     outbound::HealthRecorder recorder(r.health);
-    Scan(env, s, r.table, want_health ? static_cast<results::HealthSink&>(recorder) : discard);
+    Scan(env, verbose, s, r.table, want_health ? static_cast<results::HealthSink&>(recorder) : discard);
     if (want_health) outbound::FindOrphanBundles(env, r.health);
     r.grand_total = report::ComputeGrandTotal(r.table);
     r.generated = env.Now();
@@ -97,6 +102,8 @@ void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
       read(report::ReportKind::kSummary)
           ? report::BuildSummary(results.table, results.grand_total, results.generated, s.origin)
           : report::Report(report::ReportKind::kSummary);
+  // Nothing is written unless every output can take its part.
+  PreflightOutputs(env, sinks);
   for (const auto& sink : sinks) sink->TakeReport(summary);
   env.WriteLine("Sorting data by size...");
   env.WriteLine("Creating top ten & low ten report...");

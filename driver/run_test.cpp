@@ -207,7 +207,7 @@ TEST_F(RunTest, EachFatalErrorIsExplainedOnStandardError) {
       {node + "MailerCtl t-mail.ctl\r\nReportSummary C:\\NO\\SUM.TXT\r\n", "Error writing report file.",
        "C:\\NO\\SUM.TXT -> " + d + "/c/NO: No such file or directory"},
       {node + "MailerCtl t-mail.ctl\r\nMSGReportTen C:\\NO\\\r\n", "Unable to report to MSG base.",
-       "C:\\NO\\.tally-msg.tmp: create: " + d + "/c/NO: No such file or directory"},
+       "C:\\NO\\ -> " + d + "/c/NO: No such file or directory"},
   };
   for (const auto& c : cases) {
     Ctl(c.ctl);

@@ -9,6 +9,7 @@
 #include "common/version.h"
 #include "common/fatal_error.h"
 #include "driver/check.h"
+#include "driver/check_config.h"
 #include "driver/history_sink.h"
 #include "driver/options.h"
 #include "driver/quiet_env.h"
@@ -46,7 +47,7 @@ int HistoryMain(const std::vector<std::string>& args, const EnvFactory& make_env
   std::string ctl_name = "tally.ctl";
   if (command.config) {
     const std::filesystem::path config(*command.config);
-    host.base_dir = config.parent_path().string();
+    host.base_dir = std::filesystem::absolute(config).parent_path().string();
     ctl_name = config.filename().string();
   }
   const std::unique_ptr<platform::Env> env = make_env(std::move(host));
@@ -85,7 +86,9 @@ int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) 
     const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
         {"--json", &options.json}, {"--html", &options.html}, {"--prometheus", &options.prometheus}};
     std::string to_stdout;
+    if (options.check && options.check_config) error = "options '--check' and '--check-config' do not go together";
     for (const auto& [name, value] : outputs) {
+      if (!error.empty()) break;
       if (options.check && value->has_value()) {
         error = std::string("option '--check' writes nothing and does not go with '") + name + "'";
         break;
@@ -148,8 +151,17 @@ int TallyMain(const std::vector<std::string>& args, const EnvFactory& make_env) 
     std::filesystem::path config(*options.config);
     std::error_code ignored;
     if (std::filesystem::is_directory(config, ignored)) config /= "tally.ctl";
-    host.base_dir = config.parent_path().string();
+    host.base_dir = std::filesystem::absolute(config).parent_path().string();
     run.ctl_name = config.filename().string();
+  } else {
+    // Host paths in messages are whole: cron's mail has no current
+    // directory to read them from.
+    std::error_code unknown;
+    host.base_dir = std::filesystem::current_path(unknown).string();
+  }
+  if (options.check_config) {
+    const std::unique_ptr<platform::Env> env = make_env(std::move(host));
+    return CheckConfig(*env, run);
   }
   // What the Env writes of its own accord (the notice about a drive that is
   // not mapped) goes to the run's console, held back with it under -q.

@@ -1,11 +1,33 @@
 #include "driver/verbose.h"
 
+#include <algorithm>
+
 #include "common/fatal_error.h"
 #include "common/text.h"
 #include "fido/address.h"
 #include "report/json_report.h"
 
 namespace driver {
+
+std::string HostStyle(std::string_view path) {
+  std::string text(path);
+  const bool on_drive = text.size() >= 2 && text[1] == ':';
+  if (platform::ThisHostFamily() == platform::HostFamily::kWindows || on_drive) return text;
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+results::Health HostStyle(const results::Health& health) {
+  results::Health shown = health;
+  for (results::MissingAttachment& m : shown.missing_attachments) {
+    m.host_path = HostStyle(m.host_path);
+    m.named_in = HostStyle(m.named_in);
+  }
+  for (results::UnreadableMessage& u : shown.unreadable_messages) u.file = HostStyle(u.file);
+  for (results::OrphanBundle& o : shown.orphan_bundles) o.path = HostStyle(o.path);
+  for (std::string& dir : shown.missing_outbounds) dir = HostStyle(dir);
+  return shown;
+}
 
 void Verbose::Say(std::string_view text) {
   if (on_) env_.WriteError("tally: " + std::string(text));
@@ -27,9 +49,10 @@ void Verbose::Place(std::string_view what, std::string_view path) {
   Say(std::string(what) + " " + common::PathDetail(path, env_.HostPathText(path)));
 }
 
-void Verbose::Health(const results::Health& health, const std::vector<report::StaleLink>& stale, int alert_days,
+void Verbose::Health(const results::Health& found, const std::vector<report::StaleLink>& stale, int alert_days,
                      bool netmail_scanned, const std::map<fido::FidoAddress, std::string>& link_names) {
   if (!on_) return;
+  const results::Health health = HostStyle(found);
   const auto link_text = [&link_names](const fido::FidoAddress& address, const std::string& text) {
     const auto name = link_names.find(address);
     return name == link_names.end() || name->second.empty() ? text : text + " (" + name->second + ")";

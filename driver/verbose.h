@@ -16,6 +16,20 @@
 
 namespace driver {
 
+// `path` as the host writes paths, for -v and the JSON report: on a host
+// without drive letters a path that starts with none has each "\" as "/"
+// (that is how the host path mapping reads it), so that a directory that
+// binkd or fidoconfig names and the file name joined to it read as one
+// host path; a path on a drive ("C:\FIDO\BSO"), and every path on a
+// host with drive letters, stays as written.
+std::string HostStyle(std::string_view path);
+
+// `health` with the paths that name files and directories (where a file
+// was named, the host paths, the unreadable messages, the orphan bundles,
+// the outbounds not there yet) written as HostStyle writes them; the words
+// of subjects and lists stay as written.
+results::Health HostStyle(const results::Health& health);
+
 class Verbose {
  public:
   Verbose(platform::Env& env, bool on) : env_(env), on_(on) {}

@@ -68,12 +68,47 @@ TEST(VerboseTest, HealthNamesLinksAndMissingOutbounds) {
       {"2:5020/3.0", results::PackDate(2026, 11, 2), 44, false, 0, results::ItemKind::kMessage,
        results::Flavour::kNormal, {2, 5020, 3, 0}}};
   verbose.Health(health, stale, 14, false, {{{2, 5020, 2, 0}, "Uplink"}});
+  // The word of the list stays as written; where it was named is a host
+  // path.
+  const std::string named_in = platform::ThisHostFamily() == platform::HostFamily::kWindows ? "OUT\\139C0002.FLO"
+                                                                                             : "OUT/139C0002.FLO";
   EXPECT_EQ(
-      "tally: attached file not found: OUT\\GONE.MO0 (named in OUT\\139C0002.FLO for 2:5020/2.0 (Uplink))\n"
+      "tally: attached file not found: OUT\\GONE.MO0 (named in " + named_in + " for 2:5020/2.0 (Uplink))\n"
       "tally: outbound not there yet, taken as empty: /spool/out\n"
       "tally: stale link 2:5020/2.0 (Uplink): oldest item of 2026-11-01, 45 days (LinkAlertDays 30), not collecting: message (hold)\n"
       "tally: stale link 2:5020/3.0: oldest item of 2026-11-02, 44 days (AlertDays 14), not delivered: message (normal)\n",
       env.errors());
+}
+
+// A path joined from a host directory and a name reads as one host path;
+// a path on a drive stays as written.
+TEST(VerboseTest, HostStyle) {
+  const bool windows = platform::ThisHostFamily() == platform::HostFamily::kWindows;
+  const struct {
+    const char* path;
+    const char* posix;  // on Windows every path stays as written
+  } cases[] = {
+      {"outbound\\139c0064.flo", "outbound/139c0064.flo"},
+      {"/var/spool/ftn/outb\\139c0064.flo", "/var/spool/ftn/outb/139c0064.flo"},
+      {"C:\\FIDO\\BSO\\139C0064.FLO", "C:\\FIDO\\BSO\\139C0064.FLO"},
+      {"c:/fido/bso\\x.flo", "c:/fido/bso\\x.flo"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(windows ? c.path : c.posix, HostStyle(c.path)) << c.path;
+  results::Health health;
+  health.missing_attachments.push_back({"OUT\\GONE.MO0", "/n/out/GONE.MO0", "OUT\\1.FLO", {}});
+  health.unreadable_messages.push_back({"mail\\2.msg", "short"});
+  health.orphan_bundles.push_back({"out\\00010002.mo0", 1, {}});
+  health.missing_outbounds = {"spool\\out.002"};
+  const results::Health shown = HostStyle(health);
+  EXPECT_EQ("OUT\\GONE.MO0", shown.missing_attachments[0].word);
+  EXPECT_EQ(HostStyle("OUT\\1.FLO"), shown.missing_attachments[0].named_in);
+  EXPECT_EQ(HostStyle("mail\\2.msg"), shown.unreadable_messages[0].file);
+  EXPECT_EQ(HostStyle("out\\00010002.mo0"), shown.orphan_bundles[0].path);
+  EXPECT_EQ(HostStyle("spool\\out.002"), shown.missing_outbounds[0]);
+  if (!windows) {
+    EXPECT_EQ("out/00010002.mo0", shown.orphan_bundles[0].path);
+  }
 }
 
 }  // namespace

@@ -289,13 +289,49 @@ TEST_F(EndToEndTest, RunsInARowPostDistinctSerials) {
   EXPECT_EQ(ids.end(), std::adjacent_find(ids.begin(), ids.end())) << *std::adjacent_find(ids.begin(), ids.end());
 }
 
-TEST_F(EndToEndTest, FailedPostingEndsTheRunAndKeepsEarlierOutputs) {
-  Outputs("ReportSummary sum.txt\r\nMSGReportSummary C:\\FIDO\\NO_SUCH_DIR\r\nReportTen ten.txt\r\n");
-  EXPECT_EQ(1, driver::RunTally(*env_));
-  EXPECT_TRUE(env_->console().ends_with("Reporting to MSG base...\n\nUnable to report to MSG base.\a\n"))
-      << env_->console();
-  EXPECT_TRUE(testing_support::HostFileExists(dir_.Path("sum.txt")));
-  EXPECT_FALSE(testing_support::HostFileExists(dir_.Path("ten.txt")));
+// An output that would fail is found before anything is written: the run
+// ends with that output's own message and leaves every output as it was;
+// once the output is mended, a rerun posts each report once.
+TEST_F(EndToEndTest, AnOutputThatWouldFailStopsTheRunBeforeAnythingIsWritten) {
+  const struct {
+    const char* name;
+    std::string outputs;  // the failing one is C:\FIDO\MENDED (or a file in it)
+    const char* message;
+    std::size_t postings;  // once mended, in both directories
+  } cases[] = {
+      {"second *.msg base", "MSGReportSummary C:\\FIDO\\REPORTS\r\nMSGReportTen C:\\FIDO\\MENDED\r\n",
+       "Unable to report to MSG base.", 2},
+      {"Squish base after a report file",
+       "ReportSummary sum.txt\r\nSQReportTen C:\\FIDO\\MENDED\\TALLY\r\n", "Unable to report to SQUISH base.", 1},
+      {"report file after a posting", "MSGReportSummary C:\\FIDO\\REPORTS\r\nReportTen C:\\FIDO\\MENDED\\TEN.TXT\r\n",
+       "Error writing report file.", 1},
+      {"JSON after the postings", "MSGReportSummary C:\\FIDO\\REPORTS\r\nJSONReport C:\\FIDO\\MENDED\\T.JSON\r\n",
+       "Error writing report file.", 1},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir_.Path("drive_c/fido/mended"));
+    std::filesystem::remove_all(dir_.Path("drive_c/fido/reports"));
+    std::filesystem::create_directories(dir_.Path("drive_c/fido/reports"));
+    std::filesystem::remove(dir_.Path("sum.txt"));
+    Outputs(c.outputs);
+    const std::string before = testing_support::HostContents(dir_.path());
+    platform::TestEnv failing(dir_.path());
+    EXPECT_EQ(1, driver::RunTally(failing)) << c.name;
+    EXPECT_TRUE(failing.console().ends_with(std::string("\n\n") + c.message + "\a\n"))
+        << c.name << "\n" << failing.console();
+    EXPECT_EQ(before, testing_support::HostContents(dir_.path())) << c.name;
+
+    std::filesystem::create_directories(dir_.Path("drive_c/fido/mended"));
+    platform::TestEnv again(dir_.path());
+    ASSERT_EQ(0, driver::RunTally(again)) << c.name << "\n" << again.console();
+    std::size_t postings = 0;
+    for (const char* dir : {"drive_c/fido/reports", "drive_c/fido/mended"}) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir_.Path(dir))) {
+        postings += entry.path().extension() == ".msg" || entry.path().extension() == ".sqd";
+      }
+    }
+    EXPECT_EQ(c.postings, postings) << c.name;
+  }
 }
 
 #ifdef _WIN32  // share modes exist only on Windows
@@ -370,7 +406,15 @@ TEST(BinaryTest, RunsInTheCurrentDirectory) {
   const Printed failed = RunBinary(dir.path(), "");
   EXPECT_EQ(1, failed.status);
   EXPECT_EQ(std::string(kBanner) + "Reading CTL file...\n\nConfiguration file not found!\a\n", failed.out);
-  EXPECT_EQ("tally: tally.ctl -> ./tally.ctl: No such file or directory\n", failed.err);
+  // The host path is whole: cron's mail has no current directory.
+  EXPECT_EQ("tally: tally.ctl -> " + std::filesystem::canonical(dir.path()).string() +
+                "/tally.ctl: No such file or directory\n",
+            failed.err);
+  // So it is when -c names the node relative to the current directory.
+  const std::filesystem::path node = std::filesystem::canonical(dir.path());
+  const Printed relative = RunBinary(node.parent_path().string(), "-c " + node.filename().string());
+  EXPECT_EQ(1, relative.status);
+  EXPECT_EQ("tally: tally.ctl -> " + node.string() + "/tally.ctl: No such file or directory\n", relative.err);
 }
 
 #endif

@@ -102,4 +102,17 @@ std::string HostTree(const std::string& dir) {
   return tree;
 }
 
+std::string HostContents(const std::string& dir) {
+  std::vector<std::string> lines;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    std::string line = fs::relative(entry.path(), dir).string();
+    if (entry.is_regular_file()) line += " " + ReadHostFile(entry.path().string());
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string tree;
+  for (const std::string& line : lines) tree += line + "\n";
+  return tree;
+}
+
 }  // namespace testing_support

@@ -40,6 +40,10 @@ std::string DescribeHostDir(const std::string& dir);
 // time of last write and a file's contents: for telling whether a run
 // changed anything.
 std::string HostTree(const std::string& dir);
+// Every file and directory under `dir`, recursively and sorted, with a
+// file's contents but no times: for telling whether anything was written,
+// when making and removing a file may touch a directory's time.
+std::string HostContents(const std::string& dir);
 
 }  // namespace testing_support
 
