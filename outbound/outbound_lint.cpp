@@ -1,0 +1,220 @@
+#include "outbound/outbound_lint.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "common/dos_path.h"
+#include "common/endian.h"
+#include "common/text.h"
+#include "outbound/bso_dirs.h"
+#include "outbound/names.h"
+#include "outbound/out_files.h"
+#include "outbound/style_names.h"
+
+namespace outbound {
+
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+constexpr std::size_t kPacketHeaderSize = 58;
+constexpr std::size_t kTicReadLimit = 64 * 1024;
+constexpr std::size_t kFlowReadLimit = 1024 * 1024;
+
+// Offsets in a packet header.
+constexpr std::size_t kDestZoneOffset = 0x24;       // FTS-0001
+constexpr std::size_t kCapWordCopyOffset = 0x28;    // type 2+: byte-swapped copy
+constexpr std::size_t kCapWordOffset = 0x2C;        // type 2+
+constexpr std::size_t kDestZone2PlusOffset = 0x30;  // type 2+
+
+bool EndsWithIgnoreCase(std::string_view name, std::string_view suffix) {
+  return name.size() >= suffix.size() && common::EqualsIgnoreCase(name.substr(name.size() - suffix.size()), suffix);
+}
+
+bool IsTemporaryName(std::string_view name) {
+  if (common::EqualsIgnoreCase(name, kBoxListName)) return false;
+  return EndsWithIgnoreCase(name, ".pkttmp") || EndsWithIgnoreCase(name, ".tmp") || EndsWithIgnoreCase(name, ".$$$");
+}
+
+// The last component of a path as a flow file writes it.
+std::string_view LastComponent(std::string_view path) {
+  const std::size_t sep = path.find_last_of("\\/:");
+  return sep == std::string_view::npos ? path : path.substr(sep + 1);
+}
+
+// The first word after `keyword` on a line of a ".tic" file ("File x.zip").
+bool TicValue(std::string_view line, std::string_view keyword, std::string_view* value) {
+  if (line.size() <= keyword.size() || !common::EqualsIgnoreCase(line.substr(0, keyword.size()), keyword) ||
+      (line[keyword.size()] != ' ' && line[keyword.size()] != '\t')) {
+    return false;
+  }
+  line.remove_prefix(keyword.size());
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  const std::size_t end = line.find_first_of(" \t\r");
+  *value = line.substr(0, end);
+  return !value->empty();
+}
+
+class Linter {
+ public:
+  Linter(platform::Env& env, const LintInput& in) : env_(env), in_(in), now_(env.Now()) {}
+
+  void Bso(const BsoDir& dir) {
+    platform::ForEachEntry(env_, dir.path + "*.*", platform::kAllFiles, [&](const platform::DirEntry& entry) {
+      Common(dir.path, entry, std::nullopt);
+      std::uint32_t number;
+      std::string_view ext;
+      if (!SplitHexFileName(entry.name, &number, &ext)) return true;
+      const OutFileKind kind = ClassifyOutExt(ext);
+      if (kind != OutFileKind::kNetMail && kind != OutFileKind::kFlow) return true;
+      const std::string path = dir.path + entry.name;
+      std::optional<fido::FidoAddress> link;
+      if (dir.node) {
+        link = *dir.node;
+        if (number == 0 || number > 0xFFFF) {
+          Add(results::LintCode::kNoSuchPoint, path, link);
+          return true;
+        }
+        link->Point = static_cast<std::uint16_t>(number);
+      } else {
+        link = fido::FidoAddress{dir.zone, static_cast<std::uint16_t>(number >> 16),
+                                 static_cast<std::uint16_t>(number & 0xFFFF), 0};
+      }
+      if (!dir.zone_used) {
+        Add(results::LintCode::kWrongZone, path, dir.zone != 0 ? link : std::nullopt);
+        return true;
+      }
+      if (kind == OutFileKind::kNetMail) {
+        std::string header;
+        if (entry.size >= kPacketHeaderSize && ReadFileHead(env_, path, kPacketHeaderSize, &header)) {
+          const std::uint16_t zone = PacketDestZone(header);
+          if (zone != 0 && zone != dir.zone) Add(results::LintCode::kWrongZone, path, link);
+        }
+        return true;
+      }
+      if (entry.size == 0) {
+        if (AgeSeconds(entry.written, now_) >= std::int64_t{AlertDays(*link)} * kDay) {
+          Add(results::LintCode::kOldEmptyPoll, path, link);
+        }
+        return true;
+      }
+      if (in_.case_sensitive_host) FlowNames(path, *link);
+      return true;
+    });
+  }
+
+  void Other(const std::string& dir) {
+    platform::ForEachEntry(env_, dir + "*.*", platform::kAllFiles, [&](const platform::DirEntry& entry) {
+      Common(dir, entry, std::nullopt);
+      return true;
+    });
+  }
+
+  void Add(results::LintCode code, std::string path, std::optional<fido::FidoAddress> link) {
+    findings_.push_back({code, std::move(path), link});
+  }
+
+  std::vector<results::LintFinding> Take() {
+    std::sort(findings_.begin(), findings_.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.code, a.path) < std::tie(b.code, b.path);
+    });
+    return std::move(findings_);
+  }
+
+ private:
+  int AlertDays(const fido::FidoAddress& link) const {
+    if (in_.link_alert_days == nullptr) return in_.alert_days;
+    const auto own = in_.link_alert_days->find(link);
+    return own != in_.link_alert_days->end() ? own->second : in_.alert_days;
+  }
+
+  // What any outbound directory may hold that no mailer sends.
+  void Common(const std::string& dir, const platform::DirEntry& entry, std::optional<fido::FidoAddress> link) {
+    if (IsArcMailName(entry.name) && entry.size == 0) {
+      Add(results::LintCode::kEmptyBundle, dir + entry.name, link);
+    } else if (IsTemporaryName(entry.name)) {
+      if (AgeSeconds(entry.written, now_) > kDay) Add(results::LintCode::kOldTemporary, dir + entry.name, link);
+    } else if (EndsWithIgnoreCase(entry.name, ".tic")) {
+      Tic(dir, entry);
+    }
+  }
+
+  // A ".tic" file whose "File" is not in its directory. A name with a
+  // directory in it is not looked up: the file travels beside its ".tic".
+  void Tic(const std::string& dir, const platform::DirEntry& entry) {
+    std::string text;
+    if (!ReadFileHead(env_, dir + entry.name, kTicReadLimit, &text)) return;
+    std::string_view file;
+    std::optional<fido::FidoAddress> to;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const std::size_t newline = rest.find('\n');
+      const std::string_view line = rest.substr(0, newline);
+      rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+      std::string_view value;
+      if (file.empty() && TicValue(line, "File", &value)) file = value;
+      if (!to && TicValue(line, "To", &value)) {
+        fido::FidoAddress address;
+        if (fido::ParseAddress(value, &address) || fido::ParseAddress(std::string(value) + ".0", &address)) {
+          to = address;
+        }
+      }
+    }
+    if (file.empty() || file.find_first_of("\\/:") != std::string_view::npos) return;
+    platform::DirEntry found;
+    const platform::Status s = env_.FindFile(dir + std::string(file), &found);
+    if (s.code == platform::Code::kFileNotFound) Add(results::LintCode::kTicFileGone, dir + entry.name, to);
+  }
+
+  // The lines of flow file `path` whose file the host stores in another
+  // letter case.
+  void FlowNames(const std::string& path, const fido::FidoAddress& link) {
+    std::string text;
+    if (!ReadFileHead(env_, path, kFlowReadLimit, &text)) return;
+    ForEachFlowFilePath(text, [&](std::string_view named) {
+      const std::string_view written = LastComponent(named);
+      platform::DirEntry found;
+      if (written.empty() || !env_.FindFile(named, &found).ok()) return;
+      if (found.name != written && common::EqualsIgnoreCase(found.name, written)) {
+        Add(results::LintCode::kCaseOnlyName, std::string(named), link);
+      }
+    });
+  }
+
+  platform::Env& env_;
+  const LintInput& in_;
+  const platform::LocalTime now_;
+  std::vector<results::LintFinding> findings_;
+};
+
+}  // namespace
+
+std::uint16_t PacketDestZone(std::string_view header) {
+  if (header.size() < kPacketHeaderSize) return 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(header.data());
+  const std::uint16_t zone = common::DecodeFixed16(bytes + kDestZoneOffset);
+  if (zone != 0) return zone;
+  const std::uint16_t cap = common::DecodeFixed16(bytes + kCapWordOffset);
+  const std::uint16_t copy = common::DecodeFixed16(bytes + kCapWordCopyOffset);
+  const bool type2plus = (cap & 1) != 0 && copy == static_cast<std::uint16_t>((cap >> 8) | (cap << 8));
+  return type2plus ? common::DecodeFixed16(bytes + kDestZone2PlusOffset) : 0;
+}
+
+std::vector<results::LintFinding> LintOutbound(platform::Env& env, const LintInput& in, const results::Health& health) {
+  Linter linter(env, in);
+  ScannedDirs seen;
+  for (const BsoRoot& root : in.bso_roots) {
+    for (const BsoDir& dir : ListBsoDirs(env, root.path, root.zone, seen)) linter.Bso(dir);
+  }
+  std::vector<std::string> others;
+  for (const std::string& dir : in.other_dirs) others.push_back(common::WithSeparator(dir));
+  for (const auto& [key, named] : health.named_dirs) others.push_back(named.dir);
+  for (const std::string& dir : others) {
+    if (seen.insert(DirIdKey(env, dir)).second) linter.Other(dir);
+  }
+  for (const results::OrphanBundle& orphan : health.orphan_bundles) {
+    linter.Add(results::LintCode::kOrphanBundle, orphan.path, std::nullopt);
+  }
+  return linter.Take();
+}
+
+}  // namespace outbound
