@@ -90,7 +90,7 @@ TEST_F(OutboundLintTest, EachReasonFromOneFile) {
       {"old temporary", {{"@/out/sq123.TMP", "x"}}, "old-temporary @/out\\sq123.TMP\n"},
       {"old dollar temporary", {{"@/out/x.$$$", "x"}}, "old-temporary @/out\\x.$$$\n"},
       {"flow file in a zone directory no mailer uses", {{"@/out.0001/007d0001.flo", "x\n"}},
-       "wrong-zone @/out.0001\\007d0001.flo\n"},
+       "wrong-zone @/out.0001\\007d0001.flo 1:125/1.0\n"},
       {"packet in the root's own zone as a sibling", {{"@/out.002/139c0001.cut", Packet(2)}},
        "wrong-zone @/out.002\\139c0001.cut 2:5020/1.0\n"},
       {"packet addressed to another zone", {{"@/out/139c0001.out", Packet(1)}},
