@@ -21,6 +21,7 @@ constexpr std::size_t kTicReadLimit = 64 * 1024;
 constexpr std::size_t kFlowReadLimit = 1024 * 1024;
 
 // Offsets in a packet header.
+constexpr std::size_t kPacketTypeOffset = 0x12;     // 2
 constexpr std::size_t kDestZoneOffset = 0x24;       // FTS-0001
 constexpr std::size_t kCapWordCopyOffset = 0x28;    // type 2+: byte-swapped copy
 constexpr std::size_t kCapWordOffset = 0x2C;        // type 2+
@@ -191,6 +192,8 @@ class Linter {
 std::uint16_t PacketDestZone(std::string_view header) {
   if (header.size() < kPacketHeaderSize) return 0;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(header.data());
+  // Anything but a type 2 packet tells nothing.
+  if (common::DecodeFixed16(bytes + kPacketTypeOffset) != 2) return 0;
   const std::uint16_t zone = common::DecodeFixed16(bytes + kDestZoneOffset);
   if (zone != 0) return zone;
   const std::uint16_t cap = common::DecodeFixed16(bytes + kCapWordOffset);

@@ -44,7 +44,8 @@ struct LintInput {
 
 // The zone a packet header is addressed to: the FTS-0001 destination zone
 // when set, else that of a type 2+ header whose capability word is valid;
-// 0 when the header tells none (or is shorter than a header).
+// 0 when the header tells none (not packet type 2, or shorter than a
+// header).
 std::uint16_t PacketDestZone(std::string_view header);
 
 // Every finding in the directories of `in` and the health record, sorted

@@ -18,6 +18,7 @@ TEST(PacketDestZoneTest, ZoneFromEitherHeaderField) {
       h[at] = static_cast<char>(v & 0xFF);
       h[at + 1] = static_cast<char>(v >> 8);
     };
+    put(0x12, 2);
     put(0x24, fts_zone);
     put(0x28, copy);
     put(0x2C, cap);
@@ -35,6 +36,7 @@ TEST(PacketDestZoneTest, ZoneFromEitherHeaderField) {
       {header(0, 0x0000, 0x0000, 5), 0},   // no capability
       {header(0, 0, 0, 0), 0},
       {header(2, 0, 0, 0).substr(0, 57), 0},
+      {std::string(58, 'p'), 0},  // not a packet header
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].expected, PacketDestZone(cases[i].header)) << i;
 }
@@ -69,6 +71,7 @@ class OutboundLintTest : public StyleFixture {
   // A packet header addressed to `zone` (FTS-0001 field).
   static std::string Packet(std::uint16_t zone) {
     std::string h(58, '\0');
+    h[0x12] = 2;
     h[0x24] = static_cast<char>(zone);
     return h + "body";
   }
