@@ -261,6 +261,8 @@ class JsonSink : public Sink {
     input.paused_links = &run.settings.paused_links;
     input.link_alert_days = &run.settings.link_alert_days;
     input.code_page = run.settings.code_page;
+    input.mailer_state = &r.mailer_state;
+    input.lint = &r.lint;
     WriteWhole(env_, console_, target_, report::BuildJsonReport(input));
   }
 

@@ -12,6 +12,8 @@
 
 #include "report/link_age.h"
 #include "results/health.h"
+#include "results/mailer_state.h"
+#include "results/outbound_lint.h"
 #include "results/link_table.h"
 #include "platform/env.h"
 #include "report/cp866.h"
@@ -39,6 +41,10 @@ struct JsonReportInput {
   const std::set<fido::FidoAddress>* paused_links = nullptr;              // "paused": true
   const LinkAlertDays* link_alert_days = nullptr;                         // a stale link's own alert days
   CodePage code_page = CodePage::k437;  // of the node's text
+  // The mailer's flags beside the queues and the outbound lint; null:
+  // the document leaves them out.
+  const results::MailerState* mailer_state = nullptr;
+  const std::vector<results::LintFinding>* lint = nullptr;
 };
 
 // The document, UTF-8, ending with a line feed. Text from the node's
