@@ -85,6 +85,10 @@ TEST(JsonSchemaTest, WrongDocumentsFail) {
       {"\"address\": \"2:5020/10.0\"", "\"address\": \"2:5020/10\""},
       {"\"poll\": 3", "\"poll\": \"3\""},
       {"\"reason\": ", "\"why\": "},
+      {"\"code\": \"old-empty-poll\"", "\"code\": \"odd\""},
+      {"\"kind\": \"csy\"", "\"kind\": \"lck\""},
+      {"\"failed\": 7", "\"failed\": -7"},
+      {"\"hold_expired\": true", "\"hold_expired\": \"yes\""},
   };
   std::string names;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
