@@ -167,11 +167,13 @@ class Linter {
   }
 
   // The lines of flow file `path` whose file the host stores in another
-  // letter case.
+  // letter case. A path on a drive letter is left alone: only a mailer
+  // that reads drive letters, and so ignores letter case, can use it.
   void FlowNames(const std::string& path, const fido::FidoAddress& link) {
     std::string text;
     if (!ReadFileHead(env_, path, kFlowReadLimit, &text)) return;
     ForEachFlowFilePath(text, [&](std::string_view named) {
+      if (named.size() >= 2 && named[1] == ':') return;
       const std::string_view written = LastComponent(named);
       platform::DirEntry found;
       if (written.empty() || !env_.FindFile(named, &found).ok()) return;

@@ -14,7 +14,7 @@
 //   case-only-name  on a host whose names are case-sensitive, a flow file
 //                   line naming a file stored in another letter case
 //                   (tally still counts it; a mailer that matches exactly
-//                   does not find it)
+//                   does not find it); not for paths on a drive letter
 //   old-empty-poll  an empty flow file at least the link's alert days old
 //   orphan-bundle   the orphan bundles of the health record
 #ifndef TALLY_OUTBOUND_OUTBOUND_LINT_H_

@@ -143,6 +143,8 @@ TEST_F(OutboundLintTest, LinkAlertDaysCaseSensitivityAndOtherDirectories) {
   At("out/139c0004.flo", "", 10);
   At("files/Report.TXT", "r", 15);
   At("out/139c0002.flo", "files/report.txt\n", 15);
+  At("n/Files/Other.TXT", "r", 15);
+  At("out/139c0005.flo", "N:\\FILES\\OTHER.TXT\n", 15);  // a drive path: only a DOS-style mailer reads it
   At("amiga/2.5020.9.0.tmp", "", 1);     // an Amiga-style directory
   At("tmail/0000fe01.su0", "", 15);      // a directory sent files come from
   const std::map<fido::FidoAddress, int> own = {{{2, 5020, 3, 0}, 5}};
@@ -150,16 +152,19 @@ TEST_F(OutboundLintTest, LinkAlertDaysCaseSensitivityAndOtherDirectories) {
   in.bso_roots = {{"out", 2}};
   in.other_dirs = {"amiga"};
   in.link_alert_days = &own;
-  in.case_sensitive_host = false;
   results::Health health;
   health.named_dirs["TMAIL\\"] = {"tmail\\", true, {}};
   health.orphan_bundles.push_back({"tmail\\0000fe01.su0", 0, {}});
   EXPECT_EQ(
       "empty-bundle tmail\\0000fe01.su0\n"
       "old-temporary amiga\\2.5020.9.0.tmp\n"
+      "case-only-name files/report.txt 2:5020/2.0\n"
       "old-empty-poll out\\139c0003.clo 2:5020/3.0\n"
       "orphan-bundle tmail\\0000fe01.su0\n",
       Lint(in, health));
+  // Where the host ignores letter case, so does every mailer on it.
+  in.case_sensitive_host = false;
+  EXPECT_EQ(std::string::npos, Lint(in, health).find("case-only-name"));
 }
 
 }  // namespace
