@@ -212,7 +212,13 @@ std::vector<results::LintFinding> LintOutbound(platform::Env& env, const LintInp
   }
   std::vector<std::string> others;
   for (const std::string& dir : in.other_dirs) others.push_back(common::WithSeparator(dir));
-  for (const auto& [key, named] : health.named_dirs) others.push_back(named.dir);
+  // Of the directories that sent files come from, those that bundles come
+  // from: an outbound, not a file area whose temporaries are its own.
+  for (const auto& [key, named] : health.named_dirs) {
+    if (std::any_of(named.names.begin(), named.names.end(), [](const std::string& n) { return IsArcMailName(n); })) {
+      others.push_back(named.dir);
+    }
+  }
   for (const std::string& dir : others) {
     if (seen.insert(DirIdKey(env, dir)).second) linter.Other(dir);
   }

@@ -35,7 +35,7 @@ namespace outbound {
 struct LintInput {
   std::vector<BsoRoot> bso_roots;
   // Directories of other styles (Amiga-style); the directories that sent
-  // files come from (the health record's) are added to these.
+  // bundles come from (the health record's) are added to these.
   std::vector<std::string> other_dirs;
   int alert_days = 14;
   const std::map<fido::FidoAddress, int>* link_alert_days = nullptr;  // a link's own alert days

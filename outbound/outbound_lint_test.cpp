@@ -153,7 +153,11 @@ TEST_F(OutboundLintTest, LinkAlertDaysCaseSensitivityAndOtherDirectories) {
   in.other_dirs = {"amiga"};
   in.link_alert_days = &own;
   results::Health health;
-  health.named_dirs["TMAIL\\"] = {"tmail\\", true, {}};
+  health.named_dirs["TMAIL\\"] = {"tmail\\", true, {"0000FE01.MO1"}};
+  // A file area that attached files come from, but no bundle: its own
+  // temporaries are none of the lint's business.
+  At("area/old.tmp", "", 1);
+  health.named_dirs["AREA\\"] = {"area\\", true, {"README.TXT"}};
   health.orphan_bundles.push_back({"tmail\\0000fe01.su0", 0, {}});
   EXPECT_EQ(
       "empty-bundle tmail\\0000fe01.su0\n"
