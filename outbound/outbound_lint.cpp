@@ -103,11 +103,28 @@ class Linter {
     });
   }
 
+  // A directory of another style: every check but those of BinkleyTerm-
+  // style names.
   void Other(const std::string& dir) {
     platform::ForEachEntry(env_, dir + "*.*", platform::kAllFiles, [&](const platform::DirEntry& entry) {
       Common(dir, entry, std::nullopt);
       return true;
     });
+  }
+
+  // A directory that bundles are sent from, which may hold tens of
+  // thousands of them: listed by name, and only temporaries looked up. Its
+  // bundles are not sized again (the scan sized those it counted).
+  void SentFrom(const std::string& dir) {
+    platform::ForEachEntry(env_, dir + "*.*", platform::kAllFiles | platform::kListNamesOnly,
+                           [&](const platform::DirEntry& listed) {
+                             if (IsArcMailName(listed.name)) return true;
+                             if (!IsTemporaryName(listed.name) && !EndsWithIgnoreCase(listed.name, ".tic")) return true;
+                             platform::DirEntry entry = listed;
+                             if (!listed.described && !env_.FindFile(dir + listed.name, &entry).ok()) return true;
+                             Common(dir, entry, std::nullopt);
+                             return true;
+                           });
   }
 
   void Add(results::LintCode code, std::string path, std::optional<fido::FidoAddress> link) {
@@ -210,17 +227,17 @@ std::vector<results::LintFinding> LintOutbound(platform::Env& env, const LintInp
   for (const BsoRoot& root : in.bso_roots) {
     for (const BsoDir& dir : ListBsoDirs(env, root.path, root.zone, seen)) linter.Bso(dir);
   }
-  std::vector<std::string> others;
-  for (const std::string& dir : in.other_dirs) others.push_back(common::WithSeparator(dir));
+  for (const std::string& dir : in.other_dirs) {
+    const std::string with_separator = common::WithSeparator(dir);
+    if (seen.insert(DirIdKey(env, with_separator)).second) linter.Other(with_separator);
+  }
   // Of the directories that sent files come from, those that bundles come
   // from: an outbound, not a file area whose temporaries are its own.
   for (const auto& [key, named] : health.named_dirs) {
-    if (std::any_of(named.names.begin(), named.names.end(), [](const std::string& n) { return IsArcMailName(n); })) {
-      others.push_back(named.dir);
+    if (std::none_of(named.names.begin(), named.names.end(), [](const std::string& n) { return IsArcMailName(n); })) {
+      continue;
     }
-  }
-  for (const std::string& dir : others) {
-    if (seen.insert(DirIdKey(env, dir)).second) linter.Other(dir);
+    if (seen.insert(DirIdKey(env, named.dir)).second) linter.SentFrom(named.dir);
   }
   for (const results::OrphanBundle& orphan : health.orphan_bundles) {
     linter.Add(results::LintCode::kOrphanBundle, orphan.path, std::nullopt);

@@ -1,7 +1,10 @@
 // The outbound lint: files in the outbound that no mailer will ever send,
 // each with a reason code (results/outbound_lint.h). It reads listings and
 // a few files and changes nothing. What it looks for:
-//   empty-bundle    an ArcMail bundle of 0 bytes
+//   empty-bundle    an ArcMail bundle of 0 bytes (in BinkleyTerm-style and
+//                   Amiga-style outbounds; not among the bundles of a
+//                   directory that sent bundles come from, which would
+//                   cost a lookup per bundle)
 //   tic-file-gone   a ".tic" file whose "File" is not beside it
 //   old-temporary   "*.pkttmp", "*.tmp", "*.$$$" (not "TOBESENT.$$$")
 //                   more than a day old

@@ -146,7 +146,12 @@ TEST_F(OutboundLintTest, LinkAlertDaysCaseSensitivityAndOtherDirectories) {
   At("n/Files/Other.TXT", "r", 15);
   At("out/139c0005.flo", "N:\\FILES\\OTHER.TXT\n", 15);  // a drive path: only a DOS-style mailer reads it
   At("amiga/2.5020.9.0.tmp", "", 1);     // an Amiga-style directory
-  At("tmail/0000fe01.su0", "", 15);      // a directory sent files come from
+  At("amiga/0000fe01.mo0", "", 15);
+  // A directory that sent bundles come from: temporaries looked up, its
+  // bundles not sized again.
+  At("tmail/0000fe01.su0", "", 15);
+  At("tmail/0000fe01.mo1", "bundle", 15);
+  At("tmail/old.$$$", "", 3);
   const std::map<fido::FidoAddress, int> own = {{{2, 5020, 3, 0}, 5}};
   LintInput in;
   in.bso_roots = {{"out", 2}};
@@ -160,8 +165,9 @@ TEST_F(OutboundLintTest, LinkAlertDaysCaseSensitivityAndOtherDirectories) {
   health.named_dirs["AREA\\"] = {"area\\", true, {"README.TXT"}};
   health.orphan_bundles.push_back({"tmail\\0000fe01.su0", 0, {}});
   EXPECT_EQ(
-      "empty-bundle tmail\\0000fe01.su0\n"
+      "empty-bundle amiga\\0000fe01.mo0\n"
       "old-temporary amiga\\2.5020.9.0.tmp\n"
+      "old-temporary tmail\\old.$$$\n"
       "case-only-name files/report.txt 2:5020/2.0\n"
       "old-empty-poll out\\139c0003.clo 2:5020/3.0\n"
       "orphan-bundle tmail\\0000fe01.su0\n",
