@@ -28,6 +28,14 @@ void NoteNamedFile(results::Health& health, std::string_view path, std::string_v
   if (named.dir.empty()) named.dir = dir;
   named.counted = named.counted || counted;
   named.names.insert(common::UpperCopy(found_name));
+  // Only a mailer that ignores letter case finds such a file; one that
+  // reads drive letters does so anyway.
+  const auto last = [](std::string_view p) { return p.substr(p.find_last_of("\\/:") + 1); };
+  const std::string_view written = last(path);
+  const std::string_view stored = last(found_name);
+  if (written != stored && common::EqualsIgnoreCase(written, stored) && !(path.size() >= 2 && path[1] == ':')) {
+    health.case_only_names.emplace_back(path);
+  }
 }
 
 void FindOrphanBundles(platform::Env& env, results::Health& health) {

@@ -14,7 +14,9 @@ namespace outbound {
 
 // Notes that a waiting item named `path` (as it wrote it) and that the host
 // stores that file as `found_name`. `counted`: the file's bytes went into a
-// link's totals, which makes its directory one to search.
+// link's totals, which makes its directory one to search. A path whose
+// last part differs from the stored name in letter case alone (and that
+// is not on a drive letter) goes into health.case_only_names too.
 void NoteNamedFile(results::Health& health, std::string_view path, std::string_view found_name, bool counted);
 
 // Lists the bundles of every directory that a counted file came from

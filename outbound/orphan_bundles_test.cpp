@@ -154,5 +154,28 @@ TEST_F(OrphanBundlesTest, FlowFilesNameBundles) {
   EXPECT_TRUE(health.missing_attachments[0].named_in.ends_with("139c0002.flo")) << health.missing_attachments[0].named_in;
 }
 
+// A named path whose file the host stores in another letter case is noted
+// as written; one on a drive letter, or matching exactly, is not.
+TEST(NoteNamedFileTest, NamesThatDifferInLetterCaseAlone) {
+  const struct {
+    const char* path;
+    const char* found;
+    bool noted;
+  } cases[] = {
+      {"/fido/out/0000fe01.mo0", "0000FE01.MO0", true},
+      {"files/Report.txt", "report.txt", true},
+      {"/fido/out/0000fe01.mo0", "0000fe01.mo0", false},
+      {"C:\\OUT\\0000FE01.MO0", "0000fe01.mo0", false},
+      {"/fido/out/0000fe01.mo?", "0000fe01.mo3", false},
+      {"out\\a.txt", "/host/out/A.TXT", true},
+  };
+  for (const auto& c : cases) {
+    results::Health health;
+    NoteNamedFile(health, c.path, c.found, true);
+    EXPECT_EQ(c.noted ? std::vector<std::string>{c.path} : std::vector<std::string>{}, health.case_only_names)
+        << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace outbound

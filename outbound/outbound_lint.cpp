@@ -18,7 +18,6 @@ namespace {
 constexpr std::int64_t kDay = 86400;
 constexpr std::size_t kPacketHeaderSize = 58;
 constexpr std::size_t kTicReadLimit = 64 * 1024;
-constexpr std::size_t kFlowReadLimit = 1024 * 1024;
 
 // Offsets in a packet header.
 constexpr std::size_t kPacketTypeOffset = 0x12;     // 2
@@ -34,12 +33,6 @@ bool EndsWithIgnoreCase(std::string_view name, std::string_view suffix) {
 bool IsTemporaryName(std::string_view name) {
   if (common::EqualsIgnoreCase(name, kBoxListName)) return false;
   return EndsWithIgnoreCase(name, ".pkttmp") || EndsWithIgnoreCase(name, ".tmp") || EndsWithIgnoreCase(name, ".$$$");
-}
-
-// The last component of a path as a flow file writes it.
-std::string_view LastComponent(std::string_view path) {
-  const std::size_t sep = path.find_last_of("\\/:");
-  return sep == std::string_view::npos ? path : path.substr(sep + 1);
 }
 
 // The first word after `keyword` on a line of a ".tic" file ("File x.zip").
@@ -92,13 +85,9 @@ class Linter {
         }
         return true;
       }
-      if (entry.size == 0) {
-        if (AgeSeconds(entry.written, now_) >= std::int64_t{AlertDays(*link)} * kDay) {
-          Add(results::LintCode::kOldEmptyPoll, path, link);
-        }
-        return true;
+      if (entry.size == 0 && AgeSeconds(entry.written, now_) >= std::int64_t{AlertDays(*link)} * kDay) {
+        Add(results::LintCode::kOldEmptyPoll, path, link);
       }
-      if (in_.case_sensitive_host) FlowNames(path, *link);
       return true;
     });
   }
@@ -131,10 +120,13 @@ class Linter {
     findings_.push_back({code, std::move(path), link});
   }
 
+  // Sorted, and a file named twice (a path in two flow files) once.
   std::vector<results::LintFinding> Take() {
-    std::sort(findings_.begin(), findings_.end(), [](const auto& a, const auto& b) {
-      return std::tie(a.code, a.path) < std::tie(b.code, b.path);
-    });
+    const auto key = [](const results::LintFinding& f) { return std::tie(f.code, f.path, f.link); };
+    std::sort(findings_.begin(), findings_.end(), [&key](const auto& a, const auto& b) { return key(a) < key(b); });
+    findings_.erase(std::unique(findings_.begin(), findings_.end(),
+                                [&key](const auto& a, const auto& b) { return key(a) == key(b); }),
+                    findings_.end());
     return std::move(findings_);
   }
 
@@ -183,23 +175,6 @@ class Linter {
     if (s.code == platform::Code::kFileNotFound) Add(results::LintCode::kTicFileGone, dir + entry.name, to);
   }
 
-  // The lines of flow file `path` whose file the host stores in another
-  // letter case. A path on a drive letter is left alone: only a mailer
-  // that reads drive letters, and so ignores letter case, can use it.
-  void FlowNames(const std::string& path, const fido::FidoAddress& link) {
-    std::string text;
-    if (!ReadFileHead(env_, path, kFlowReadLimit, &text)) return;
-    ForEachFlowFilePath(text, [&](std::string_view named) {
-      if (named.size() >= 2 && named[1] == ':') return;
-      const std::string_view written = LastComponent(named);
-      platform::DirEntry found;
-      if (written.empty() || !env_.FindFile(named, &found).ok()) return;
-      if (found.name != written && common::EqualsIgnoreCase(found.name, written)) {
-        Add(results::LintCode::kCaseOnlyName, std::string(named), link);
-      }
-    });
-  }
-
   platform::Env& env_;
   const LintInput& in_;
   const platform::LocalTime now_;
@@ -238,6 +213,9 @@ std::vector<results::LintFinding> LintOutbound(platform::Env& env, const LintInp
       continue;
     }
     if (seen.insert(DirIdKey(env, named.dir)).second) linter.SentFrom(named.dir);
+  }
+  if (in.case_sensitive_host) {
+    for (const std::string& path : health.case_only_names) linter.Add(results::LintCode::kCaseOnlyName, path, std::nullopt);
   }
   for (const results::OrphanBundle& orphan : health.orphan_bundles) {
     linter.Add(results::LintCode::kOrphanBundle, orphan.path, std::nullopt);

@@ -14,10 +14,10 @@
 //                   whose header is addressed to another zone
 //   no-such-point   a flow file or packet in a point directory named for
 //                   point 0 or a number above 65535
-//   case-only-name  on a host whose names are case-sensitive, a flow file
-//                   line naming a file stored in another letter case
-//                   (tally still counts it; a mailer that matches exactly
-//                   does not find it); not for paths on a drive letter
+//   case-only-name  on a host whose names are case-sensitive, a path that
+//                   a waiting item names whose file is stored in another
+//                   letter case (health.case_only_names: tally still counts
+//                   it; a mailer that matches exactly does not find it)
 //   old-empty-poll  an empty flow file at least the link's alert days old
 //   orphan-bundle   the orphan bundles of the health record
 #ifndef TALLY_OUTBOUND_OUTBOUND_LINT_H_

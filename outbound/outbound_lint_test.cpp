@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "outbound/bso_scan.h"
 #include "tests/support/style_fixture.h"
 
 namespace outbound {
@@ -103,7 +104,7 @@ TEST_F(OutboundLintTest, EachReasonFromOneFile) {
       {"point above 65535", {{"@/out/139c0001.pnt/00010000.out", Packet(2)}},
        "no-such-point @/out\\139c0001.pnt\\00010000.out 2:5020/1.0\n"},
       {"name in another letter case", {{"@/files/Report.TXT", "r"}, {"@/out/139c0002.flo", "@/files/report.txt\n"}},
-       "case-only-name @/files/report.txt 2:5020/2.0\n"},
+       "case-only-name @/files/report.txt\n"},
       {"old empty poll", {{"@/out/139c0003.clo", ""}}, "old-empty-poll @/out\\139c0003.clo 2:5020/3.0\n"},
   };
   // Dates that differ from the 15th: a day old and more, or past 14 days.
@@ -133,7 +134,11 @@ TEST_F(OutboundLintTest, EachReasonFromOneFile) {
     const std::string before = testing_support::HostTree(dir_.Path(at));
     LintInput in;
     in.bso_roots = {{at + "/out", 2}};
-    EXPECT_EQ(here(c.expected), Lint(in)) << c.name;
+    // The scan notes what waiting items name.
+    results::Health health;
+    ScannedDirs scanned;
+    ScanBsoRoot(env_, at + "/out", 2, table_, scanned, &health);
+    EXPECT_EQ(here(c.expected), Lint(in, health)) << c.name;
     EXPECT_EQ(before, testing_support::HostTree(dir_.Path(at))) << c.name;
   }
 }
@@ -141,10 +146,6 @@ TEST_F(OutboundLintTest, EachReasonFromOneFile) {
 TEST_F(OutboundLintTest, LinkAlertDaysCaseSensitivityAndOtherDirectories) {
   At("out/139c0003.clo", "", 10);       // 6 days
   At("out/139c0004.flo", "", 10);
-  At("files/Report.TXT", "r", 15);
-  At("out/139c0002.flo", "files/report.txt\n", 15);
-  At("n/Files/Other.TXT", "r", 15);
-  At("out/139c0005.flo", "N:\\FILES\\OTHER.TXT\n", 15);  // a drive path: only a DOS-style mailer reads it
   At("amiga/2.5020.9.0.tmp", "", 1);     // an Amiga-style directory
   At("amiga/0000fe01.mo0", "", 15);
   // A directory that sent bundles come from: temporaries looked up, its
@@ -164,11 +165,12 @@ TEST_F(OutboundLintTest, LinkAlertDaysCaseSensitivityAndOtherDirectories) {
   At("area/old.tmp", "", 1);
   health.named_dirs["AREA\\"] = {"area\\", true, {"README.TXT"}};
   health.orphan_bundles.push_back({"tmail\\0000fe01.su0", 0, {}});
+  health.case_only_names = {"files/report.txt", "files/report.txt"};  // named twice: one finding
   EXPECT_EQ(
       "empty-bundle amiga\\0000fe01.mo0\n"
       "old-temporary amiga\\2.5020.9.0.tmp\n"
       "old-temporary tmail\\old.$$$\n"
-      "case-only-name files/report.txt 2:5020/2.0\n"
+      "case-only-name files/report.txt\n"
       "old-empty-poll out\\139c0003.clo 2:5020/3.0\n"
       "orphan-bundle tmail\\0000fe01.su0\n",
       Lint(in, health));
