@@ -29,7 +29,8 @@ int CheckStatus(const CheckFigures& figures) {
     if (link.age_days >= 2 * days) return kCheckCritical;
   }
   if (!figures.stale.empty() || !figures.growing.empty() || figures.orphan_bundles != 0 ||
-      figures.missing_attachments != 0 || figures.unreadable_messages != 0) {
+      figures.missing_attachments != 0 || figures.unreadable_messages != 0 || !figures.stale_busy.empty() ||
+      !figures.expired_holds.empty() || figures.lint != 0) {
     return kCheckWarning;
   }
   return kCheckOk;
@@ -61,6 +62,20 @@ std::string CheckLine(const CheckFigures& figures) {
   if (figures.orphan_bundles != 0) add(Count(figures.orphan_bundles, "orphan bundle"));
   if (figures.missing_attachments != 0) add(Count(figures.missing_attachments, "missing attachment"));
   if (figures.unreadable_messages != 0) add(Count(figures.unreadable_messages, "unreadable message"));
+  // A count and at most five links named, as `text_of` writes them.
+  const auto named = [&add](std::size_t n, std::string_view what, const auto& text_of) {
+    if (n == 0) return;
+    std::string text;
+    for (std::size_t i = 0; i < n && i < kNamedStaleLinks; ++i) text += (i == 0 ? "" : ", ") + text_of(i);
+    if (n > kNamedStaleLinks) text += ", ...";
+    add(Count(n, what) + " (" + text + ")");
+  };
+  named(figures.stale_busy.size(), "stale busy flag", [&figures](std::size_t i) {
+    return ShortAddress(figures.stale_busy[i].first) + " " + std::to_string(figures.stale_busy[i].second) + "h";
+  });
+  named(figures.expired_holds.size(), "expired hold",
+        [&figures](std::size_t i) { return ShortAddress(figures.expired_holds[i]); });
+  if (figures.lint != 0) add(Count(figures.lint, "outbound lint finding"));
   if (problems.empty()) problems = Count(figures.links, "link") + ", " + std::to_string(figures.total) + " bytes waiting";
   return std::string("TALLY ") + kWords[CheckStatus(figures)] + " - " + problems +
          " | total=" + std::to_string(figures.total) + "B links=" + std::to_string(figures.links) +

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "report/link_age.h"
@@ -24,6 +25,12 @@ struct CheckFigures {
   std::size_t orphan_bundles = 0;
   std::size_t missing_attachments = 0;
   std::size_t unreadable_messages = 0;  // unreadable or truncated: their links are missing from the counts
+  // Links with a busy flag older than BusyStaleHours with the oldest
+  // flag's age in hours, and links whose hold time has passed while the
+  // flag stays, in address order.
+  std::vector<std::pair<std::string, std::int64_t>> stale_busy;
+  std::vector<std::string> expired_holds;
+  std::size_t lint = 0;  // outbound lint findings other than orphan bundles (counted above)
   std::int64_t total = 0;  // bytes waiting
   std::size_t links = 0;
   int oldest_days = 0;     // age of the oldest counted item of any link
@@ -35,7 +42,8 @@ struct CheckFigures {
 };
 
 // WARNING for stale links, growing links, orphan bundles, missing
-// attachments or unreadable messages; CRITICAL when a link is at least twice
+// attachments, unreadable messages, stale busy flags, expired holds or lint
+// findings; CRITICAL when a link is at least twice
 // its threshold old (its own, else alert_days); else OK.
 int CheckStatus(const CheckFigures& figures);
 

@@ -66,5 +66,33 @@ TEST(CheckTest, AtMostFiveStaleLinksAreNamed) {
   EXPECT_EQ("TALLY UNKNOWN - Configuration file not found!", UnknownLine("Configuration file not found!"));
 }
 
+// The mailer's stale busy flags and passed holds name their links; lint
+// findings are counted. Each makes a WARNING on its own.
+TEST(CheckTest, MailerStateAndLint) {
+  const struct {
+    std::vector<std::pair<std::string, std::int64_t>> busy;
+    std::vector<std::string> holds;
+    std::size_t lint;
+    const char* problems;
+  } cases[] = {
+      {{{"2:5020/1.0", 16}}, {}, 0, "1 stale busy flag (2:5020/1 16h)"},
+      {{}, {"2:5020/3.0", "2:5020/3.7"}, 0, "2 expired holds (2:5020/3, 2:5020/3.7)"},
+      {{}, {}, 1, "1 outbound lint finding"},
+      {{{"1:125/111.0", 13}, {"2:5020/1.0", 400}}, {"2:5020/3.0"}, 3,
+       "2 stale busy flags (1:125/111 13h, 2:5020/1 400h), 1 expired hold (2:5020/3), 3 outbound lint findings"},
+  };
+  for (const auto& c : cases) {
+    CheckFigures figures;
+    figures.stale_busy = c.busy;
+    figures.expired_holds = c.holds;
+    figures.lint = c.lint;
+    figures.total = 100;
+    figures.links = 1;
+    EXPECT_EQ(kCheckWarning, CheckStatus(figures)) << c.problems;
+    EXPECT_EQ(std::string("TALLY WARNING - ") + c.problems + " | total=100B links=1 oldest=0s;1209600s;2419200s;0;",
+              CheckLine(figures));
+  }
+}
+
 }  // namespace
 }  // namespace driver

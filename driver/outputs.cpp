@@ -324,6 +324,8 @@ class JsonSink : public Sink {
     input.code_page = run.settings.code_page;
     input.age_buckets = &run.settings.age_buckets;
     input.trends = run.trends;
+    input.mailer_state = &r.mailer_state;
+    input.lint = &r.lint;
     WriteWhole(env_, console_, target_, report::BuildJsonReport(input));
   }
   void Preflight(Problems* problems) override {
@@ -398,6 +400,17 @@ class CheckSink : public Sink {
     figures.orphan_bundles = r.health.orphan_bundles.size();
     figures.missing_attachments = r.health.missing_attachments.size();
     figures.unreadable_messages = r.health.unreadable_messages.size();
+    for (const results::LinkMailerState& link : r.mailer_state.links) {
+      std::int64_t oldest = -1;
+      for (const results::BusyFlag& flag : link.busy) {
+        if (flag.stale) oldest = std::max(oldest, flag.age_seconds);
+      }
+      if (oldest >= 0) figures.stale_busy.emplace_back(fido::AddressText(link.link), oldest / 3600);
+      if (link.hold_expired) figures.expired_holds.push_back(fido::AddressText(link.link));
+    }
+    figures.lint = static_cast<std::size_t>(std::count_if(r.lint.begin(), r.lint.end(), [](const auto& f) {
+      return f.code != results::LintCode::kOrphanBundle;
+    }));
     figures.total = r.grand_total;
     figures.links = r.table.Count();
     for (const results::LinkTotals& link : r.table.Links()) {

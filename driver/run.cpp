@@ -16,8 +16,10 @@
 #include "fido/binkd_config.h"
 #include "fido/mailer_ctl.h"
 #include "outbound/health_recorder.h"
+#include "outbound/mailer_state.h"
 #include "outbound/orphan_bundles.h"
 #include "outbound/other_styles.h"
+#include "outbound/outbound_lint.h"
 #include "outbound/scan_outbound.h"
 #include "report/ages_report.h"
 #include "report/layout.h"
@@ -62,6 +64,28 @@ bool AgesReportWanted(const ReportOutputs& o) {
   return !o.file.empty() || !o.msg_base.empty() || !o.squish_base.empty() || !o.jam_base.empty();
 }
 
+// The BinkleyTerm-style roots of the run, each with its zone.
+std::vector<outbound::BsoRoot> BsoRoots(const RunSettings& s) {
+  std::vector<outbound::BsoRoot> roots;
+  for (const outbound::OutboundDir& dir : s.styles.Dirs("Outbound")) {
+    roots.push_back({dir.path, dir.default_zone != 0 ? dir.default_zone : s.own_address.Zone});
+  }
+  return roots;
+}
+
+// What lies beside the queues, read after the scans in a pass of its own:
+// the mailer's flags and what no mailer will ever send.
+void ReadQueueState(platform::Env& env, const RunSettings& s, results::Results& r) {
+  r.mailer_state = outbound::ReadMailerState(env, BsoRoots(s), s.busy_stale_hours);
+  outbound::LintInput lint;
+  lint.bso_roots = BsoRoots(s);
+  for (const outbound::OutboundDir& dir : s.styles.Dirs("AmigaOutbound")) lint.other_dirs.push_back(dir.path);
+  lint.alert_days = s.alert_days;
+  lint.link_alert_days = &s.link_alert_days;
+  lint.case_sensitive_host = platform::ThisHostFamily() == platform::HostFamily::kPosix;
+  r.lint = outbound::LintOutbound(env, lint, r.health);
+}
+
 // The run; with --check, the check's line and status in *check.
 void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
   ShowBanner(env);
@@ -82,6 +106,7 @@ void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
     outbound::HealthRecorder recorder(r.health);
     Scan(env, verbose, s, r.table, want_health ? static_cast<results::HealthSink&>(recorder) : discard);
     if (want_health) outbound::FindOrphanBundles(env, r.health);
+    if (want_health) ReadQueueState(env, s, r);
     r.grand_total = report::ComputeGrandTotal(r.table);
     r.generated = env.Now();
     return r;
@@ -89,6 +114,7 @@ void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
   if (want_health) {
     verbose.Health(results.health, report::StaleLinks(results.table, s.alert_days, s.link_alert_days), s.alert_days,
                    !s.other_mailer, s.link_names);
+    verbose.QueueState(results.mailer_state, results.lint, s.link_names);
   }
 
   // The console keeps its steps; each report sorts its own view, and is

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+
+#include "driver/check.h"
 
 #include "msgbase/posting_header.h"
 #include "platform/test_env.h"
@@ -377,6 +380,76 @@ TEST_F(RunOptionsTest, VerboseNamesWhatIsStuck) {
   patient.SetNow(now);
   ASSERT_EQ(0, RunTally(patient, options));
   EXPECT_EQ(std::string::npos, patient.errors().find("stale link")) << patient.errors();
+}
+
+// A BinkleyTerm-style node whose mailer left a busy flag behind and a
+// hold that has passed: the check warns naming both links and counts the
+// lint finding; -v tells each; neither run changes a file, and a run
+// without options reads none of it.
+TEST_F(RunTest, MailerFlagsAndLintWarnWithTheLinksNamed) {
+  WriteHostFile(dir_.Path("out/139c0002.out"), std::string(100, 'p'));
+  WriteHostFile(dir_.Path("out/139c0002.bsy"), "");
+  testing_support::SetHostMtime(dir_.Path("out/139c0002.bsy"), 2026, 12, 15, 20, 0, 0);  // 16 hours
+  WriteHostFile(dir_.Path("out/139c0003.hld"), "1797415200");  // 2026-12-16 10:00 UTC
+  WriteHostFile(dir_.Path("out/139c0003.try"), std::string("\x01\x00\x03\x00\x07timeout", 12));
+  WriteHostFile(dir_.Path("out/sq.tmp"), "x");
+  testing_support::SetHostMtime(dir_.Path("out/sq.tmp"), 2026, 12, 1, 12, 0, 0);
+  Ctl("Mailer BSO\r\nAddress 2:5020/1.0\r\nOrigin o\r\nOutbound out\r\nReportSummary sum.txt\r\n");
+  const platform::LocalTime now = {2026, 12, 16, 3, 12, 0, 0, 0};
+  const std::string before = testing_support::HostTree(dir_.Path("out"));
+
+  const struct {
+    std::string ctl;
+    const char* problems;
+  } cases[] = {
+      {"", "1 stale busy flag (2:5020/2 16h), 1 expired hold (2:5020/3), 1 outbound lint finding"},
+      {"BusyStaleHours 17\r\n", "1 expired hold (2:5020/3), 1 outbound lint finding"},
+  };
+  for (const auto& c : cases) {
+    Ctl("Mailer BSO\r\nAddress 2:5020/1.0\r\nOrigin o\r\nOutbound out\r\nReportSummary sum.txt\r\n" + c.ctl);
+    platform::TestEnv check(dir_.path());
+    check.SetNow(now);
+    check.SetUtcOffset(0);
+    RunOptions options;
+    options.check = true;
+    EXPECT_EQ(kCheckWarning, RunTally(check, options)) << check.errors();
+    EXPECT_NE(std::string::npos, check.console().find(std::string("TALLY WARNING - ") + c.problems + " | "))
+        << check.console();
+  }
+  Ctl("Mailer BSO\r\nAddress 2:5020/1.0\r\nOrigin o\r\nOutbound out\r\nReportSummary sum.txt\r\n");
+  EXPECT_EQ(before, testing_support::HostTree(dir_.Path("out")));
+
+  platform::TestEnv loud(dir_.path());
+  loud.SetNow(now);
+  loud.SetUtcOffset(0);
+  RunOptions verbose;
+  verbose.verbose = true;
+  verbose.dry_run = true;
+  ASSERT_EQ(0, RunTally(loud, verbose)) << loud.errors();
+  for (const char* line : {
+           "tally: mailer busy flag 2:5020/2.0: out\\139c0002.bsy, 16 hours old, stale (BusyStaleHours 12)\n",
+           "tally: mailer hold 2:5020/3.0: until 2026-12-16T10:00:00, passed but still held\n",
+           "tally: mailer tries 2:5020/3.0: 1 good, 3 failed, last: timeout\n",
+           "tally: outbound lint old-temporary: out\\sq.tmp\n",
+       }) {
+    EXPECT_NE(std::string::npos, loud.errors().find(line)) << line << loud.errors();
+  }
+  EXPECT_EQ(before, testing_support::HostTree(dir_.Path("out")));
+
+  // A run without options reads no flag: its console and report are as
+  // without them.
+  platform::TestEnv plain(dir_.path());
+  plain.SetNow(now);
+  ASSERT_EQ(0, RunTally(plain)) << plain.errors();
+  const std::string report = testing_support::ReadHostFile(dir_.Path("sum.txt"));
+  for (const char* name : {"out/139c0002.bsy", "out/139c0003.hld", "out/139c0003.try", "out/sq.tmp"}) {
+    std::filesystem::remove(dir_.Path(name));
+  }
+  platform::TestEnv clean(dir_.path());
+  clean.SetNow(now);
+  ASSERT_EQ(0, RunTally(clean)) << clean.errors();
+  EXPECT_EQ(plain.console(), clean.console());
+  EXPECT_EQ(report, testing_support::ReadHostFile(dir_.Path("sum.txt")));
 }
 
 // With the console held back, a run that succeeds prints nothing, and one

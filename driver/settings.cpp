@@ -292,6 +292,11 @@ RunSettings TakeSettings(const ControlFile& ctl) {
   if (!alert_days.empty() && !ParseAlertDays(alert_days, &s.alert_days)) {
     SettingError(ctl, "Error in AlertDays variable.", "AlertDays " + alert_days + " is not a number of days 1 to 9999");
   }
+  const std::string busy_hours = ctl.Value("BusyStaleHours");
+  if (!busy_hours.empty() && !ParseAlertDays(busy_hours, &s.busy_stale_hours)) {
+    SettingError(ctl, "Error in BusyStaleHours variable.",
+                 "BusyStaleHours " + busy_hours + " is not a number of hours 1 to 9999");
+  }
   for (const CtlEntry* entry : ctl.All("LinkAlertDays")) {
     fido::FidoAddress address;
     int days = 0;

@@ -72,6 +72,7 @@ struct RunSettings {
   report::AgeBands age_bands = report::kDefaultAgeBands;  // AgeBands: the page's shading, in days
   report::AgeBuckets age_buckets = report::DefaultAgeBuckets();  // AgeBuckets: the ages report's and JSON's
   int alert_days = 14;                  // AlertDays, or --alert-days: a link this many days old is stale
+  int busy_stale_hours = 12;  // BusyStaleHours: a busy flag older than this many hours is left over
   // Per-link settings, by address: the links' own alert days (which
   // override alert_days), and from husky's fidoconfig the names of the
   // links and those paused.

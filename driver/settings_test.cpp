@@ -247,5 +247,34 @@ TEST(SettingsTest, LinkAlertDays) {
   }
 }
 
+// BusyStaleHours: 12 unless set, a number of hours 1 to 9999.
+TEST(SettingsTest, BusyStaleHours) {
+  testing_support::ScopedTempDir dir;
+  const auto load = [&](const std::string& lines, RunSettings* s) -> std::string {
+    testing_support::WriteHostFile(dir.Path("tally.ctl"),
+                                   "Mailer BSO\r\nAddress 2:5020/1.0\r\nOrigin o\r\nOutbound out\r\n" + lines);
+    platform::TestEnv env(dir.path());
+    try {
+      *s = LoadSettings(env, RunOptions());
+    } catch (const common::Fatal& fatal) {
+      return fatal.message;
+    }
+    return "";
+  };
+  RunSettings s;
+  const struct {
+    std::string lines;
+    int hours;
+  } good[] = {{"", 12}, {"BusyStaleHours 1\r\n", 1}, {"BusyStaleHours 48\r\n", 48}, {"busystalehours 9999\r\n", 9999}};
+  for (const auto& c : good) {
+    ASSERT_EQ("", load(c.lines, &s)) << c.lines;
+    EXPECT_EQ(c.hours, s.busy_stale_hours) << c.lines;
+  }
+  for (const char* bad : {"BusyStaleHours 0\r\n", "BusyStaleHours 10000\r\n", "BusyStaleHours -3\r\n",
+                          "BusyStaleHours 12h\r\n"}) {
+    EXPECT_EQ("Error in BusyStaleHours variable.", load(bad, &s)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace driver

@@ -85,4 +85,34 @@ void Verbose::Health(const results::Health& found, const std::vector<report::Sta
   }
 }
 
+void Verbose::QueueState(const results::MailerState& state, const std::vector<results::LintFinding>& lint,
+                         const std::map<fido::FidoAddress, std::string>& link_names) {
+  if (!on_) return;
+  const auto link_text = [&link_names](const fido::FidoAddress& address) {
+    const std::string text = fido::AddressText(address);
+    const auto name = link_names.find(address);
+    return name == link_names.end() || name->second.empty() ? text : text + " (" + name->second + ")";
+  };
+  for (const results::LinkMailerState& link : state.links) {
+    for (const results::BusyFlag& flag : link.busy) {
+      Say("mailer busy flag " + link_text(link.link) + ": " + flag.path + ", " +
+          std::to_string(flag.age_seconds / 3600) + " hours old" +
+          (flag.stale ? ", stale (BusyStaleHours " + std::to_string(state.busy_stale_hours) + ")" : ""));
+    }
+    if (link.hold_until) {
+      Say("mailer hold " + link_text(link.link) + ": until " + report::IsoDateTime(link.hold_until_local) +
+          (link.hold_expired ? ", passed but still held" : ""));
+    }
+    if (link.tries) {
+      Say("mailer tries " + link_text(link.link) + ": " + std::to_string(link.tries->good) + " good, " +
+          std::to_string(link.tries->failed) + " failed" +
+          (link.tries->last_error.empty() ? "" : ", last: " + link.tries->last_error));
+    }
+  }
+  for (const results::LintFinding& f : lint) {
+    Say("outbound lint " + std::string(results::LintCodeName(f.code)) + ": " + f.path +
+        (f.link ? " (" + link_text(*f.link) + ")" : ""));
+  }
+}
+
 }  // namespace driver

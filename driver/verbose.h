@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "results/health.h"
+#include "results/mailer_state.h"
+#include "results/outbound_lint.h"
 #include "platform/env.h"
 #include "report/link_age.h"
 
@@ -54,6 +56,12 @@ class Verbose {
   // is. A link with a name in `link_names` is named beside its address.
   void Health(const results::Health& health, const std::vector<report::StaleLink>& stale, int alert_days,
               bool netmail_scanned, const std::map<fido::FidoAddress, std::string>& link_names = {});
+
+  // The mailer's flags per link (busy flags with their age and whether
+  // they are stale, a hold with its time and whether it has passed, binkd's
+  // tries with the last error), then each lint finding with its code.
+  void QueueState(const results::MailerState& state, const std::vector<results::LintFinding>& lint,
+                  const std::map<fido::FidoAddress, std::string>& link_names = {});
 
   bool on() const { return on_; }
 

@@ -111,5 +111,48 @@ TEST(VerboseTest, HostStyle) {
   }
 }
 
+// The mailer's flags per link, then the lint findings with their codes;
+// nothing without -v.
+TEST(VerboseTest, QueueStateNamesFlagsAndFindings) {
+  ScopedTempDir dir;
+  results::MailerState state;
+  state.busy_stale_hours = 12;
+  results::LinkMailerState one;
+  one.link = {2, 5020, 1, 0};
+  one.busy.push_back({"bsy", "out\\139c0001.bsy", {}, 16 * 3600 + 59, true});
+  one.busy.push_back({"csy", "out\\139c0001.csy", {}, 3599, false});
+  one.hold_until = 1;
+  one.hold_until_local = {2026, 12, 16, 3, 10, 0, 0, 0};
+  one.hold_expired = true;
+  results::LinkMailerState three;
+  three.link = {2, 5020, 3, 0};
+  three.hold_until = 2;
+  three.hold_until_local = {2026, 12, 20, 0, 9, 30, 0, 0};
+  three.tries = results::TryRecord{0, 2, "connection refused"};
+  results::LinkMailerState four;
+  four.link = {2, 5020, 4, 0};
+  four.tries = results::TryRecord{5, 0, ""};
+  state.links = {one, three, four};
+  const std::vector<results::LintFinding> lint = {
+      {results::LintCode::kOldTemporary, "out\\x.tmp", std::nullopt},
+      {results::LintCode::kOldEmptyPoll, "out\\139c0001.clo", fido::FidoAddress{2, 5020, 1, 0}},
+  };
+  platform::TestEnv env(dir.path());
+  Verbose(env, true).QueueState(state, lint, {{{2, 5020, 1, 0}, "Uplink"}});
+  EXPECT_EQ(
+      "tally: mailer busy flag 2:5020/1.0 (Uplink): out\\139c0001.bsy, 16 hours old, stale (BusyStaleHours 12)\n"
+      "tally: mailer busy flag 2:5020/1.0 (Uplink): out\\139c0001.csy, 0 hours old\n"
+      "tally: mailer hold 2:5020/1.0 (Uplink): until 2026-12-16T10:00:00, passed but still held\n"
+      "tally: mailer hold 2:5020/3.0: until 2026-12-20T09:30:00\n"
+      "tally: mailer tries 2:5020/3.0: 0 good, 2 failed, last: connection refused\n"
+      "tally: mailer tries 2:5020/4.0: 5 good, 0 failed\n"
+      "tally: outbound lint old-temporary: out\\x.tmp\n"
+      "tally: outbound lint old-empty-poll: out\\139c0001.clo (2:5020/1.0 (Uplink))\n",
+      env.errors());
+  platform::TestEnv quiet(dir.path());
+  Verbose(quiet, false).QueueState(state, lint);
+  EXPECT_EQ("", quiet.errors());
+}
+
 }  // namespace
 }  // namespace driver

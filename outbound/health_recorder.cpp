@@ -46,6 +46,14 @@ void HealthRecorder::NamedFile(std::string_view path, std::string_view found_nam
   }
   last_->counted = last_->counted || counted;
   if (IsArcMailName(found_name)) common::UpStr(last_->names.emplace_back(found_name));
+  // Only a mailer that ignores letter case finds a file named in another
+  // case; one that reads drive letters does so anyway.
+  const auto last = [](std::string_view p) { return p.substr(p.find_last_of("\\/:") + 1); };
+  const std::string_view written = last(path);
+  const std::string_view stored = last(found_name);
+  if (written != stored && common::EqualsIgnoreCase(written, stored) && !(path.size() >= 2 && path[1] == ':')) {
+    health_.case_only_names.emplace_back(path);
+  }
 }
 
 void HealthRecorder::MissingOutbound(std::string_view dir) {

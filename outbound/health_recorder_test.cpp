@@ -81,5 +81,28 @@ TEST(HealthRecorderTest, EachFindingLandsInItsField) {
   }
 }
 
+// A named path whose file the host stores in another letter case is noted
+// as written; one on a drive letter, or matching exactly, is not.
+TEST(HealthRecorderTest, NamesThatDifferInLetterCaseAlone) {
+  const struct {
+    const char* path;
+    const char* found;
+    bool noted;
+  } cases[] = {
+      {"/fido/out/0000fe01.mo0", "0000FE01.MO0", true},
+      {"files/Report.txt", "report.txt", true},
+      {"/fido/out/0000fe01.mo0", "0000fe01.mo0", false},
+      {"C:\\OUT\\0000FE01.MO0", "0000fe01.mo0", false},
+      {"/fido/out/0000fe01.mo?", "0000fe01.mo3", false},
+      {"out\\a.txt", "/host/out/A.TXT", true},
+  };
+  for (const auto& c : cases) {
+    results::Health health;
+    HealthRecorder(health).NamedFile(c.path, c.found, true);
+    EXPECT_EQ(c.noted ? std::vector<std::string>{c.path} : std::vector<std::string>{}, health.case_only_names)
+        << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace outbound

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,7 +33,11 @@ std::string ShareNumber(int tenths) { return std::to_string(tenths / 10) + "." +
 
 class Document {
  public:
-  explicit Document(const JsonReportInput& in) : in_(in) {}
+  explicit Document(const JsonReportInput& in) : in_(in) {
+    if (in_.mailer_state != nullptr) {
+      for (const results::LinkMailerState& link : in_.mailer_state->links) states_[link.link] = &link;
+    }
+  }
 
   std::string Build() {
     json_.BeginObject();
@@ -98,6 +103,11 @@ class Document {
       }
       BucketMembers(buckets);
       TrendMember(link.Address);
+      const auto state = states_.find(link.Address);
+      if (state != states_.end()) {
+        json_.Key("mailer_state");
+        MailerStateObject(*state->second);
+      }
       json_.EndObject();
     }
     json_.EndArray();
@@ -173,6 +183,39 @@ class Document {
     json_.EndObject();
   }
 
+  // A link's busy flags, hold and tries; "hold_until" and "tries" are null
+  // when the mailer keeps none.
+  void MailerStateObject(const results::LinkMailerState& state) {
+    json_.BeginObject();
+    json_.Member("address", fido::AddressText(state.link));
+    json_.Key("busy");
+    json_.BeginArray();
+    for (const results::BusyFlag& flag : state.busy) {
+      json_.BeginObject();
+      json_.Member("kind", flag.kind);
+      json_.Member("path", Host(flag.path));
+      json_.Member("written", IsoDateTime(flag.written));
+      json_.Member("age_seconds", flag.age_seconds);
+      json_.Member("stale", flag.stale);
+      json_.EndObject();
+    }
+    json_.EndArray();
+    json_.Key("hold_until");
+    state.hold_until ? json_.String(IsoDateTime(state.hold_until_local, in_.utc_offset_minutes)) : json_.Null();
+    json_.Member("hold_expired", state.hold_expired);
+    json_.Key("tries");
+    if (state.tries) {
+      json_.BeginObject();
+      json_.Member("good", state.tries->good);
+      json_.Member("failed", state.tries->failed);
+      json_.Member("last_error", Host(state.tries->last_error));
+      json_.EndObject();
+    } else {
+      json_.Null();
+    }
+    json_.EndObject();
+  }
+
   void Totals() {
     const RowValues totals = TotalsValues(*in_.table, in_.grand_total);
     json_.Key("total");
@@ -240,6 +283,30 @@ class Document {
       json_.EndArray();
     }
 
+    if (in_.mailer_state != nullptr) {
+      json_.Key("mailer_state");
+      json_.BeginObject();
+      json_.Member("busy_stale_hours", in_.mailer_state->busy_stale_hours);
+      json_.Key("links");
+      json_.BeginArray();
+      for (const results::LinkMailerState& link : in_.mailer_state->links) MailerStateObject(link);
+      json_.EndArray();
+      json_.EndObject();
+    }
+    if (in_.lint != nullptr) {
+      json_.Key("lint");
+      json_.BeginArray();
+      for (const results::LintFinding& f : *in_.lint) {
+        json_.BeginObject();
+        json_.Member("code", std::string(results::LintCodeName(f.code)));
+        json_.Member("path", Host(f.path));
+        json_.Key("link");
+        f.link ? json_.String(fido::AddressText(*f.link)) : json_.Null();
+        json_.EndObject();
+      }
+      json_.EndArray();
+    }
+
     json_.Key("stale_links");
     json_.BeginArray();
     static const LinkAlertDays kNone;
@@ -266,6 +333,7 @@ class Document {
   const JsonReportInput& in_;
   const AgeBuckets buckets_ = in_.age_buckets != nullptr ? *in_.age_buckets : DefaultAgeBuckets();
   std::vector<BucketTotals> totals_ = std::vector<BucketTotals>(buckets_.size() + 1);  // summed by Links()
+  std::map<fido::FidoAddress, const results::LinkMailerState*> states_;
   JsonWriter json_;
 };
 

@@ -13,6 +13,8 @@
 #include "report/ages_report.h"
 #include "report/link_age.h"
 #include "results/health.h"
+#include "results/mailer_state.h"
+#include "results/outbound_lint.h"
 #include "results/link_table.h"
 #include "platform/env.h"
 #include "report/cp866.h"
@@ -45,6 +47,10 @@ struct JsonReportInput {
   const AgeBuckets* age_buckets = nullptr;
   // Per link what the history says at this run; null: no "trend" members.
   const LinkTrends* trends = nullptr;
+  // The mailer's flags beside the queues and the outbound lint; null:
+  // the document leaves them out.
+  const results::MailerState* mailer_state = nullptr;
+  const std::vector<results::LintFinding>* lint = nullptr;
 };
 
 // The document, UTF-8, ending with a line feed. Text from the node's

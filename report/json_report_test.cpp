@@ -169,6 +169,71 @@ TEST_F(JsonReportTest, HealthLists) {
   EXPECT_EQ(5, own[0]["alert_days"].Int());
 }
 
+// The mailer's flags: per link in "links" (only links with waiting mail)
+// and all of them under health; the lint list with codes. Both are left
+// out when the run gathered none.
+TEST_F(JsonReportTest, MailerStateAndLint) {
+  const Json none = Document();
+  EXPECT_FALSE(none["health"].Has("mailer_state"));
+  EXPECT_FALSE(none["health"].Has("lint"));
+  EXPECT_FALSE(none["links"][0].Has("mailer_state"));
+
+  results::MailerState state;
+  state.busy_stale_hours = 6;
+  results::LinkMailerState held;
+  held.link = {2, 5020, 2, 0};
+  platform::LocalTime written;
+  written.year = 1997, written.month = 10, written.day = 4, written.hour = 9;
+  held.busy.push_back({"bsy", "/out/139c0002.bsy", written, 86400, true});
+  held.hold_until = 875000000;
+  held.hold_until_local = {1997, 9, 23, 2, 10, 33, 20, 0};  // 07:33:20 UTC
+  held.hold_expired = true;
+  held.tries = results::TryRecord{1, 3, "connect: Connection refused"};
+  results::LinkMailerState quiet;  // a link with no mail waiting
+  quiet.link = {2, 5020, 9, 0};
+  quiet.tries = results::TryRecord{4, 0, ""};
+  state.links = {held, quiet};
+  const std::vector<results::LintFinding> lint = {
+      {results::LintCode::kOldTemporary, "/out/x.tmp", std::nullopt},
+      {results::LintCode::kOldEmptyPoll, "/out/139c0002.clo", fido::FidoAddress{2, 5020, 2, 0}},
+  };
+  input_.mailer_state = &state;
+  input_.lint = &lint;
+  const Json doc = Document();
+
+  const Json& link = doc["links"][0]["mailer_state"];
+  EXPECT_EQ("2:5020/2.0", link["address"].text);
+  ASSERT_EQ(1u, link["busy"].items.size());
+  EXPECT_EQ("bsy", link["busy"][0]["kind"].text);
+  EXPECT_EQ("/out/139c0002.bsy", link["busy"][0]["path"].text);
+  EXPECT_EQ("1997-10-04T09:00:00", link["busy"][0]["written"].text);
+  EXPECT_EQ(86400, link["busy"][0]["age_seconds"].Int());
+  EXPECT_TRUE(link["busy"][0]["stale"].boolean);
+  EXPECT_EQ("1997-09-23T10:33:20+03:00", link["hold_until"].text);
+  EXPECT_TRUE(link["hold_expired"].boolean);
+  EXPECT_EQ(1, link["tries"]["good"].Int());
+  EXPECT_EQ(3, link["tries"]["failed"].Int());
+  EXPECT_EQ("connect: Connection refused", link["tries"]["last_error"].text);
+  EXPECT_FALSE(doc["links"][1].Has("mailer_state"));
+
+  const Json& all = doc["health"]["mailer_state"];
+  EXPECT_EQ(6, all["busy_stale_hours"].Int());
+  ASSERT_EQ(2u, all["links"].items.size());
+  EXPECT_EQ("2:5020/9.0", all["links"][1]["address"].text);
+  EXPECT_TRUE(all["links"][1]["busy"].items.empty());
+  EXPECT_TRUE(all["links"][1]["hold_until"].is_null());
+  EXPECT_FALSE(all["links"][1]["hold_expired"].boolean);
+  EXPECT_EQ(4, all["links"][1]["tries"]["good"].Int());
+
+  const Json& findings = doc["health"]["lint"];
+  ASSERT_EQ(2u, findings.items.size());
+  EXPECT_EQ("old-temporary", findings[0]["code"].text);
+  EXPECT_EQ("/out/x.tmp", findings[0]["path"].text);
+  EXPECT_TRUE(findings[0]["link"].is_null());
+  EXPECT_EQ("old-empty-poll", findings[1]["code"].text);
+  EXPECT_EQ("2:5020/2.0", findings[1]["link"].text);
+}
+
 // What the mailer's configuration says of each link: a name, a pause, its
 // own alert days; none of it, and no list of missing outbounds, without it.
 TEST_F(JsonReportTest, PerLinkSettings) {

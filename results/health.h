@@ -58,6 +58,10 @@ struct Health {
   std::vector<OrphanBundle> orphan_bundles;  // filled by FindOrphanBundles after the scans
   // Keyed by the directory upper-cased with "\" separators.
   std::map<std::string, NamedDir> named_dirs;
+  // Paths that waiting items name (as written) whose file the host stores
+  // under a name that differs in letter case alone; paths on a drive
+  // letter left out.
+  std::vector<std::string> case_only_names;
   // Outbound directories of the mailer's configuration that are not there
   // yet (its tosser makes them with the first mail), taken as empty; as
   // the configuration wrote them.

@@ -5,10 +5,13 @@
 #define TALLY_RESULTS_RESULTS_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/env.h"
 #include "results/health.h"
 #include "results/link_table.h"
+#include "results/mailer_state.h"
+#include "results/outbound_lint.h"
 
 namespace results {
 
@@ -17,6 +20,10 @@ struct Results {
   // Filled only when something shows it (the verbose lines, the JSON
   // report, the check); empty otherwise.
   Health health;
+  // Gathered with the health record: the mailer's flags beside the
+  // BinkleyTerm-style outbounds, and what no mailer will ever send.
+  MailerState mailer_state;
+  std::vector<LintFinding> lint;
   std::int64_t grand_total = 0;  // NetMail + ArcMail + Files over all links
   platform::LocalTime generated;  // when the reports were made
 };

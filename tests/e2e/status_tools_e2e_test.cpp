@@ -91,6 +91,10 @@ TEST(JsonSchemaTest, WrongDocumentsFail) {
       {"\"count\": 1,", "\"count\": -1,"},
       {"\"oldest_item\": ", "\"oldest_thing\": "},
       {"\"immediate\": {", "\"urgent\": {"},
+      {"\"code\": \"old-empty-poll\"", "\"code\": \"odd\""},
+      {"\"kind\": \"csy\"", "\"kind\": \"lck\""},
+      {"\"failed\": 7", "\"failed\": -7"},
+      {"\"hold_expired\": true", "\"hold_expired\": \"yes\""},
   };
   std::string names;
   for (std::size_t i = 0; i < std::size(cases); ++i) {

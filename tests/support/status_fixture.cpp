@@ -66,6 +66,22 @@ results::Results AllHealthResults() {
   r.health.orphan_bundles.push_back({"C:\\OUT\\0000fffe.mo0", 12345, written});
   r.health.passed_over_poll = 3;
   r.health.passed_over_sent = 2;
+  // The mailer's flags: a stale busy flag and a passed hold with tries for
+  // a link with mail, a fresh call flag for one without.
+  results::LinkMailerState busy;
+  busy.link = {2, 5020, 16, 0};
+  busy.busy.push_back({"bsy", "out\\139c0010.bsy", written, 86400 * 60, true});
+  busy.hold_until = 1790000000;
+  busy.hold_until_local = {2026, 9, 21, 1, 16, 13, 20, 0};
+  busy.hold_expired = true;
+  busy.tries = results::TryRecord{0, 7, "connect: Connection timed out"};
+  results::LinkMailerState calling;
+  calling.link = {2, 5020, 200, 0};
+  calling.busy.push_back({"csy", "out\\139c00c8.csy", written, 60, false});
+  r.mailer_state.busy_stale_hours = 12;
+  r.mailer_state.links = {busy, calling};
+  r.lint.push_back({results::LintCode::kOldEmptyPoll, "out\\139c0010.clo", fido::FidoAddress{2, 5020, 16, 0}});
+  r.lint.push_back({results::LintCode::kOrphanBundle, "C:\\OUT\\0000fffe.mo0", std::nullopt});
   Finish(r);
   return r;
 }
@@ -121,6 +137,8 @@ void WriteStatusFiles(const results::Results& r, const std::string& dir, const s
   json.node = status.node;
   json.origin = status.origin;
   json.alert_days = status.alert_days;
+  json.mailer_state = &r.mailer_state;
+  json.lint = &r.lint;
   WriteHostFile(dir + "/" + name + ".json", report::BuildJsonReport(json));
   WriteHostFile(dir + "/" + name + ".html", report::BuildHtmlReport(status));
 }

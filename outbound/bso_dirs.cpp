@@ -1,0 +1,135 @@
+#include "outbound/bso_dirs.h"
+
+#include <memory>
+#include <span>
+
+#include "common/text.h"
+#include "outbound/style_names.h"
+
+namespace outbound {
+
+namespace {
+
+constexpr std::uint8_t kDirsMask = platform::kAttrDirectory | platform::kListNamesOnly;
+
+bool IsListedDir(const platform::DirEntry& entry) { return (entry.attributes & platform::kAttrDirectory) != 0; }
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+std::int64_t DaysSinceEpoch(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// The point directories of the zone directory `zone_dir`, after it.
+void AddPointDirs(platform::Env& env, const BsoDir& zone_dir, ScannedDirs& seen, std::vector<BsoDir>& dirs) {
+  platform::ForEachEntry(env, zone_dir.path + "*.PNT", kDirsMask, [&](const platform::DirEntry& entry) {
+    std::uint32_t net_node;
+    std::string_view ext;
+    if (!IsListedDir(entry) || !SplitHexFileName(entry.name, &net_node, &ext)) return true;
+    const std::string path = zone_dir.path + entry.name + "\\";
+    if (!seen.insert(DirIdKey(env, path)).second) return true;
+    BsoDir dir{path, zone_dir.zone, zone_dir.zone_used,
+               fido::FidoAddress{zone_dir.zone, static_cast<std::uint16_t>(net_node >> 16),
+                                 static_cast<std::uint16_t>(net_node & 0xFFFF), 0}};
+    dirs.push_back(std::move(dir));
+    return true;
+  });
+}
+
+}  // namespace
+
+bool SplitHexFileName(std::string_view name, std::uint32_t* number, std::string_view* ext) {
+  if (name.size() != 12 || name[8] != '.') return false;
+  if (!ParseHexName(name.substr(0, 8), number)) return false;
+  *ext = name.substr(9);
+  return true;
+}
+
+std::vector<BsoDir> ListBsoDirs(platform::Env& env, std::string_view root, std::uint16_t default_zone,
+                                ScannedDirs& seen) {
+  std::string base(root);
+  while (base.size() > 1 && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+  const std::size_t sep = base.find_last_of("\\/:");
+  const std::string parent = sep == std::string::npos ? "" : base.substr(0, sep + 1);
+  const std::string last = base.substr(parent.size());
+
+  std::vector<BsoDir> zones = {{base + "\\", default_zone, true, std::nullopt}};
+  platform::ForEachEntry(env, parent + last + ".*", kDirsMask, [&](const platform::DirEntry& entry) {
+    const std::string_view name = entry.name;
+    std::uint32_t zone;
+    if (!IsListedDir(entry) || name.size() < last.size() + 2 || name.size() > last.size() + 5 ||
+        name[last.size()] != '.' || !common::EqualsIgnoreCase(name.substr(0, last.size()), last)) {
+      return true;
+    }
+    const std::string_view ext = name.substr(last.size() + 1);
+    if (!ParseHexName(ext, &zone)) return true;
+    const bool used = ext.size() == 3 && zone != 0 && zone != default_zone;
+    zones.push_back({parent + entry.name + "\\", static_cast<std::uint16_t>(zone), used, std::nullopt});
+    return true;
+  });
+  std::vector<BsoDir> dirs;
+  for (const BsoDir& zone : zones) {
+    if (!seen.insert(DirIdKey(env, zone.path)).second) continue;
+    dirs.push_back(zone);
+    AddPointDirs(env, zone, seen, dirs);
+  }
+  return dirs;
+}
+
+bool ReadFileHead(platform::Env& env, const std::string& path, std::size_t limit, std::string* text) {
+  std::unique_ptr<platform::File> file;
+  if (!env.OpenRead(path, &file).ok()) return false;
+  std::vector<std::uint8_t> buf(limit);
+  std::size_t have = 0;
+  while (have < buf.size()) {
+    std::size_t done = 0;
+    if (!file->Read(std::span(buf).subspan(have), &done).ok()) return false;
+    if (done == 0) break;
+    have += done;
+  }
+  text->assign(reinterpret_cast<const char*>(buf.data()), have);
+  return true;
+}
+
+std::int64_t LocalClockSeconds(const platform::LocalTime& t) {
+  const std::int64_t days = DaysSinceEpoch(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+  return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+platform::LocalTime LocalTimeOfSeconds(std::int64_t seconds) {
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  // Civil date from days since 1970-01-01 (proleptic Gregorian).
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  platform::LocalTime t;
+  t.year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0));
+  t.month = static_cast<int>(m);
+  t.day = static_cast<int>(d);
+  t.weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+  t.hour = static_cast<int>(rest / 3600);
+  t.minute = static_cast<int>(rest / 60 % 60);
+  t.second = static_cast<int>(rest % 60);
+  return t;
+}
+
+std::int64_t AgeSeconds(const platform::LocalTime& then, const platform::LocalTime& now) {
+  const std::int64_t age = LocalClockSeconds(now) - LocalClockSeconds(then);
+  return age > 0 ? age : 0;
+}
+
+}  // namespace outbound

@@ -1,0 +1,108 @@
+#include "outbound/mailer_state.h"
+
+#include <limits>
+#include <map>
+
+#include "common/text.h"
+
+namespace outbound {
+
+namespace {
+
+// The flags are a few bytes; a larger file is read only this far.
+constexpr std::size_t kFlagReadLimit = 1024;
+
+}  // namespace
+
+std::optional<std::int64_t> ParseHoldFile(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
+  std::int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const int digit = text[i] - '0';
+    if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
+results::TryRecord ParseTryFile(std::string_view bytes) {
+  results::TryRecord record;
+  if (bytes.size() < 4) return record;
+  const auto byte = [bytes](std::size_t i) { return static_cast<int>(static_cast<unsigned char>(bytes[i])); };
+  record.good = byte(0) | byte(1) << 8;
+  record.failed = byte(2) | byte(3) << 8;
+  if (bytes.size() > 5) {
+    record.last_error.assign(bytes.substr(5));
+    for (char& c : record.last_error) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+  }
+  return record;
+}
+
+results::MailerState ReadMailerState(platform::Env& env, const std::vector<BsoRoot>& roots, int busy_stale_hours) {
+  const platform::LocalTime now = env.Now();
+  const std::int64_t offset = std::int64_t{env.UtcOffsetMinutes(now)} * 60;
+  const std::int64_t now_utc = LocalClockSeconds(now) - offset;
+  const std::int64_t stale_after = std::int64_t{busy_stale_hours} * 3600;
+
+  std::map<fido::FidoAddress, results::LinkMailerState> links;
+  ScannedDirs seen;
+  for (const BsoRoot& root : roots) {
+    for (const BsoDir& dir : ListBsoDirs(env, root.path, root.zone, seen)) {
+      if (!dir.zone_used) continue;
+      platform::ForEachEntry(env, dir.path + "*.*", platform::kAllFiles, [&](const platform::DirEntry& entry) {
+        std::uint32_t number;
+        std::string_view ext;
+        if (!SplitHexFileName(entry.name, &number, &ext)) return true;
+        const std::string upper = common::UpperCopy(ext);
+        if (upper != "BSY" && upper != "CSY" && upper != "HLD" && upper != "TRY") return true;
+        const std::string kind = upper == "BSY" ? "bsy" : upper == "CSY" ? "csy" : upper == "HLD" ? "hld" : "try";
+        fido::FidoAddress address;
+        if (dir.node) {
+          if (number > 0xFFFF) return true;
+          address = *dir.node;
+          address.Point = static_cast<std::uint16_t>(number);
+        } else {
+          address = {dir.zone, static_cast<std::uint16_t>(number >> 16), static_cast<std::uint16_t>(number & 0xFFFF),
+                     0};
+        }
+        const std::string path = dir.path + entry.name;
+        results::LinkMailerState& state = links[address];
+        state.link = address;
+        if (kind == "bsy" || kind == "csy") {
+          const std::int64_t age = AgeSeconds(entry.written, now);
+          state.busy.push_back({kind, path, entry.written, age, age > stale_after});
+          return true;
+        }
+        std::string text;
+        if (!ReadFileHead(env, path, kFlagReadLimit, &text)) return true;
+        if (kind == "hld") {
+          const std::optional<std::int64_t> until = ParseHoldFile(text);
+          // binkd takes a hold it cannot read as none.
+          if (!until) return true;
+          state.hold_until = until;
+          state.hold_until_local = LocalTimeOfSeconds(*until + offset);
+          state.hold_expired = *until <= now_utc;
+        } else {
+          state.tries = ParseTryFile(text);
+        }
+        return true;
+      });
+    }
+  }
+
+  results::MailerState state;
+  state.busy_stale_hours = busy_stale_hours;
+  for (auto& [address, link] : links) {
+    if (link.busy.empty() && !link.hold_until && !link.tries) continue;
+    state.links.push_back(std::move(link));
+  }
+  return state;
+}
+
+}  // namespace outbound
