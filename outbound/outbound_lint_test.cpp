@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "outbound/bso_scan.h"
+#include "outbound/health_recorder.h"
 #include "tests/support/style_fixture.h"
 
 namespace outbound {
@@ -137,7 +138,8 @@ TEST_F(OutboundLintTest, EachReasonFromOneFile) {
     // The scan notes what waiting items name.
     results::Health health;
     ScannedDirs scanned;
-    ScanBsoRoot(env_, at + "/out", 2, table_, scanned, &health);
+    HealthRecorder recorder(health);
+    ScanBsoRoot(env_, at + "/out", 2, table_, scanned, recorder);
     EXPECT_EQ(here(c.expected), Lint(in, health)) << c.name;
     EXPECT_EQ(before, testing_support::HostTree(dir_.Path(at))) << c.name;
   }

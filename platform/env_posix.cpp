@@ -679,8 +679,8 @@ Status PosixEnv::RenameReplacing(std::string_view from, std::string_view to) {
     // ENOENT names `from`: the target's directory was resolved above.
     return ErrnoStatus(err == ENOENT ? host_from : host_to, err);
   }
-  paths_.Forget(ParentOf(host_from));
-  paths_.Forget(ParentOf(host_to));
+  paths_.names().Forget(ParentOf(host_from));
+  paths_.names().Forget(ParentOf(host_to));
   return Status::Ok();
 }
 
