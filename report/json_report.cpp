@@ -356,9 +356,8 @@ void WriteJsonFile(platform::Env& env, std::string_view file_name, std::string_v
   s = file->Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   const platform::Status closed = file->Close();
   if (!s.ok() || !closed.ok()) fail(temp, s.ok() ? closed : s);
-  s = env.Remove(file_name);
-  if (!s.ok() && s.code != platform::Code::kFileNotFound) fail(file_name, s);
-  s = env.Rename(temp, file_name);
+  // One step: a web server or a reader never finds the file missing.
+  s = env.RenameReplacing(temp, file_name);
   if (!s.ok()) fail(file_name, s);
 }
 

@@ -67,6 +67,30 @@ std::vector<std::vector<std::string>> SummaryRows(const std::string& summary) {
   return rows;
 }
 
+// A JSON report that exists is replaced in one step: when the new one
+// cannot take its place, the old one is still there, whole.
+TEST(JsonReportTest, AnOldReportStaysWhenTheNewOneCannotTakeItsPlace) {
+  ScopedTempDir dir;
+  std::filesystem::copy(TALLY_SOURCE_DIR "/examples", dir.path(), std::filesystem::copy_options::recursive);
+  driver::RunOptions options;
+  options.json = "report.json";
+  // The JSON report is the run's last rename (counted in a second run, as
+  // the first one makes files that later runs replace).
+  int renames = 0;
+  for (int run = 0; run < 2; ++run) {
+    platform::TestEnv env(dir.path());
+    ASSERT_EQ(0, driver::RunTally(env, options)) << env.console();
+    renames = env.Calls(platform::kOpRename);
+  }
+  ASSERT_GT(renames, 0);
+  testing_support::WriteHostFile(dir.Path("report.json"), "old\n");
+  platform::TestEnv env(dir.path());
+  env.FailAt(platform::kOpRename, renames);
+  EXPECT_EQ(1, driver::RunTally(env, options));
+  EXPECT_EQ("old\n", ReadHostFile(dir.Path("report.json")));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("report.json.tmp")));
+}
+
 // The example node's JSON holds, field by field, the numbers of the
 // summary that the same run wrote, whatever links the node has.
 TEST(JsonReportTest, ExampleNodeAgreesWithItsSummary) {
