@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -116,13 +117,23 @@ TEST(DocExamplesTest, EachDocumentedCommandDoesWhatItSays) {
     ScopedTempDir node, elsewhere;
     testing_support::CopyExampleNode(node.path(), testing_support::ExampleOutbounds::kWithBinkley);
     // The node of the examples is the example node; the files they feed
-    // lie elsewhere.
+    // lie elsewhere. Where drive letters are the host's own, the example
+    // node's DriveC hides the host's C:, so that elsewhere is drive E:.
     std::vector<std::string> args = e.args;
-    for (std::string& arg : args) {
+    const bool windows = platform::ThisHostFamily() == platform::HostFamily::kWindows;
+    if (windows) {
+      std::ofstream(node.Path("tally.ctl"), std::ios::binary | std::ios::app) << "DriveE " << elsewhere.path() << "\r\n";
+    }
+    std::vector<std::string> fed;  // the JSON, page and metrics files
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      std::string& arg = args[i];
       if (arg == "/home/fido/tally.ctl") {
         arg = node.Path("tally.ctl");
       } else if (arg.starts_with("/")) {
-        arg = elsewhere.Path(fs::path(arg).filename().string());
+        const std::string name = fs::path(arg).filename().string();
+        const bool feed = i > 0 && (args[i - 1] == "--json" || args[i - 1] == "--html" || args[i - 1] == "--prometheus");
+        if (feed) fed.push_back(elsewhere.Path(name));
+        arg = windows ? "E:\\" + name : elsewhere.Path(name);
       }
     }
     platform::TestEnv env(node.path());
@@ -142,13 +153,7 @@ TEST(DocExamplesTest, EachDocumentedCommandDoesWhatItSays) {
     } else {
       EXPECT_EQ(before, HostContents(node.path()));
     }
-    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-      if (args[i] == "--json" || args[i] == "--html" || args[i] == "--prometheus") {
-        if (args[i + 1] != "-") {
-          EXPECT_TRUE(fs::exists(args[i + 1])) << args[i + 1];
-        }
-      }
-    }
+    for (const std::string& file : fed) EXPECT_TRUE(fs::exists(file)) << file;
   }
 }
 
