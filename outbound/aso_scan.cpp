@@ -20,7 +20,7 @@ void ScanAsoDir(platform::Env& env, std::string_view dir, results::LinkTable& ta
     AccountOutFile(env, prefix + entry.name, entry, kind, address, table, health);
     return true;
   });
-  if (!s.ok() && s.code != platform::Code::kNoMatch) ScanError(dir);
+  if (!s.ok() && s.code != platform::Code::kNoMatch) ScanError(dir, s);
 }
 
 }  // namespace outbound

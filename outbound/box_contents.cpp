@@ -52,7 +52,7 @@ void BoxSums::Add(const platform::DirEntry& entry, results::ItemKind kind) {
   ages.Add(flavour, kind, EntryDate(entry), size);
 }
 
-void BoxScanError(const std::string& box_dir, const platform::Status&) { ScanError(box_dir); }
+void BoxScanError(const std::string& box_dir, const platform::Status& failed) { ScanError(box_dir, failed); }
 
 BoxSums SumBoxContents(platform::Env& env, const std::string& box_dir, results::HealthSink& health,
                        const fido::FidoAddress& link, results::Flavour flavour, BoxListingError fail) {

@@ -41,7 +41,7 @@ void ScanPointDir(platform::Env& env, const std::string& dir, fido::FidoAddress 
     AccountOutFile(env, dir + entry.name, entry, kind, address, table, health);
     return true;
   });
-  if (!s.ok() && !NothingThere(s.code)) ScanError(dir);
+  if (!s.ok() && !NothingThere(s.code)) ScanError(dir, s);
 }
 
 // The files of zone `zone` in directory `dir` (ends with a separator).
@@ -67,7 +67,7 @@ void ScanZoneDir(platform::Env& env, const std::string& dir, std::uint16_t zone,
     return true;
   });
   if (s.ok() || s.code == platform::Code::kNoMatch) return;
-  if (must_exist || !NothingThere(s.code)) ScanError(dir);
+  if (must_exist || !NothingThere(s.code)) ScanError(dir, s);
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ void ScanBsoRoot(platform::Env& env, std::string_view root, std::uint16_t defaul
         zones.emplace_back(parent + entry.name + "\\", static_cast<std::uint16_t>(zone));
         return true;
       });
-  if (!s.ok() && !NothingThere(s.code)) ScanError(base);
+  if (!s.ok() && !NothingThere(s.code)) ScanError(base, s);
   for (const auto& [dir, zone] : zones) {
     if (!scanned.insert(DirIdKey(env, dir)).second) continue;
     ScanZoneDir(env, dir, zone, &dir == &zones.front().first, table, health);

@@ -140,7 +140,16 @@ TEST_F(BsoScanTest, EmptyRootHoldsNothingAndAMissingOneEndsTheRun) {
 TEST_F(BsoScanTest, UnreadableZoneDirectoryEndsTheRun) {
   File("out/00010001.out", 1);
   env_.FailAt(platform::kOpList, 4);  // the siblings (open, the root, end), then the root
-  EXPECT_EQ("Error scanning out.", FatalOf([&] { Scan("out"); }));
+  common::Fatal fatal;
+  try {
+    Scan("out");
+  } catch (const common::Fatal& f) {
+    fatal = f;
+  }
+  EXPECT_EQ("Error scanning out.", fatal.message);
+  // Standard error names the directory as written and why it failed.
+  EXPECT_TRUE(fatal.detail.starts_with("out -> ")) << fatal.detail;
+  EXPECT_GT(fatal.detail.size(), std::string("out -> ").size()) << fatal.detail;
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ void ScanBoxDir(platform::Env& env, std::string_view dir, results::LinkTable& ta
     AddBoxSums(table, address, SumBoxContents(env, box, health, address, flavour));
     return true;
   });
-  if (!s.ok() && s.code != platform::Code::kNoMatch) ScanError(dir);
+  if (!s.ok() && s.code != platform::Code::kNoMatch) ScanError(dir, s);
 }
 
 }  // namespace outbound

@@ -83,9 +83,9 @@ bool NothingThere(platform::Code code) {
          code == platform::Code::kPathNotFound;
 }
 
-void ScanError(std::string_view path) {
+void ScanError(std::string_view path, const platform::Status& failed) {
   while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);
-  common::FatalError("Error scanning " + std::string(path) + ".");
+  common::FatalError("Error scanning " + std::string(path) + ".", common::PathDetail(path, failed.message));
 }
 
 void AccountOutFile(platform::Env& env, const std::string& path, const platform::DirEntry& listed,

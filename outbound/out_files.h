@@ -30,8 +30,9 @@ std::int32_t EntryDate(const platform::DirEntry& entry);
 // nothing is there: no match, no such file, no such directory.
 bool NothingThere(platform::Code code);
 
-// Ends the run with "Error scanning <path>.".
-[[noreturn]] void ScanError(std::string_view path);
+// Ends the run with "Error scanning <path>.", and on standard error the
+// path, its host path and why (`failed`), as for the NetMail directory.
+[[noreturn]] void ScanError(std::string_view path, const platform::Status& failed);
 
 // Hands `fn` the paths that the text of a flow file names, in order, each
 // as a view into `text`. A line ends with LF (a CR before it is dropped).
