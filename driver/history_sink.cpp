@@ -48,7 +48,7 @@ class HistorySink : public Sink {
   // Runs after the summary and the top and low ten were written and
   // posted, before the ages report and the JSON report, which show the
   // trends it gives back.
-  std::optional<report::LinkTrends> Record(const RunResult& run) override {
+  RecordOutcome Record(const RunResult& run) override {
     history::Options options;
     options.history_days = run.settings.history.days;
     std::string message;
@@ -62,7 +62,9 @@ class HistorySink : public Sink {
     }
     if (!status.ok()) {
       env_.WriteError("tally: " + status.message + " (run not kept in the history)");
-      return std::nullopt;
+      RecordOutcome fault;
+      fault.lint.push_back({results::LintCode::kHistoryFault, run.settings.history.file, std::nullopt});
+      return fault;
     }
     Verbose verbose(env_, verbose_);
     for (const history::LinkTrend& t : trends) {
@@ -74,7 +76,7 @@ class HistorySink : public Sink {
       if (t.last_empty) line += ", last empty " + history::UtcText(*t.last_empty);
       verbose.Say(line);
     }
-    return Figures(trends);
+    return {Figures(trends), {}};
   }
 
  private:

@@ -175,9 +175,11 @@ TEST_F(HistorySinkTest, TwoRunsAtOnceBothLand) {
   EXPECT_NE(std::string::npos, env.console().find("2026-12-10 11:00:00")) << env.console();
 }
 
-// A history that cannot be written: one line on standard error, the run
-// ends Done. with 0, and the file is as it was.
+// A history that cannot be written: one line on standard error, one
+// history-fault finding in the JSON's lint, the run ends Done. with 0, and
+// the file is as it was.
 TEST_F(HistorySinkTest, AHistoryThatCannotBeWrittenCostsTheRunNothing) {
+  WriteHostFile(dir_.Path("tally.ctl"), std::string(kCtl) + "JSONReport tally.json\r\n");
   Waiting(2, 100);
   const struct {
     const char* name;
@@ -215,6 +217,19 @@ TEST_F(HistorySinkTest, AHistoryThatCannotBeWrittenCostsTheRunNothing) {
       EXPECT_EQ(before, ReadHostFile(path)) << c.name;
     }
     EXPECT_EQ(c.directory, std::filesystem::is_directory(path)) << c.name;
+    testing_support::Json doc;
+    std::string error;
+    ASSERT_TRUE(testing_support::ParseJson(ReadHostFile(dir_.Path("tally.json")), &doc, &error)) << error;
+    const testing_support::Json& lint = doc["health"]["lint"];
+    ASSERT_EQ(testing_support::Json::Type::kArray, lint.type) << c.name;
+    int faults = 0;
+    for (const testing_support::Json& finding : lint.items) {
+      if (finding["code"].text != "history-fault") continue;
+      ++faults;
+      EXPECT_EQ("hist.db", finding["path"].text) << c.name;
+      EXPECT_TRUE(finding["link"].is_null()) << c.name;
+    }
+    EXPECT_EQ(1, faults) << c.name;
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
   }
 }

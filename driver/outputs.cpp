@@ -326,6 +326,12 @@ class JsonSink : public Sink {
     input.trends = run.trends;
     input.mailer_state = &r.mailer_state;
     input.lint = &r.lint;
+    std::vector<results::LintFinding> lint;
+    if (run.step_lint != nullptr) {
+      lint = r.lint;
+      lint.insert(lint.end(), run.step_lint->begin(), run.step_lint->end());
+      input.lint = &lint;
+    }
     WriteWhole(env_, console_, target_, report::BuildJsonReport(input));
   }
   void Preflight(Problems* problems) override {

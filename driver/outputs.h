@@ -16,6 +16,7 @@
 #include "platform/env.h"
 #include "report/ages_report.h"
 #include "report/report.h"
+#include "results/outbound_lint.h"
 #include "results/results.h"
 
 namespace driver {
@@ -28,6 +29,16 @@ struct RunResult {
   // null without a history, in a run that records none, or when the
   // history could not be written.
   const report::LinkTrends* trends = nullptr;
+  // What the run's own steps found wrong (a history that could not be
+  // written), listed after the outbound's lint; null when there is none.
+  const std::vector<results::LintFinding>* step_lint = nullptr;
+};
+
+// What recording the run gives back: the trends, and a finding when the
+// record failed.
+struct RecordOutcome {
+  std::optional<report::LinkTrends> trends;
+  std::vector<results::LintFinding> lint;
 };
 
 // What --check prints and returns.
@@ -50,8 +61,9 @@ class Sink {
   virtual void TakeReport(const report::Report& /*report*/) {}
   // Once the summary and the top and low ten are out, before the reports
   // that show trends are made: a sink that keeps the run (the history)
-  // records it and gives back the trends it computed; others give none.
-  virtual std::optional<report::LinkTrends> Record(const RunResult& /*run*/) { return std::nullopt; }
+  // records it and gives back the trends it computed, or a finding when it
+  // could not; others give none.
+  virtual RecordOutcome Record(const RunResult& /*run*/) { return {}; }
   // The whole result, after the last report.
   virtual void Finish(const RunResult& /*run*/) {}
   // Adds to *problems what would make this sink fail, found before anything

@@ -1,8 +1,10 @@
 #include "driver/run.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/fatal_error.h"
 #include "common/version.h"
@@ -140,12 +142,16 @@ void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
   for (const auto& sink : sinks) sink->TakeReport(top_low_ten);
   // The history records the run now, so that the ages report and the JSON
   // report can show its trends.
+  // A history that cannot be written costs the run nothing but a finding
+  // beside the outbound's lint.
   std::optional<report::LinkTrends> trends;
+  std::vector<results::LintFinding> step_lint;
   for (const auto& sink : sinks) {
-    std::optional<report::LinkTrends> given = sink->Record(RunResult{results, s});
-    if (given) trends = std::move(given);
+    RecordOutcome given = sink->Record(RunResult{results, s});
+    if (given.trends) trends = std::move(given.trends);
+    step_lint.insert(step_lint.end(), given.lint.begin(), given.lint.end());
   }
-  const RunResult run{results, s, trends ? &*trends : nullptr};
+  const RunResult run{results, s, trends ? &*trends : nullptr, step_lint.empty() ? nullptr : &step_lint};
   if (AgesReportWanted(s.ages)) {
     env.WriteLine("Creating ages report...");
     report::AgesReportInput ages;

@@ -23,17 +23,19 @@ enum class LintCode {
   kCaseOnlyName,   // a flow file names a file that only a match ignoring letter case finds
   kOldEmptyPoll,   // an empty flow file (a poll) older than the link's alert days
   kOrphanBundle,   // an ArcMail bundle that nothing waiting names
+  kHistoryFault,   // the history could not be read or written: the run is not kept in it
 };
 
-inline constexpr std::array<std::string_view, 8> kLintCodeNames = {
-    "empty-bundle", "tic-file-gone", "old-temporary", "wrong-zone",
-    "no-such-point", "case-only-name", "old-empty-poll", "orphan-bundle"};
+inline constexpr std::array<std::string_view, 9> kLintCodeNames = {
+    "empty-bundle", "tic-file-gone", "old-temporary", "wrong-zone",     "no-such-point",
+    "case-only-name", "old-empty-poll", "orphan-bundle", "history-fault"};
 
 inline std::string_view LintCodeName(LintCode code) { return kLintCodeNames[static_cast<std::size_t>(code)]; }
 
 struct LintFinding {
   LintCode code = LintCode::kEmptyBundle;
   std::string path;  // the file: its directory as the outbound names it, then the name as the host stores it
+                     // (the history: its file as the configuration names it)
   std::optional<fido::FidoAddress> link;  // whose it is, where the name or contents tell
 };
 
