@@ -80,6 +80,7 @@ struct PageRow {
   std::optional<int> age;  // days since the oldest item of any kind; none for a link without one
   int band = 0;
   const StaleLink* stale = nullptr;  // when the link is at least its threshold old
+  const results::LinkMailerState* mailer = nullptr;  // the mailer's flags of the link, when it has any
 };
 
 class Page;
@@ -98,6 +99,8 @@ class Page {
   explicit Page(const StatusInput& in) : in_(in), r_(*in.results), stale_(StaleLinksOf(in)) {
     std::map<fido::FidoAddress, const StaleLink*> stale;
     for (const StaleLink& s : stale_) stale.emplace(s.link, &s);
+    std::map<fido::FidoAddress, const results::LinkMailerState*> mailer;
+    for (const results::LinkMailerState& m : r_.mailer_state.links) mailer.emplace(m.link, &m);
     for (const results::LinkTotals* link : ByAddress(r_.table)) {
       PageRow row;
       row.link = link;
@@ -106,6 +109,8 @@ class Page {
       row.band = row.age ? AgeBand(in_.age_bands, *row.age) : 0;
       const auto it = stale.find(link->Address);
       row.stale = it == stale.end() ? nullptr : it->second;
+      const auto state = mailer.find(link->Address);
+      row.mailer = state == mailer.end() ? nullptr : state->second;
       largest_ = std::max(largest_, link->Total());
       rows_.push_back(row);
     }
@@ -178,6 +183,32 @@ class Page {
     }
     Put("<td class=\"flavours\" data-value=\"" + text + "\">" + text + "</td>");
   }
+  // The mailer's busy flags, hold and tries of the link, each in words;
+  // it sorts by how much is wrong (a stale flag first, then a passed hold,
+  // then failed sessions).
+  void MailerCell(const PageRow& row) {
+    if (row.mailer == nullptr) return Put("<td class=\"mailer\" data-value=\"0\"></td>");
+    const results::LinkMailerState& m = *row.mailer;
+    std::vector<std::string> parts;
+    for (const results::BusyFlag& flag : m.busy) {
+      std::string text = flag.kind == "csy" ? "calling" : "busy";
+      if (flag.stale) text = "stale " + text + " flag, " + std::to_string(flag.age_seconds / 3600) + " h old";
+      parts.push_back(text);
+    }
+    if (m.hold_until) {
+      parts.push_back(std::string(m.hold_expired ? "hold expired " : "held until ") + IsoDateTime(m.hold_until_local));
+    }
+    if (m.tries) {
+      std::string text = "tries: " + std::to_string(m.tries->good) + " good, " + std::to_string(m.tries->failed) + " failed";
+      if (!m.tries->last_error.empty()) text += "; last error: " + Host(m.tries->last_error);
+      parts.push_back(text);
+    }
+    const int weight = (m.HasStaleBusy() ? 8 : 0) + (m.hold_expired ? 4 : 0) +
+                       (m.tries && m.tries->failed > 0 ? 2 : 0) + (m.busy.empty() ? 0 : 1);
+    Put("<td class=\"mailer\" data-value=\"" + std::to_string(weight) + "\">");
+    for (std::size_t i = 0; i < parts.size(); ++i) Put((i == 0 ? "" : "<br>") + parts[i]);
+    Put("</td>");
+  }
 
  private:
   static constexpr PageColumn kColumns[] = {
@@ -186,6 +217,7 @@ class Page {
       {"Total", "num", true, &Page::TotalCell},      {"", "num", false, &Page::BarCell},
       {"Share", "num", true, &Page::ShareCell},      {"Oldest", "num", true, &Page::AgeCell},
       {"Stale", "text", false, &Page::StaleCell},    {"Items by flavour", "text", false, &Page::FlavoursCell},
+      {"Mailer", "num", false, &Page::MailerCell},
   };
 
   void Put(std::string_view text) { out_.append(text); }
@@ -243,7 +275,9 @@ class Page {
       Put((i == 0 ? "" : i + 1 == in_.age_bands.size() ? " and " : ", ") + std::to_string(in_.age_bands[i]));
     }
     Put(" days on, and the band is written beside the age. Stale: a link at least its alert threshold old that "
-        "does not collect its mail (hold mail is among the oldest) or that our calls do not reach.</p>\n");
+        "does not collect its mail (hold mail is among the oldest) or that our calls do not reach. Mailer: the mailer's busy flags (stale when older than " +
+        std::to_string(r_.mailer_state.busy_stale_hours) + " hours), the time calls are held until and the sessions "
+        "that failed with the last error.</p>\n");
     Put("<table id=\"links\">\n<thead><tr>");
     for (const PageColumn& c : kColumns) {
       Put(std::string("<th scope=\"col\"") + (c.numeric ? " class=\"num\"" : "") + " data-sort=\"" +
@@ -263,7 +297,7 @@ class Page {
     NumberCell("arcmail", t.arcmail);
     NumberCell("files", t.files);
     NumberCell("total", t.total);
-    Put("<td></td><td class=\"num\">100.0 %</td><td></td><td></td><td></td></tr></tfoot>\n</table>\n</main>\n");
+    Put("<td></td><td class=\"num\">100.0 %</td><td></td><td></td><td></td><td></td></tr></tfoot>\n</table>\n</main>\n");
   }
 
   // One health list: its title with the count, then its entries or "None".
@@ -286,6 +320,7 @@ class Page {
     UnreadableMessages(h);
     OrphanBundles(h);
     StaleLinkList();
+    LintList();
     PassedOver(h);
     Put("</div>\n");
   }
@@ -352,6 +387,22 @@ class Page {
       Put("<td class=\"num\">" + std::to_string(s.age_days) + " days</td>");
       Put("<td class=\"num\">" + std::to_string(s.alert_days != 0 ? s.alert_days : in_.alert_days) + " days</td>");
       Cell(std::string(StaleKind(s)));
+      Put("</tr>\n");
+    }
+    Put("</tbody>\n</table>\n</section>\n");
+  }
+
+  // What waits in the outbound that no mailer will send, in the order the
+  // lint found it.
+  void LintList() {
+    ListHead("lint", "Outbound lint", r_.lint.size());
+    if (r_.lint.empty()) return Put("</section>\n");
+    TableHead({"Finding", "File", "Link"});
+    for (const results::LintFinding& f : r_.lint) {
+      Put("<tr>");
+      Cell(std::string(results::LintCodeName(f.code)));
+      Cell(Host(f.path));
+      Cell(f.link ? HtmlEscape(fido::AddressText(*f.link)) : "&#8212;");
       Put("</tr>\n");
     }
     Put("</tbody>\n</table>\n</section>\n");

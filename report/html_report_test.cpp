@@ -138,6 +138,55 @@ TEST(HtmlReportTest, StaleKindAndFlavours) {
       << page;
 }
 
+// A link's row says in words what the mailer's flags tell: busy or
+// calling, a stale flag with its age, a hold and whether it has passed, the
+// tries with the last error escaped; a link without flags has an empty cell.
+TEST(HtmlReportTest, MailerStateInTheRow) {
+  const results::Results all = testing_support::AllHealthResults();
+  const results::Results hostile = testing_support::HostileResults();
+  const std::string all_page = BuildHtmlReport(testing_support::StatusOf(all));
+  const std::string hostile_page = BuildHtmlReport(testing_support::StatusOf(hostile));
+  const struct {
+    const std::string* page;
+    const char* address;
+    std::string cell;
+  } rows[] = {
+      {&all_page, "2:5020/16.0",
+       "<td class=\"mailer\" data-value=\"15\">stale busy flag, 1440 h old<br>hold expired 2026-09-21T16:13:20<br>"
+       "tries: 0 good, 7 failed; last error: connect: Connection timed out</td>"},
+      {&all_page, "2:5020/17.0", "<td class=\"mailer\" data-value=\"0\"></td>"},
+      {&hostile_page, "2:5020/1.0",
+       "<td class=\"mailer\" data-value=\"15\">stale busy flag, 51 h old<br>calling<br>"
+       "hold expired 2026-11-29T02:33:20<br>tries: 2 good, 5 failed; last error: " +
+           HtmlEscape(testing_support::kHostileText) + "</td>"},
+  };
+  for (const auto& c : rows) {
+    const std::string row = RowOf(*c.page, c.address);
+    EXPECT_NE(std::string::npos, row.find(c.cell)) << c.address << "\n" << row;
+  }
+  EXPECT_EQ(1u, Count(all_page, "<th scope=\"col\" data-sort=\"num\">Mailer</th>"));
+}
+
+// The lint list gives its count and each finding's code, file and link,
+// the file escaped; an outbound without findings says so.
+TEST(HtmlReportTest, LintListWithCountAndEntries) {
+  const results::Results hostile = testing_support::HostileResults();
+  const std::string page = BuildHtmlReport(testing_support::StatusOf(hostile));
+  const std::size_t at = page.find("<section class=\"health\" id=\"lint\">");
+  ASSERT_NE(std::string::npos, at) << page;
+  const std::string section = page.substr(at, page.find("</section>", at) - at);
+  EXPECT_NE(std::string::npos, section.find("Outbound lint (<span class=\"count\">2</span>)")) << section;
+  EXPECT_NE(std::string::npos,
+            section.find("<tr><td>empty-bundle</td><td>out/" + HtmlEscape(testing_support::kHostileText) +
+                         ".mo0</td><td>&#8212;</td></tr>\n<tr><td>old-empty-poll</td><td>out/139c0001.clo</td>"
+                         "<td>2:5020/1.0</td></tr>"))
+      << section;
+
+  const results::Results none = testing_support::HubResults(1);
+  const std::string empty = BuildHtmlReport(testing_support::StatusOf(none));
+  EXPECT_NE(std::string::npos, empty.find("Outbound lint (<span class=\"count\">0</span>)</h2>\n<p class=\"none\">None.</p>"));
+}
+
 // The bars are drawn to the scale of the largest link: it fills the cell.
 TEST(HtmlReportTest, BarsToScale) {
   results::Results r = testing_support::HubResults(0);
@@ -170,8 +219,9 @@ TEST(HtmlReportTest, TextFromTheNodeNeverBecomesMarkup) {
   EXPECT_EQ(std::string::npos, page.find("<b>"));
   EXPECT_EQ(std::string::npos, page.find("alert(\"x\")"));
   const std::string escaped = HtmlEscape(testing_support::kHostileText);
-  // The subject word, the host path, the message file (twice) and the reason.
-  EXPECT_EQ(5u, Count(page, escaped)) << page;
+  // The subject word, the host path, the message file (twice), the reason,
+  // the last error of the mailer's tries and the lint finding's file.
+  EXPECT_EQ(7u, Count(page, escaped)) << page;
   EXPECT_NE(std::string::npos, page.find("Test Node &amp; &quot;Friends&quot;"));
 }
 

@@ -1,5 +1,7 @@
 #include "report/prometheus_report.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "report/link_age.h"
@@ -95,6 +97,41 @@ std::string BuildPrometheusMetrics(const StatusInput& input, double run_seconds)
     if (days) m.Sample(LabelPair("link", fido::AddressText(link->Address)), std::to_string(std::int64_t{*days} * 86400));
   }
 
+  // The mailer's flags, for the links that have any.
+  const std::vector<results::LinkMailerState>& mailer = r.mailer_state.links;
+  m.Family("tally_link_busy_flags", "Busy and call flags of a link, by state (fresh, stale).");
+  for (const results::LinkMailerState& state : mailer) {
+    if (state.busy.empty()) continue;
+    std::size_t stale = 0;
+    for (const results::BusyFlag& flag : state.busy) stale += flag.stale ? 1 : 0;
+    const std::string address = LabelPair("link", fido::AddressText(state.link));
+    m.Sample(address + "," + LabelPair("state", "fresh"), std::to_string(state.busy.size() - stale));
+    m.Sample(address + "," + LabelPair("state", "stale"), std::to_string(stale));
+  }
+  m.Family("tally_link_busy_flag_age_seconds", "Age of the oldest busy or call flag of a link.");
+  for (const results::LinkMailerState& state : mailer) {
+    if (state.busy.empty()) continue;
+    std::int64_t oldest = 0;
+    for (const results::BusyFlag& flag : state.busy) oldest = std::max(oldest, flag.age_seconds);
+    m.Sample(LabelPair("link", fido::AddressText(state.link)), std::to_string(oldest));
+  }
+  m.Family("tally_link_hold_until_timestamp_seconds", "Time no call is made to a link before, in seconds since the Unix epoch.");
+  for (const results::LinkMailerState& state : mailer) {
+    if (state.hold_until) m.Sample(LabelPair("link", fido::AddressText(state.link)), std::to_string(*state.hold_until));
+  }
+  m.Family("tally_link_hold_expired", "1 when the time a link is held until has passed and the hold flag is still there.");
+  for (const results::LinkMailerState& state : mailer) {
+    if (state.hold_until) m.Sample(LabelPair("link", fido::AddressText(state.link)), state.hold_expired ? "1" : "0");
+  }
+  m.Family("tally_link_good_tries", "Sessions with a link that ended well since the mailer reset its count.");
+  for (const results::LinkMailerState& state : mailer) {
+    if (state.tries) m.Sample(LabelPair("link", fido::AddressText(state.link)), std::to_string(state.tries->good));
+  }
+  m.Family("tally_link_failed_tries", "Sessions with a link that failed since the mailer reset its count.");
+  for (const results::LinkMailerState& state : mailer) {
+    if (state.tries) m.Sample(LabelPair("link", fido::AddressText(state.link)), std::to_string(state.tries->failed));
+  }
+
   const results::Health& h = r.health;
   m.Family("tally_health_items", "Entries of each health list of the run.");
   const std::pair<const char*, std::size_t> health[] = {
@@ -106,6 +143,11 @@ std::string BuildPrometheusMetrics(const StatusInput& input, double run_seconds)
       {"passed_over_sent", static_cast<std::size_t>(h.passed_over_sent)},
   };
   for (const auto& [kind, count] : health) m.Sample(LabelPair("kind", kind), std::to_string(count));
+
+  m.Family("tally_lint_findings", "Files in the outbound that no mailer will send, by finding.");
+  std::array<std::size_t, results::kLintCodeNames.size()> lint{};
+  for (const results::LintFinding& f : r.lint) ++lint[static_cast<std::size_t>(f.code)];
+  for (std::size_t i = 0; i < lint.size(); ++i) m.Sample(LabelPair("code", results::kLintCodeNames[i]), std::to_string(lint[i]));
 
   m.Family("tally_links", "Links with something waiting.");
   m.Sample("", std::to_string(r.table.Count()));

@@ -1,7 +1,8 @@
 // The run's figures in the text format that Prometheus' node_exporter
 // reads from its textfile directory: bytes per link and kind, items per
 // link and flavour, the age of each link's oldest item of any kind, the
-// health counts, when the run ended and how long it took. Base units
+// health counts, the mailer's busy flags, holds and tries, the outbound
+// lint findings, when the run ended and how long it took. Base units
 // (bytes, seconds), no time stamps on samples.
 #ifndef TALLY_REPORT_PROMETHEUS_REPORT_H_
 #define TALLY_REPORT_PROMETHEUS_REPORT_H_

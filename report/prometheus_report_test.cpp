@@ -38,7 +38,10 @@ TEST(PrometheusReportTest, FamiliesAreGaugesWithHelpAndNoTimeStamps) {
     for (const auto& s : f.samples) EXPECT_FALSE(s.timestamp) << f.name;
   }
   EXPECT_EQ((std::vector<std::string>{"tally_link_bytes", "tally_link_items", "tally_link_oldest_item_age_seconds",
-                                      "tally_health_items",
+                                      "tally_link_busy_flags", "tally_link_busy_flag_age_seconds",
+                                      "tally_link_hold_until_timestamp_seconds", "tally_link_hold_expired",
+                                      "tally_link_good_tries", "tally_link_failed_tries",
+                                      "tally_health_items", "tally_lint_findings",
                                       "tally_links", "tally_bytes", "tally_last_run_timestamp_seconds",
                                       "tally_run_duration_seconds"}),
             names);
@@ -89,6 +92,56 @@ TEST(PrometheusReportTest, NumbersAreTheResultsInBaseUnits) {
   const LinkAlertDays own = {{{2, 5020, 17, 0}, 31}};
   in.link_alert_days = &own;
   EXPECT_EQ("4", Value(Parse(BuildPrometheusMetrics(in, 0)), "tally_health_items", {{"kind", "stale_links"}}));
+}
+
+// The mailer's flags per link and the lint findings per code equal the
+// results; a link without a flag, hold or tries has no sample of it.
+TEST(PrometheusReportTest, MailerStateAndLintFindings) {
+  const results::Results all = testing_support::AllHealthResults();
+  const results::Results hostile = testing_support::HostileResults();
+  const std::vector<PromFamily> a = Parse(BuildPrometheusMetrics(testing_support::StatusOf(all), 0));
+  const std::vector<PromFamily> h = Parse(BuildPrometheusMetrics(testing_support::StatusOf(hostile), 0));
+  const struct {
+    const std::vector<PromFamily>* f;
+    const char* family;
+    std::map<std::string, std::string> labels;
+    const char* value;
+  } cases[] = {
+      {&a, "tally_link_busy_flags", {{"link", "2:5020/16.0"}, {"state", "stale"}}, "1"},
+      {&a, "tally_link_busy_flags", {{"link", "2:5020/16.0"}, {"state", "fresh"}}, "0"},
+      {&a, "tally_link_busy_flags", {{"link", "2:5020/200.0"}, {"state", "stale"}}, "0"},
+      {&a, "tally_link_busy_flags", {{"link", "2:5020/200.0"}, {"state", "fresh"}}, "1"},
+      {&a, "tally_link_busy_flag_age_seconds", {{"link", "2:5020/16.0"}}, "5184000"},
+      {&a, "tally_link_busy_flag_age_seconds", {{"link", "2:5020/200.0"}}, "60"},
+      {&a, "tally_link_hold_until_timestamp_seconds", {{"link", "2:5020/16.0"}}, "1790000000"},
+      {&a, "tally_link_hold_until_timestamp_seconds", {{"link", "2:5020/200.0"}}, "(none)"},
+      {&a, "tally_link_hold_expired", {{"link", "2:5020/16.0"}}, "1"},
+      {&a, "tally_link_hold_expired", {{"link", "2:5020/200.0"}}, "(none)"},
+      {&a, "tally_link_good_tries", {{"link", "2:5020/16.0"}}, "0"},
+      {&a, "tally_link_failed_tries", {{"link", "2:5020/16.0"}}, "7"},
+      {&a, "tally_link_failed_tries", {{"link", "2:5020/200.0"}}, "(none)"},
+      {&a, "tally_link_busy_flags", {{"link", "2:5020/10.0"}, {"state", "stale"}}, "(none)"},
+      {&a, "tally_lint_findings", {{"code", "old-empty-poll"}}, "1"},
+      {&a, "tally_lint_findings", {{"code", "orphan-bundle"}}, "1"},
+      {&a, "tally_lint_findings", {{"code", "empty-bundle"}}, "0"},
+      {&h, "tally_link_busy_flags", {{"link", "2:5020/1.0"}, {"state", "stale"}}, "1"},
+      {&h, "tally_link_busy_flags", {{"link", "2:5020/1.0"}, {"state", "fresh"}}, "1"},
+      {&h, "tally_link_busy_flag_age_seconds", {{"link", "2:5020/1.0"}}, "183600"},
+      {&h, "tally_link_hold_expired", {{"link", "2:5020/1.0"}}, "1"},
+      {&h, "tally_link_good_tries", {{"link", "2:5020/1.0"}}, "2"},
+      {&h, "tally_link_failed_tries", {{"link", "2:5020/1.0"}}, "5"},
+      {&h, "tally_lint_findings", {{"code", "empty-bundle"}}, "1"},
+      {&h, "tally_lint_findings", {{"code", "old-empty-poll"}}, "1"},
+      {&h, "tally_lint_findings", {{"code", "orphan-bundle"}}, "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value, Value(*c.f, c.family, c.labels)) << c.family;
+  // Every finding code has its sample, so that a dashboard sees a zero.
+  const testing_support::PromFamily* lint = nullptr;
+  for (const PromFamily& f : a) lint = f.name == "tally_lint_findings" ? &f : lint;
+  ASSERT_NE(nullptr, lint);
+  EXPECT_EQ(results::kLintCodeNames.size(), lint->samples.size());
+  // The error text of the tries never reaches a label.
+  EXPECT_EQ(std::string::npos, BuildPrometheusMetrics(testing_support::StatusOf(hostile), 0).find("script"));
 }
 
 TEST(PrometheusReportTest, UnixSeconds) {

@@ -186,6 +186,22 @@ def main():
     for key in ("missing_attachments", "unreadable_messages", "orphan_bundles", "stale_links"):
         if dom.counts.get(key) != str(len(health[key])):
             fail("%s: count %r, JSON %d" % (key, dom.counts.get(key), len(health[key])))
+    if "lint" in health and dom.counts.get("lint") != str(len(health["lint"])):
+        fail("lint: count %r, JSON %d" % (dom.counts.get("lint"), len(health["lint"])))
+    rows = {row["address"]: row for row in dom.rows}
+    mailer = health.get("mailer_state") or doc.get("mailer_state") or {}
+    for state in mailer.get("links", []):
+        row = rows.get(state["address"])
+        if row is None:
+            continue
+        cell = row.get("mailer", "")
+        stale = any(flag["stale"] for flag in state["busy"])
+        if stale != ("stale" in cell):
+            fail("row %s: mailer %r, JSON busy %r" % (state["address"], cell, state["busy"]))
+        if state["tries"] is not None and ("%d failed" % state["tries"]["failed"]) not in cell:
+            fail("row %s: mailer %r, JSON tries %r" % (state["address"], cell, state["tries"]))
+        if state["tries"] is not None and state["tries"]["last_error"] not in cell:
+            fail("row %s: mailer %r, JSON last error %r" % (state["address"], cell, state["tries"]["last_error"]))
     for key in ("poll", "sent"):
         if dom.counts.get(key) != str(health["passed_over"][key]):
             fail("passed over %s: %r, JSON %r" % (key, dom.counts.get(key), health["passed_over"][key]))

@@ -112,6 +112,20 @@ results::Results HostileResults() {
   r.health.missing_attachments.push_back(
       {kHostileText, std::string("/node/") + kHostileText, std::string(kHostileText) + ".msg", {2, 5020, 1, 0}});
   r.health.unreadable_messages.push_back({std::string(kHostileText) + ".msg", kHostileText});
+  // The mailer's state of the link: a stale busy flag beside a fresh call
+  // flag, a hold that has passed, and tries whose last error is markup.
+  results::LinkMailerState state;
+  state.link = {2, 5020, 1, 0};
+  const platform::LocalTime written = {2026, 11, 28, 0, 6, 30, 0, 0};
+  state.busy.push_back({"bsy", "out/139c0001.bsy", written, 2 * 86400 + 3 * 3600, true});
+  state.busy.push_back({"csy", "out/139c0001.csy", written, 600, false});
+  state.hold_until = 1796000000;
+  state.hold_until_local = {2026, 11, 29, 0, 2, 33, 20, 0};
+  state.hold_expired = true;
+  state.tries = results::TryRecord{2, 5, kHostileText};
+  r.mailer_state.links = {state};
+  r.lint.push_back({results::LintCode::kEmptyBundle, std::string("out/") + kHostileText + ".mo0", std::nullopt});
+  r.lint.push_back({results::LintCode::kOldEmptyPoll, "out/139c0001.clo", fido::FidoAddress{2, 5020, 1, 0}});
   Finish(r);
   return r;
 }

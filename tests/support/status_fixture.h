@@ -19,7 +19,9 @@ results::Results AllHealthResults();
 // `links` links, from 1:1/1.0 on, with assorted totals and ages.
 results::Results HubResults(int links);
 // Health entries whose subject word, message file name and reason hold
-// `<script>`, `&` and both quotes.
+// `<script>`, `&` and both quotes; its one link has a stale busy flag, a
+// passed hold and tries whose last error holds the same, and two outbound
+// lint findings, one of them under such a name.
 results::Results HostileResults();
 // The text that HostileResults puts in its subject words and file names.
 inline constexpr char kHostileText[] = "<script>alert(\"x\")</script> & 'y'";
