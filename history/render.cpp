@@ -6,24 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "report/json_report.h"
 #include "report/json_writer.h"
 
 namespace history {
 
 namespace {
-
-// Days since 1970-01-01 as a proleptic Gregorian date.
-void CivilFromDays(std::int64_t days, std::int64_t* year, int* month, int* day) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t doe = days - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *year = yoe + era * 400 + (*month <= 2 ? 1 : 0);
-}
 
 std::string Signed(std::int64_t v) { return (v > 0 ? "+" : "") + std::to_string(v); }
 
@@ -38,22 +26,7 @@ void OptionalTime(report::JsonWriter& json, std::string_view name, const std::op
 
 }  // namespace
 
-std::string UtcText(std::int64_t time) {
-  std::int64_t days = time / 86400;
-  std::int64_t seconds = time % 86400;
-  if (seconds < 0) {
-    seconds += 86400;
-    --days;
-  }
-  std::int64_t year = 0;
-  int month = 0;
-  int day = 0;
-  CivilFromDays(days, &year, &month, &day);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(year), month, day,
-                static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-  return text;
-}
+std::string UtcText(std::int64_t time) { return report::UtcIsoDateTime(time); }
 
 std::string RenderText(const Table& table) {
   std::string out = table.link.empty() ? "History of node " + table.node + "\n"

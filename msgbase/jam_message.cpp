@@ -1,5 +1,6 @@
 #include "msgbase/jam_message.h"
 
+#include "common/civil_date.h"
 #include "common/text.h"
 
 namespace msgbase {
@@ -16,20 +17,11 @@ constexpr struct {
     {fido::kAttrKillSent, kJamKillSent},              {fido::kAttrLocal, kJamLocal}, {0x0200, kJamHold},
 };
 
-std::int64_t DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2 ? 1 : 0;
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return std::int64_t{era} * 146097 + doe - 719468;
-}
-
 }  // namespace
 
 std::uint32_t JamSeconds(const platform::LocalTime& t) {
   const std::int64_t s =
-      DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+      common::DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
   return s < 0 ? 0 : static_cast<std::uint32_t>(s);
 }
 

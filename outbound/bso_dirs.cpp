@@ -3,6 +3,7 @@
 #include <memory>
 #include <span>
 
+#include "common/civil_date.h"
 #include "common/text.h"
 #include "outbound/style_names.h"
 
@@ -13,16 +14,6 @@ namespace {
 constexpr std::uint8_t kDirsMask = platform::kAttrDirectory | platform::kListNamesOnly;
 
 bool IsListedDir(const platform::DirEntry& entry) { return (entry.attributes & platform::kAttrDirectory) != 0; }
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-std::int64_t DaysSinceEpoch(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 
 // The point directories of the zone directory `zone_dir`, after it.
 void AddPointDirs(platform::Env& env, const BsoDir& zone_dir, ScannedDirs& seen, std::vector<BsoDir>& dirs) {
@@ -96,7 +87,7 @@ bool ReadFileHead(platform::Env& env, const std::string& path, std::size_t limit
 }
 
 std::int64_t LocalClockSeconds(const platform::LocalTime& t) {
-  const std::int64_t days = DaysSinceEpoch(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+  const std::int64_t days = common::DaysFromCivil(t.year, t.month, t.day);
   return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
 }
 
@@ -107,19 +98,11 @@ platform::LocalTime LocalTimeOfSeconds(std::int64_t seconds) {
     rest += 86400;
     --days;
   }
-  // Civil date from days since 1970-01-01 (proleptic Gregorian).
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const common::CivilDate date = common::CivilFromDays(days);
   platform::LocalTime t;
-  t.year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0));
-  t.month = static_cast<int>(m);
-  t.day = static_cast<int>(d);
+  t.year = static_cast<int>(date.year);
+  t.month = date.month;
+  t.day = date.day;
   t.weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
   t.hour = static_cast<int>(rest / 3600);
   t.minute = static_cast<int>(rest / 60 % 60);

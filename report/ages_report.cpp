@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/civil_date.h"
 #include "report/layout.h"
 #include "report/link_age.h"
 #include "report/sorting.h"
@@ -117,7 +118,7 @@ std::string LocalDate(std::int64_t utc_seconds, int offset_minutes) {
   const std::int64_t local = utc_seconds + std::int64_t{offset_minutes} * 60;
   std::int64_t days = local / 86400;
   if (local % 86400 < 0) --days;
-  const CivilDate date = CivilFromDays(days);
+  const common::CivilDate date = common::CivilFromDays(days);
   char text[32];
   std::snprintf(text, sizeof text, "%02d.%02d.%02d", date.day, date.month,
                 static_cast<int>((date.year % 100 + 100) % 100));
@@ -156,21 +157,6 @@ void AddRow(Report& report, const std::vector<Column>& columns, std::string_view
 }  // namespace ages_frame
 
 AgeBuckets DefaultAgeBuckets() { return {1, 3, 7, 14, 28}; }
-
-CivilDate CivilFromDays(std::int64_t days) {
-  // Days counted in 400-year eras from 1 March of year 0.
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t doe = days - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  CivilDate date;
-  date.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  date.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  date.year = yoe + era * 400 + (date.month <= 2 ? 1 : 0);
-  return date;
-}
 
 std::vector<BucketTotals> CountBuckets(const results::ItemAges& ages, std::int32_t today, const AgeBuckets& bounds) {
   std::vector<BucketTotals> buckets(bounds.size() + 1);

@@ -76,14 +76,6 @@ struct AgesReportInput {
 // the bottom line and the message tail.
 Report BuildAgesReport(const AgesReportInput& input);
 
-struct CivilDate {
-  std::int64_t year = 0;
-  int month = 0;
-  int day = 0;
-};
-// The date of day `days` counted from 1 January 1970 (negative before it).
-CivilDate CivilFromDays(std::int64_t days);
-
 // A count or a byte count in at most five characters: up to 99999 as it
 // is, else divided by 1000 (counts: "k", "M", ...) or 1024 (bytes: "K",
 // "M", ...) until at most 9999 remains, and the unit after it.

@@ -9,6 +9,7 @@
 #include <span>
 #include <tuple>
 
+#include "common/civil_date.h"
 #include "common/fatal_error.h"
 #include "common/version.h"
 #include "report/json_writer.h"
@@ -375,7 +376,7 @@ std::string UtcIsoDateTime(std::int64_t seconds) {
     rest += 86400;
     --days;
   }
-  const CivilDate date = CivilFromDays(days);
+  const common::CivilDate date = common::CivilFromDays(days);
   char text[48];
   std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(date.year), date.month,
                 date.day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));

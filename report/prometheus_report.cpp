@@ -4,22 +4,13 @@
 #include <array>
 #include <cstdio>
 
+#include "common/civil_date.h"
 #include "report/link_age.h"
 #include "report/sorting.h"
 
 namespace report {
 
 namespace {
-
-// Days from 1970-01-01 to the civil date y-m-d (proleptic Gregorian).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 
 class MetricsText {
  public:
@@ -47,7 +38,7 @@ std::string LabelPair(std::string_view name, std::string_view value) {
 }  // namespace
 
 std::int64_t UnixSeconds(const platform::LocalTime& t, int offset_minutes) {
-  const std::int64_t days = DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+  const std::int64_t days = common::DaysFromCivil(t.year, t.month, t.day);
   return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second - std::int64_t{offset_minutes} * 60;
 }
 
