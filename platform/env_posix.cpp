@@ -709,6 +709,9 @@ Status PosixEnv::OpenOrCreateLocked(std::string_view path, std::unique_ptr<File>
     struct stat held, named;
     if (s.ok() && ::fstat(fd, &held) == 0 && ::lstat(host.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino) {
+      // Names read before a wait for the lock are from before the other
+      // run's update: they are read afresh once the lock is held.
+      if (!dir.empty()) paths_.names().Forget(dir);
       *file = std::make_unique<PosixFile>(fd, host, times_);
       return Status::Ok();
     }
