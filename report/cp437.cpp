@@ -5,9 +5,14 @@
 namespace report {
 
 std::string UpperHalfToUtf8(std::string_view text, std::span<const char16_t, 128> upper_half) {
+  // Text in ASCII, as most is, stays as it is: copied at once.
+  std::size_t ascii = 0;
+  while (ascii < text.size() && static_cast<std::uint8_t>(text[ascii]) < 0x80) ++ascii;
+  if (ascii == text.size()) return std::string(text);
   std::string out;
   out.reserve(text.size() * 3);
-  for (const char c : text) {
+  out.append(text.data(), ascii);
+  for (const char c : text.substr(ascii)) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte < 0x80) {
       out.push_back(c);

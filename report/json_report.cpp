@@ -41,6 +41,9 @@ class Document {
   }
 
   std::string Build() {
+    // About what a link and a health entry take, so that the text is not
+    // copied as it grows.
+    json_.Reserve(4096 + in_.table->Count() * 2400 + in_.health->missing_attachments.size() * 240);
     json_.BeginObject();
     json_.Member("schema_version", kJsonSchemaVersion);
     json_.Key("tool");
@@ -60,7 +63,7 @@ class Document {
     Totals();
     HealthObject();
     json_.EndObject();
-    return json_.text();
+    return json_.Release();
   }
 
  private:
@@ -68,6 +71,22 @@ class Document {
   std::string Node(std::string_view text) const { return ToUtf8(text, in_.code_page); }
   // A host path: kept when it is UTF-8 already.
   std::string Host(std::string_view text) const { return IsUtf8(text) ? std::string(text) : Node(text); }
+  // The same as string values, written without a copy when they need no
+  // conversion.
+  void NodeString(std::string_view text) {
+    if (IsAscii(text)) return json_.String(text);
+    json_.String(Node(text));
+  }
+  void HostString(std::string_view text) {
+    if (IsUtf8(text)) return json_.String(text);
+    json_.String(Node(text));
+  }
+  static bool IsAscii(std::string_view text) {
+    for (const char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+  }
 
   void Links() {
     const results::LinkTable& table = *in_.table;
@@ -123,8 +142,8 @@ class Document {
       json_.BeginObject();
       json_.Member("date", IsoDate(ages.OldestDate()));
       json_.Member("age_days", DaysBetween(ages.OldestDate(), today));
-      json_.Member("kind", std::string(results::ItemKindName(ages.OldestKind())));
-      json_.Member("flavour", std::string(results::FlavourName(ages.OldestFlavour())));
+      json_.Member("kind", results::ItemKindName(ages.OldestKind()));
+      json_.Member("flavour", results::FlavourName(ages.OldestFlavour()));
       json_.EndObject();
     } else {
       json_.Null();
@@ -134,7 +153,7 @@ class Document {
     for (std::size_t i = 0; i < results::kFlavourCount; ++i) {
       const auto flavour = static_cast<results::Flavour>(i);
       const results::FlavourTotals& f = ages.Of(flavour);
-      json_.Key(std::string(results::FlavourName(flavour)));
+      json_.Key(results::FlavourName(flavour));
       json_.BeginObject();
       json_.Member("bytes", f.bytes);
       json_.Member("count", f.count);
@@ -151,7 +170,7 @@ class Document {
     json_.BeginArray();
     for (std::size_t i = 0; i < buckets.size(); ++i) {
       json_.BeginObject();
-      json_.Member("bucket", BucketName(buckets_, i));
+      json_.Member("bucket", bucket_names_[i]);
       json_.Member("count", buckets[i].count);
       json_.Member("bytes", buckets[i].bytes);
       json_.EndObject();
@@ -167,11 +186,11 @@ class Document {
     if (found == in_.trends->end()) return;
     const LinkTrendFigures& t = found->second;
     const auto number = [&](std::string_view key, const std::optional<std::int64_t>& v) {
-      json_.Key(std::string(key));
+      json_.Key(key);
       v ? json_.Int(*v) : json_.Null();
     };
     const auto time = [&](std::string_view key, const std::optional<std::int64_t>& v) {
-      json_.Key(std::string(key));
+      json_.Key(key);
       v ? json_.String(UtcIsoDateTime(*v)) : json_.Null();
     };
     json_.Key("trend");
@@ -240,13 +259,22 @@ class Document {
     });
     json_.Key("missing_attachments");
     json_.BeginArray();
+    // The list is in link order: each link's text is made once.
+    std::optional<fido::FidoAddress> last_link;
+    std::string link_text;
     for (const results::MissingAttachment* m : missing) {
+      if (last_link != m->link) {
+        last_link = m->link;
+        link_text = fido::AddressText(m->link);
+      }
       json_.BeginObject();
-      json_.Member("link", fido::AddressText(m->link));
-      json_.Member("file", Node(m->word));
+      json_.Member("link", link_text);
+      json_.Key("file");
+      NodeString(m->word);
       json_.Key("host_path");
-      m->host_path.empty() ? json_.Null() : json_.String(Host(m->host_path));
-      json_.Member("named_in", Node(m->named_in));
+      m->host_path.empty() ? json_.Null() : HostString(m->host_path);
+      json_.Key("named_in");
+      NodeString(m->named_in);
       json_.EndObject();
     }
     json_.EndArray();
@@ -299,7 +327,7 @@ class Document {
       json_.BeginArray();
       for (const results::LintFinding& f : *in_.lint) {
         json_.BeginObject();
-        json_.Member("code", std::string(results::LintCodeName(f.code)));
+        json_.Member("code", results::LintCodeName(f.code));
         json_.Member("path", Host(f.path));
         json_.Key("link");
         f.link ? json_.String(fido::AddressText(*f.link)) : json_.Null();
@@ -317,7 +345,7 @@ class Document {
       json_.Member("address", s.address);
       json_.Member("oldest", IsoDate(s.oldest));
       json_.Member("age_days", s.age_days);
-      json_.Member("kind", std::string(StaleKind(s)));
+      json_.Member("kind", StaleKind(s));
       json_.Member("alert_days", s.alert_days != 0 ? s.alert_days : in_.alert_days);
       json_.EndObject();
     }
@@ -334,6 +362,11 @@ class Document {
   const JsonReportInput& in_;
   const AgeBuckets buckets_ = in_.age_buckets != nullptr ? *in_.age_buckets : DefaultAgeBuckets();
   std::vector<BucketTotals> totals_ = std::vector<BucketTotals>(buckets_.size() + 1);  // summed by Links()
+  const std::vector<std::string> bucket_names_ = [this] {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i <= buckets_.size(); ++i) names.push_back(BucketName(buckets_, i));
+    return names;
+  }();
   std::map<fido::FidoAddress, const results::LinkMailerState*> states_;
   JsonWriter json_;
 };

@@ -1,6 +1,8 @@
 #include "report/json_writer.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 
 namespace report {
 
@@ -35,27 +37,34 @@ std::size_t SequenceLength(std::string_view text) {
 
 // True for the bytes that are copied as they stand when they stand alone:
 // printable ASCII other than the quote and the backslash.
-bool Plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+constexpr bool Plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = Plain(static_cast<unsigned char>(c));
+  return table;
+}();
 
 void AppendEscaped(std::string_view text, std::string& out) {
-  out.reserve(out.size() + text.size() + 2);
   out.push_back('"');
-  while (!text.empty()) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t at = 0;
+  while (at < n) {
     // A run of bytes that need nothing, UTF-8 sequences included, goes in
     // at once.
-    std::size_t run = 0;
+    std::size_t run = at;
     for (;;) {
-      while (run < text.size() && Plain(static_cast<unsigned char>(text[run]))) ++run;
-      if (run == text.size() || static_cast<unsigned char>(text[run]) < 0x80) break;
+      while (run < n && kPlain[static_cast<unsigned char>(p[run])]) ++run;
+      if (run == n || static_cast<unsigned char>(p[run]) < 0x80) break;
       const std::size_t length = SequenceLength(text.substr(run));
       if (length == 0) break;
       run += length;
     }
-    out.append(text.data(), run);
-    text.remove_prefix(run);
-    if (text.empty()) break;
-    const char c = text[0];
-    text.remove_prefix(1);
+    out.append(p + at, run - at);
+    at = run;
+    if (at == n) break;
+    const char c = p[at++];
     if (static_cast<unsigned char>(c) >= 0x80) {
       out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
     } else if (c == '"' || c == '\\') {
@@ -95,7 +104,18 @@ std::string JsonQuoted(std::string_view utf8) {
   return out;
 }
 
+// A comma, a line feed and the indentation of up to kLeadLevels levels,
+// for one append where a value begins.
+constexpr std::size_t kLeadLevels = 32;
+constexpr std::string_view kLead =
+    ",\n                                                                ";
+static_assert(kLead.size() == 2 + 2 * kLeadLevels);
+
 void JsonWriter::NewLine() {
+  if (levels_.size() <= kLeadLevels) {
+    text_.append(kLead.data() + 1, 1 + 2 * levels_.size());
+    return;
+  }
   text_.push_back('\n');
   text_.append(2 * levels_.size(), ' ');
 }
@@ -106,15 +126,32 @@ void JsonWriter::BeforeValue() {
     return;
   }
   if (levels_.empty()) return;
-  if (!levels_.back().empty) text_.push_back(',');
+  const bool first = levels_.back().empty;
   levels_.back().empty = false;
+  if (!first && levels_.size() <= kLeadLevels) {
+    text_.append(kLead.data(), 2 + 2 * levels_.size());
+    return;
+  }
+  if (!first) text_.push_back(',');
   NewLine();
 }
 
 void JsonWriter::Key(std::string_view name) {
   BeforeValue();
-  AppendEscaped(name, text_);
-  text_ += ": ";
+  // A short name of plain characters, as the report's own names all are,
+  // goes in at once with its quotes and the colon.
+  char quoted[64];
+  bool plain = name.size() + 4 <= sizeof quoted;
+  for (std::size_t i = 0; plain && i < name.size(); ++i) plain = kPlain[static_cast<unsigned char>(name[i])];
+  if (plain) {
+    quoted[0] = '"';
+    name.copy(quoted + 1, name.size());
+    std::memcpy(quoted + 1 + name.size(), "\": ", 3);
+    text_.append(quoted, name.size() + 4);
+  } else {
+    AppendEscaped(name, text_);
+    text_.append(": ", 2);
+  }
   after_key_ = true;
 }
 
@@ -138,9 +175,10 @@ void JsonWriter::String(std::string_view utf8) {
 }
 
 void JsonWriter::Int(std::int64_t value) {
+  BeforeValue();
   char text[24];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  Number(std::string_view(text, static_cast<std::size_t>(end - text)));
+  char* end = std::to_chars(text, text + sizeof text, value).ptr;
+  text_.append(text, end);
 }
 
 void JsonWriter::Number(std::string_view literal) {

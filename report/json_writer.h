@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace report {
@@ -46,6 +47,11 @@ class JsonWriter {
   // The document so far; once the outermost value is closed it ends with
   // a line feed.
   const std::string& text() const { return text_; }
+  // The document, taken out of the writer, which is left empty.
+  std::string Release() { return std::move(text_); }
+  // Room for `bytes` of text, so that a large document is not copied as it
+  // grows.
+  void Reserve(std::size_t bytes) { text_.reserve(bytes); }
 
  private:
   void Value(std::string_view v) { String(v); }

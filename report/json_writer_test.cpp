@@ -63,6 +63,34 @@ TEST(JsonWriterTest, SixtyFourBitIntegersStayExact) {
   for (std::size_t i = 0; i < std::size(values); ++i) EXPECT_EQ(values[i], parsed[i].Int());
 }
 
+// Deeply nested values and names that are long or need escapes keep the
+// layout: one member per line, two spaces a level, commas between.
+TEST(JsonWriterTest, DeepNestingAndUnusualNames) {
+  const std::string names[] = {"k", std::string(70, 'n'), "say \"hi\""};
+  const std::string quoted[] = {"\"k\"", "\"" + std::string(70, 'n') + "\"", "\"say \\\"hi\\\"\""};
+  constexpr int kDepth = 40;
+  JsonWriter json;
+  std::string want = "{";
+  json.BeginObject();
+  for (int d = 1; d <= kDepth; ++d) {
+    const std::string indent(2 * static_cast<std::size_t>(d), ' ');
+    json.Member("n", d);
+    json.Key(names[d % 3]);
+    json.BeginObject();
+    want += "\n" + indent + "\"n\": " + std::to_string(d) + ",\n" + indent + quoted[d % 3] + ": {";
+  }
+  json.EndObject();
+  want += "}";
+  for (int d = kDepth; d >= 1; --d) {
+    json.Member("m", d);
+    json.EndObject();
+    want += ",\n" + std::string(2 * static_cast<std::size_t>(d), ' ') + "\"m\": " + std::to_string(d) + "\n" +
+            std::string(2 * static_cast<std::size_t>(d - 1), ' ') + "}";
+  }
+  want += "\n";
+  EXPECT_EQ(want, json.text());
+}
+
 // A name may hold any byte: each of 0x00 to 0xFF, in either code page,
 // comes back from a real parser as the code page's character.
 TEST(JsonWriterTest, EveryByteOfANameRoundTrips) {

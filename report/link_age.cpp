@@ -1,10 +1,10 @@
 #include "report/link_age.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "common/dos_date.h"
 #include "report/layout.h"
+#include "report/text_append.h"
 
 namespace report {
 
@@ -23,9 +23,8 @@ int DaysBetween(std::int32_t date, std::int32_t today) { return std::max(0, Pack
 std::string_view StaleKind(const StaleLink& link) { return link.not_collecting ? "not collecting" : "not delivered"; }
 
 std::string IsoDate(std::int32_t packed) {
-  char text[16];
-  const common::DosDate date = common::DosDate::FromPacked(static_cast<std::uint16_t>(packed));
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day());
+  std::string text;
+  AppendIsoDate(text, packed);
   return text;
 }
 
