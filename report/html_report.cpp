@@ -1,7 +1,7 @@
 #include "report/html_report.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <map>
 #include <optional>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "report/layout.h"
 #include "report/link_age.h"
 #include "report/sorting.h"
+#include "report/text_append.h"
 
 namespace report {
 
@@ -53,24 +54,22 @@ rows.sort(function(a,b){var x=a.cells[i].getAttribute('data-value'),y=b.cells[i]
 rows.forEach(function(r){body.appendChild(r);});});});
 )";
 
-std::string Bytes(std::int64_t n) { return std::to_string(n); }
-
-// A share in tenths of a percent, as the JSON writes it.
-std::string ShareNumberText(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
-
-// A width in percent of `part` against `whole`, two decimals.
-std::string Percent(std::int64_t part, std::int64_t whole) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f%%", whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
-  return text;
+// The address zero-padded, so that sorting by text sorts by number.
+void AppendAddressKey(std::string& out, const fido::FidoAddress& a) {
+  AppendPadded(out, a.Zone, 5);
+  out.push_back(':');
+  AppendPadded(out, a.Net, 5);
+  out.push_back('/');
+  AppendPadded(out, a.Node, 5);
+  out.push_back('.');
+  AppendPadded(out, a.Point, 5);
 }
 
-// The address zero-padded, so that sorting by text sorts by number.
-std::string AddressKey(const fido::FidoAddress& a) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%05u:%05u/%05u.%05u", unsigned{a.Zone}, unsigned{a.Net}, unsigned{a.Node},
-                unsigned{a.Point});
-  return text;
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
 }
 
 // One link as the page shows it.
@@ -97,30 +96,55 @@ struct PageColumn {
 class Page {
  public:
   explicit Page(const StatusInput& in) : in_(in), r_(*in.results), stale_(StaleLinksOf(in)) {
-    std::map<fido::FidoAddress, const StaleLink*> stale;
-    for (const StaleLink& s : stale_) stale.emplace(s.link, &s);
+    std::vector<std::pair<fido::FidoAddress, const StaleLink*>> stale;
+    stale.reserve(stale_.size());
+    for (const StaleLink& s : stale_) stale.emplace_back(s.link, &s);
+    std::sort(stale.begin(), stale.end());
     std::map<fido::FidoAddress, const results::LinkMailerState*> mailer;
     for (const results::LinkMailerState& m : r_.mailer_state.links) mailer.emplace(m.link, &m);
-    for (const results::LinkTotals* link : ByAddress(r_.table)) {
+    LinkView links = ByAddress(r_.table);
+    // A link with the mailer's flags but nothing waiting has a row too,
+    // with zeros, among the others in address order.
+    const auto before = [](const results::LinkTotals* x, const fido::FidoAddress& a) { return x->Address < a; };
+    for (const auto& [address, state] : mailer) {
+      const auto at = std::lower_bound(links.begin(), links.end(), address, before);
+      if (at != links.end() && (*at)->Address == address) continue;
+      results::LinkTotals idle;
+      idle.Address = address;
+      idle_.push_back(std::move(idle));
+    }
+    if (!idle_.empty()) {
+      const std::size_t middle = links.size();
+      for (const results::LinkTotals& idle : idle_) links.push_back(&idle);
+      std::inplace_merge(links.begin(), links.begin() + static_cast<std::ptrdiff_t>(middle), links.end(),
+                         [](const results::LinkTotals* x, const results::LinkTotals* y) { return x->Address < y->Address; });
+    }
+    rows_.reserve(links.size());
+    for (const results::LinkTotals* link : links) {
       PageRow row;
       row.link = link;
       row.values = LinkValues(*link, r_.table.Today(), r_.grand_total);
       row.age = OldestItemAgeDays(*link, r_.table.Today());
       row.band = row.age ? AgeBand(in_.age_bands, *row.age) : 0;
-      const auto it = stale.find(link->Address);
-      row.stale = it == stale.end() ? nullptr : it->second;
+      const auto it = std::lower_bound(stale.begin(), stale.end(), link->Address,
+                                       [](const auto& s, const fido::FidoAddress& a) { return s.first < a; });
+      row.stale = it == stale.end() || it->first != link->Address ? nullptr : it->second;
       const auto state = mailer.find(link->Address);
       row.mailer = state == mailer.end() ? nullptr : state->second;
       largest_ = std::max(largest_, link->Total());
-      rows_.push_back(row);
+      rows_.push_back(std::move(row));
     }
   }
 
   std::string Build() {
-    out_.reserve(1024 + rows_.size() * 900);
+    const results::Health& h = r_.health;
+    out_.reserve(16384 + rows_.size() * 1100 + h.missing_attachments.size() * 200 + stale_.size() * 200 +
+                 r_.lint.size() * 160);
     Put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
     Put("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
-    Put("<title>Outbound of " + Text(in_.node) + "</title>\n<style>\n");
+    Put("<title>Outbound of ");
+    PutText(in_.node);
+    Put("</title>\n<style>\n");
     Put(kStyle);
     Put("</style>\n</head>\n<body>\n");
     Header();
@@ -134,20 +158,29 @@ class Page {
 
   // The cells of the links table, one function a column.
   void AddressCell(const PageRow& row) {
-    Put("<td class=\"address\" data-value=\"" + AddressKey(row.link->Address) + "\">" + HtmlEscape(row.values.address) +
-        "</td>");
+    Put("<td class=\"address\" data-value=\"");
+    AppendAddressKey(out_, row.link->Address);
+    Put("\">");
+    PutEscaped(row.values.address);
+    Put("</td>");
   }
   void NetMailCell(const PageRow& row) { NumberCell("netmail", row.values.netmail); }
   void ArcMailCell(const PageRow& row) { NumberCell("arcmail", row.values.arcmail); }
   void FilesCell(const PageRow& row) { NumberCell("files", row.values.files); }
   void TotalCell(const PageRow& row) { NumberCell("total", row.values.total); }
   void BarCell(const PageRow& row) {
-    Put("<td class=\"bar\" data-value=\"" + Bytes(row.values.total) + "\">");
+    Put("<td class=\"bar\" data-value=\"");
+    PutInt(row.values.total);
+    Put("\">");
     Bar(row.values.netmail, row.values.arcmail, row.values.files);
     Put("</td>");
   }
   void ShareCell(const PageRow& row) {
-    Put("<td class=\"num share\" data-value=\"" + ShareNumberText(row.values.share) + "\">" + ShareNumberText(row.values.share) + " %</td>");
+    Put("<td class=\"num share\" data-value=\"");
+    PutShare(row.values.share);
+    Put("\">");
+    PutShare(row.values.share);
+    Put(" %</td>");
   }
   void AgeCell(const PageRow& row) {
     if (!row.age) {
@@ -155,33 +188,52 @@ class Page {
       return;
     }
     const int days = *row.age;
-    Put("<td class=\"num age\" data-value=\"" + std::to_string(days) + "\">" + std::to_string(days) +
-        (days == 1 ? " day" : " days"));
+    Put("<td class=\"num age\" data-value=\"");
+    PutInt(days);
+    Put("\">");
+    PutInt(days);
+    Put(days == 1 ? " day" : " days");
     // The band is written, not only coloured.
     if (row.band > 0) {
-      Put(" <span class=\"band\">(&#8805;&#8201;" + std::to_string(in_.age_bands[row.band - 1]) + ")</span>");
+      Put(" <span class=\"band\">(&#8805;&#8201;");
+      PutInt(in_.age_bands[row.band - 1]);
+      Put(")</span>");
     }
     const results::ItemAges& ages = row.link->Ages;
-    Put("<br><span class=\"what muted\">" + std::string(results::ItemKindName(ages.OldestKind())) + ", " +
-        std::string(results::FlavourName(ages.OldestFlavour())) + "</span></td>");
+    Put("<br><span class=\"what muted\">");
+    Put(results::ItemKindName(ages.OldestKind()));
+    Put(", ");
+    Put(results::FlavourName(ages.OldestFlavour()));
+    Put("</span></td>");
   }
   // Why a stale link's mail waits, in words; empty for a link within its
   // threshold.
   void StaleCell(const PageRow& row) {
-    const std::string kind = row.stale != nullptr ? std::string(StaleKind(*row.stale)) : std::string();
-    Put("<td class=\"stale\" data-value=\"" + kind + "\">" + kind + "</td>");
+    const std::string_view kind = row.stale != nullptr ? StaleKind(*row.stale) : std::string_view();
+    Put("<td class=\"stale\" data-value=\"");
+    Put(kind);
+    Put("\">");
+    Put(kind);
+    Put("</td>");
   }
   // The items waiting in each flavour that has any, hold first.
   void FlavoursCell(const PageRow& row) {
-    std::string text;
+    std::string& text = scratch_;
+    text.clear();
     for (std::size_t i = 0; i < results::kFlavourCount; ++i) {
       const auto flavour = static_cast<results::Flavour>(i);
       const std::int64_t count = row.link->Ages.Of(flavour).count;
       if (count == 0) continue;
       if (!text.empty()) text += ", ";
-      text += std::string(results::FlavourName(flavour)) + " " + std::to_string(count);
+      text += results::FlavourName(flavour);
+      text.push_back(' ');
+      AppendInt(text, count);
     }
-    Put("<td class=\"flavours\" data-value=\"" + text + "\">" + text + "</td>");
+    Put("<td class=\"flavours\" data-value=\"");
+    Put(text);
+    Put("\">");
+    Put(text);
+    Put("</td>");
   }
   // The mailer's busy flags, hold and tries of the link, each in words;
   // it sorts by how much is wrong (a stale flag first, then a passed hold,
@@ -221,27 +273,67 @@ class Page {
   };
 
   void Put(std::string_view text) { out_.append(text); }
+  void PutInt(std::int64_t value) { AppendInt(out_, value); }
+  void PutEscaped(std::string_view text) { AppendHtmlEscaped(out_, text); }
+  // A share in tenths of a percent, as the JSON writes it.
+  void PutShare(int tenths) {
+    PutInt(tenths / 10);
+    out_.push_back('.');
+    PutInt(tenths % 10);
+  }
   // Text from the node's files: converted, then escaped.
   std::string Text(std::string_view text) const { return HtmlEscape(ToUtf8(text, in_.code_page)); }
+  void PutText(std::string_view text) {
+    if (IsAscii(text)) return PutEscaped(text);
+    PutEscaped(ToUtf8(text, in_.code_page));
+  }
   // A host path: kept when it is UTF-8 already, then escaped.
   std::string Host(std::string_view text) const {
     return HtmlEscape(IsUtf8(text) ? std::string(text) : ToUtf8(text, in_.code_page));
+  }
+  void PutHost(std::string_view text) {
+    if (IsUtf8(text)) return PutEscaped(text);
+    PutEscaped(ToUtf8(text, in_.code_page));
   }
 
   void NumberCell(std::string_view kind, std::int64_t value) {
     Put("<td class=\"num ");
     Put(kind);
-    Put("\" data-value=\"" + Bytes(value) + "\">" + Bytes(value) + "</td>");
+    Put("\" data-value=\"");
+    PutInt(value);
+    Put("\">");
+    PutInt(value);
+    Put("</td>");
+  }
+
+  // A width in percent of `part` against the largest link's total, two
+  // decimals.
+  void PutPercent(std::int64_t part) {
+    const double percent = largest_ > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(largest_) : 0.0;
+    char text[400];  // room for any double in fixed notation
+    char* end = std::to_chars(text, text + sizeof text, percent, std::chars_format::fixed, 2).ptr;
+    out_.append(text, end);
+    out_.push_back('%');
   }
 
   // A bar of the three kinds side by side, to the scale of the largest
   // link's total; its label says the same in words.
   void Bar(std::int64_t netmail, std::int64_t arcmail, std::int64_t files) {
-    Put("<div class=\"barbox\" role=\"img\" aria-label=\"NetMail " + Bytes(netmail) + ", ArcMail " + Bytes(arcmail) +
-        ", files " + Bytes(files) + " bytes\">");
-    const std::pair<const char*, std::int64_t> parts[] = {{"netmail", netmail}, {"arcmail", arcmail}, {"files", files}};
+    Put("<div class=\"barbox\" role=\"img\" aria-label=\"NetMail ");
+    PutInt(netmail);
+    Put(", ArcMail ");
+    PutInt(arcmail);
+    Put(", files ");
+    PutInt(files);
+    Put(" bytes\">");
+    const std::pair<std::string_view, std::int64_t> parts[] = {{"netmail", netmail}, {"arcmail", arcmail}, {"files", files}};
     for (const auto& [kind, bytes] : parts) {
-      if (bytes > 0) Put(std::string("<span class=\"seg ") + kind + "\" style=\"width:" + Percent(bytes, largest_) + "\"></span>");
+      if (bytes <= 0) continue;
+      Put("<span class=\"seg ");
+      Put(kind);
+      Put("\" style=\"width:");
+      PutPercent(bytes);
+      Put("\"></span>");
     }
     Put("</div>");
   }
@@ -261,7 +353,7 @@ class Page {
     const char* names[] = {"Links", "NetMail", "ArcMail", "Files", "Total bytes"};
     for (std::size_t i = 0; i < std::size(figures); ++i) {
       Put(std::string("<div><dt>") + names[i] + "</dt><dd class=\"" + figures[i].first + "\">" +
-          Bytes(figures[i].second) + "</dd></div>\n");
+          std::to_string(figures[i].second) + "</dd></div>\n");
     }
     Put("</dl>\n</header>\n");
   }
@@ -285,8 +377,11 @@ class Page {
     }
     Put("</tr></thead>\n<tbody>\n");
     for (const PageRow& row : rows_) {
-      Put("<tr class=\"link band-" + std::to_string(row.band) + "\" data-address=\"" + HtmlEscape(row.values.address) +
-          "\">");
+      Put("<tr class=\"link band-");
+      PutInt(row.band);
+      Put("\" data-address=\"");
+      PutEscaped(row.values.address);
+      Put("\">");
       for (const PageColumn& c : kColumns) (this->*c.cell)(row);
       Put("</tr>\n");
     }
@@ -311,7 +406,17 @@ class Page {
     for (const std::string_view h : heads) Put("<th scope=\"col\">" + std::string(h) + "</th>");
     Put("</tr></thead>\n<tbody>\n");
   }
-  void Cell(const std::string& escaped) { Put("<td>" + escaped + "</td>"); }
+  // A cell of text already escaped, or made of no markup characters.
+  void Cell(std::string_view escaped) {
+    Put("<td>");
+    Put(escaped);
+    Put("</td>");
+  }
+  void PlainAddressCell(const fido::FidoAddress& address) {
+    Put("<td>");
+    AppendAddress(out_, address);
+    Put("</td>");
+  }
 
   void HealthLists() {
     const results::Health& h = r_.health;
@@ -327,6 +432,7 @@ class Page {
 
   void MissingAttachments(const results::Health& h) {
     std::vector<const results::MissingAttachment*> list;
+    list.reserve(h.missing_attachments.size());
     for (const auto& m : h.missing_attachments) list.push_back(&m);
     std::sort(list.begin(), list.end(), [](const auto* a, const auto* b) {
       return std::tie(a->link, a->named_in, a->word) < std::tie(b->link, b->named_in, b->word);
@@ -336,11 +442,18 @@ class Page {
     TableHead({"Link", "File", "Looked for at", "Named in"});
     for (const results::MissingAttachment* m : list) {
       Put("<tr>");
-      Cell(HtmlEscape(fido::AddressText(m->link)));
-      Cell(Text(m->word));
-      Cell(m->host_path.empty() ? "&#8212;" : Host(m->host_path));
-      Cell(Text(m->named_in));
-      Put("</tr>\n");
+      PlainAddressCell(m->link);
+      Put("<td>");
+      PutText(m->word);
+      Put("</td><td>");
+      if (m->host_path.empty()) {
+        Put("&#8212;");
+      } else {
+        PutHost(m->host_path);
+      }
+      Put("</td><td>");
+      PutText(m->named_in);
+      Put("</td></tr>\n");
     }
     Put("</tbody>\n</table>\n</section>\n");
   }
@@ -353,10 +466,11 @@ class Page {
     if (list.empty()) return Put("</section>\n");
     TableHead({"File", "Reason"});
     for (const results::UnreadableMessage* u : list) {
-      Put("<tr>");
-      Cell(Text(u->file));
-      Cell(Host(u->reason));
-      Put("</tr>\n");
+      Put("<tr><td>");
+      PutText(u->file);
+      Put("</td><td>");
+      PutHost(u->reason);
+      Put("</td></tr>\n");
     }
     Put("</tbody>\n</table>\n</section>\n");
   }
@@ -366,9 +480,11 @@ class Page {
     if (h.orphan_bundles.empty()) return Put("</section>\n");
     TableHead({"Bundle", "Bytes", "Written"});
     for (const results::OrphanBundle& o : h.orphan_bundles) {
-      Put("<tr>");
-      Cell(Text(o.path));
-      Put("<td class=\"num\">" + Bytes(static_cast<std::int64_t>(o.size)) + "</td>");
+      Put("<tr><td>");
+      PutText(o.path);
+      Put("</td><td class=\"num\">");
+      PutInt(static_cast<std::int64_t>(o.size));
+      Put("</td>");
       Cell(IsoDateTime(o.written));
       Put("</tr>\n");
     }
@@ -380,13 +496,20 @@ class Page {
     if (stale_.empty()) return Put("</section>\n");
     TableHead({"Link", "Oldest item", "What", "Age", "Alert at", "Stale"});
     for (const StaleLink& s : stale_) {
-      Put("<tr>");
-      Cell(HtmlEscape(s.address));
-      Cell(IsoDate(s.oldest));
-      Cell(std::string(results::ItemKindName(s.oldest_kind)) + ", " + std::string(results::FlavourName(s.oldest_flavour)));
-      Put("<td class=\"num\">" + std::to_string(s.age_days) + " days</td>");
-      Put("<td class=\"num\">" + std::to_string(s.alert_days != 0 ? s.alert_days : in_.alert_days) + " days</td>");
-      Cell(std::string(StaleKind(s)));
+      Put("<tr><td>");
+      PutEscaped(s.address);
+      Put("</td><td>");
+      AppendIsoDate(out_, s.oldest);
+      Put("</td><td>");
+      Put(results::ItemKindName(s.oldest_kind));
+      Put(", ");
+      Put(results::FlavourName(s.oldest_flavour));
+      Put("</td><td class=\"num\">");
+      PutInt(s.age_days);
+      Put(" days</td><td class=\"num\">");
+      PutInt(s.alert_days != 0 ? s.alert_days : in_.alert_days);
+      Put(" days</td>");
+      Cell(StaleKind(s));
       Put("</tr>\n");
     }
     Put("</tbody>\n</table>\n</section>\n");
@@ -400,9 +523,15 @@ class Page {
     TableHead({"Finding", "File", "Link"});
     for (const results::LintFinding& f : r_.lint) {
       Put("<tr>");
-      Cell(std::string(results::LintCodeName(f.code)));
-      Cell(Host(f.path));
-      Cell(f.link ? HtmlEscape(fido::AddressText(*f.link)) : "&#8212;");
+      Cell(results::LintCodeName(f.code));
+      Put("<td>");
+      PutHost(f.path);
+      Put("</td>");
+      if (f.link) {
+        PlainAddressCell(*f.link);
+      } else {
+        Cell("&#8212;");
+      }
       Put("</tr>\n");
     }
     Put("</tbody>\n</table>\n</section>\n");
@@ -410,34 +539,48 @@ class Page {
 
   void PassedOver(const results::Health& h) {
     Put("<section class=\"health\" id=\"passed_over\">\n<h2>Messages passed over</h2>\n<dl class=\"totals\">");
-    Put("<div><dt>Polls</dt><dd class=\"poll\">" + Bytes(h.passed_over_poll) + "</dd></div>");
-    Put("<div><dt>Sent</dt><dd class=\"sent\">" + Bytes(h.passed_over_sent) + "</dd></div>");
+    Put("<div><dt>Polls</dt><dd class=\"poll\">" + std::to_string(h.passed_over_poll) + "</dd></div>");
+    Put("<div><dt>Sent</dt><dd class=\"sent\">" + std::to_string(h.passed_over_sent) + "</dd></div>");
     Put("</dl>\n</section>\n");
   }
 
   const StatusInput& in_;
   const results::Results& r_;
   const std::vector<StaleLink> stale_;
+  std::vector<results::LinkTotals> idle_;  // links with the mailer's flags and nothing waiting
   std::vector<PageRow> rows_;
   std::int64_t largest_ = 0;
+  std::string scratch_;
   std::string out_;
 };
 
 }  // namespace
 
+void AppendHtmlEscaped(std::string& out, std::string_view text) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t at = 0;
+  while (at < n) {
+    // A run of bytes that need nothing goes in at once.
+    std::size_t run = at;
+    while (run < n && p[run] != '&' && p[run] != '<' && p[run] != '>' && p[run] != '"' && p[run] != '\'') ++run;
+    out.append(p + at, run - at);
+    if (run == n) break;
+    switch (p[run]) {
+      case '&': out.append("&amp;"); break;
+      case '<': out.append("&lt;"); break;
+      case '>': out.append("&gt;"); break;
+      case '"': out.append("&quot;"); break;
+      default: out.append("&#39;"); break;
+    }
+    at = run + 1;
+  }
+}
+
 std::string HtmlEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
+  AppendHtmlEscaped(out, text);
   return out;
 }
 

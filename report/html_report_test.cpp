@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/status_fixture.h"
 
@@ -42,7 +43,8 @@ TEST(HtmlReportTest, SelfContainedPageWithOneRowPerLink) {
   const std::string page = BuildHtmlReport(testing_support::StatusOf(r));
   EXPECT_EQ(0u, page.find("<!DOCTYPE html>\n"));
   EXPECT_EQ('\n', page.back());
-  EXPECT_EQ(r.table.Count(), Count(page, "<tr class=\"link "));
+  // The links with something waiting, and the one with only a call flag.
+  EXPECT_EQ(r.table.Count() + 1, Count(page, "<tr class=\"link "));
   // Nothing is fetched: no external script, style sheet, image or font.
   for (const char* external : {"src=", "href=", "@import", "url(", "http:", "https:"}) {
     EXPECT_EQ(std::string::npos, page.find(external)) << external;
@@ -59,6 +61,54 @@ TEST(HtmlReportTest, SelfContainedPageWithOneRowPerLink) {
   }
   EXPECT_NE(std::string::npos, page.find("Missing attachments (<span class=\"count\">2</span>)"));
   EXPECT_NE(std::string::npos, page.find("<dd class=\"poll\">3</dd>"));
+}
+
+// A link with the mailer's flags and nothing waiting has a row of zeros
+// with its mailer cell, in address order among the others; a link with
+// both has one row. The header still counts the links with something
+// waiting.
+TEST(HtmlReportTest, LinkWithOnlyTheMailersFlagsHasARow) {
+  results::Results r = testing_support::AllHealthResults();
+  results::LinkMailerState held;
+  held.link = {2, 5020, 13, 5};
+  held.hold_until = 1790000000;
+  held.hold_until_local = {2026, 9, 21, 1, 16, 13, 20, 0};
+  results::LinkMailerState tried;
+  tried.link = {1, 1, 1, 0};
+  tried.tries = results::TryRecord{3, 0, ""};
+  r.mailer_state.links.push_back(held);
+  r.mailer_state.links.push_back(tried);
+  const std::string page = BuildHtmlReport(testing_support::StatusOf(r));
+  std::vector<std::string> order;
+  for (std::size_t at = page.find("<tr class=\"link "); at != std::string::npos;
+       at = page.find("<tr class=\"link ", at + 1)) {
+    const std::size_t from = page.find("data-address=\"", at) + 14;
+    order.push_back(page.substr(from, page.find('"', from) - from));
+  }
+  const std::vector<std::string> want = {"1:1/1.0",     "2:5020/10.0", "2:5020/11.0", "2:5020/12.0",
+                                         "2:5020/13.0", "2:5020/13.5", "2:5020/14.0", "2:5020/15.0",
+                                         "2:5020/16.0", "2:5020/17.0", "2:5020/99.1", "2:5020/200.0"};
+  EXPECT_EQ(want, order);
+  const struct {
+    const char* address;
+    const char* mailer;
+  } idle[] = {
+      {"1:1/1.0", "<td class=\"mailer\" data-value=\"0\">tries: 3 good, 0 failed</td>"},
+      {"2:5020/13.5", "<td class=\"mailer\" data-value=\"0\">held until 2026-09-21T16:13:20</td>"},
+      {"2:5020/200.0", "<td class=\"mailer\" data-value=\"1\">calling</td>"},
+  };
+  for (const auto& c : idle) {
+    const std::string row = RowOf(page, c.address);
+    for (const char* kind : {"netmail", "arcmail", "files", "total"}) {
+      EXPECT_NE(std::string::npos, row.find(std::string("<td class=\"num ") + kind + "\" data-value=\"0\">0</td>"))
+          << c.address << " " << kind << "\n" << row;
+    }
+    EXPECT_NE(std::string::npos, row.find("<td class=\"num share\" data-value=\"0.0\">0.0 %</td>")) << row;
+    EXPECT_NE(std::string::npos, row.find("<td class=\"num age\" data-value=\"-1\">&#8212;</td>")) << row;
+    EXPECT_NE(std::string::npos, row.find(c.mailer)) << row;
+  }
+  EXPECT_EQ(1u, Count(page, "data-address=\"2:5020/16.0\""));
+  EXPECT_NE(std::string::npos, page.find("<dd class=\"links\">" + std::to_string(r.table.Count()) + "</dd>"));
 }
 
 // Each row is shaded by its age band, and the age and the band are also

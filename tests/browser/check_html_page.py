@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Loads a status page of tally in headless Chromium and checks it against
 the JSON report of the same results: one row per link with the JSON's
-numbers, oldest item's age, stale kind and items by flavour, the grand totals and the count of each health list; a screenshot
+numbers, oldest item's age, stale kind and items by flavour (and a row of
+zeros for each link that has only the mailer's flags), the grand totals and
+the count of each health list; a screenshot
 of the expected size that is not blank; no message on the page's console;
 exactly the page's own script element; and each line of the --text-file present as
 text. Exit 77 (skipped) when no Chromium is installed.
@@ -96,6 +98,14 @@ class Dom(html.parser.HTMLParser):
             target[key] += data
 
 
+def address_order(address):
+    """Zone, net, node and point of "Z:N/F.P" as numbers, for sorting."""
+    zone, rest = address.split(":", 1)
+    net, rest = rest.split("/", 1)
+    node, point = rest.split(".", 1)
+    return int(zone), int(net), int(node), int(point)
+
+
 def png_pixels(path):
     """Width, height and the set of distinct RGBA pixels of an 8-bit RGB(A) PNG."""
     with open(path, "rb") as f:
@@ -162,10 +172,18 @@ def main():
     if dom.scripts != 1:
         fail("%d script elements, the page has one" % dom.scripts)
     links = doc["links"]
-    if len(dom.rows) != len(links):
-        fail("%d link rows for %d links" % (len(dom.rows), len(links)))
+    mailer = doc["health"].get("mailer_state") or doc.get("mailer_state") or {}
+    # A link with the mailer's flags and nothing waiting is not among the
+    # JSON's links; the page gives it a row of zeros in address order.
+    listed = {link["address"] for link in links}
+    idle = [{"address": state["address"], "netmail": 0, "arcmail": 0, "files": 0, "total": 0, "share": 0.0,
+             "flavours": {}, "oldest_item": None}
+            for state in mailer.get("links", []) if state["address"] not in listed]
+    expected = sorted(links + idle, key=lambda link: address_order(link["address"]))
+    if len(dom.rows) != len(expected):
+        fail("%d link rows for %d links and %d with only the mailer's flags" % (len(dom.rows), len(links), len(idle)))
     stale_kinds = {s["address"]: s["kind"] for s in doc["health"]["stale_links"]}
-    for row, link in zip(dom.rows, links):
+    for row, link in zip(dom.rows, expected):
         flavours = ", ".join("%s %d" % (name, f["count"]) for name, f in link["flavours"].items() if f["count"])
         want = {"address": link["address"], "netmail": str(link["netmail"]), "arcmail": str(link["arcmail"]),
                 "files": str(link["files"]), "total": str(link["total"]), "share": "%.1f %%" % link["share"],
@@ -189,11 +207,10 @@ def main():
     if "lint" in health and dom.counts.get("lint") != str(len(health["lint"])):
         fail("lint: count %r, JSON %d" % (dom.counts.get("lint"), len(health["lint"])))
     rows = {row["address"]: row for row in dom.rows}
-    mailer = health.get("mailer_state") or doc.get("mailer_state") or {}
     for state in mailer.get("links", []):
         row = rows.get(state["address"])
         if row is None:
-            continue
+            fail("no row for %s, which has the mailer's flags" % state["address"])
         cell = row.get("mailer", "")
         stale = any(flag["stale"] for flag in state["busy"])
         if stale != ("stale" in cell):
