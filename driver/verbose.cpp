@@ -9,23 +9,32 @@
 
 namespace driver {
 
+namespace {
+
+// `text` with the separators of this host, in place.
+void ToHostStyle(std::string& text) {
+  const bool on_drive = text.size() >= 2 && text[1] == ':';
+  if (platform::ThisHostFamily() == platform::HostFamily::kWindows || on_drive) return;
+  std::replace(text.begin(), text.end(), '\\', '/');
+}
+
+}  // namespace
+
 std::string HostStyle(std::string_view path) {
   std::string text(path);
-  const bool on_drive = text.size() >= 2 && text[1] == ':';
-  if (platform::ThisHostFamily() == platform::HostFamily::kWindows || on_drive) return text;
-  std::replace(text.begin(), text.end(), '\\', '/');
+  ToHostStyle(text);
   return text;
 }
 
 results::Health HostStyle(const results::Health& health) {
   results::Health shown = health;
   for (results::MissingAttachment& m : shown.missing_attachments) {
-    m.host_path = HostStyle(m.host_path);
-    m.named_in = HostStyle(m.named_in);
+    ToHostStyle(m.host_path);
+    ToHostStyle(m.named_in);
   }
-  for (results::UnreadableMessage& u : shown.unreadable_messages) u.file = HostStyle(u.file);
-  for (results::OrphanBundle& o : shown.orphan_bundles) o.path = HostStyle(o.path);
-  for (std::string& dir : shown.missing_outbounds) dir = HostStyle(dir);
+  for (results::UnreadableMessage& u : shown.unreadable_messages) ToHostStyle(u.file);
+  for (results::OrphanBundle& o : shown.orphan_bundles) ToHostStyle(o.path);
+  for (std::string& dir : shown.missing_outbounds) ToHostStyle(dir);
   return shown;
 }
 

@@ -54,8 +54,32 @@ rows.sort(function(a,b){var x=a.cells[i].getAttribute('data-value'),y=b.cells[i]
 rows.forEach(function(r){body.appendChild(r);});});});
 )";
 
+// `text` escaped, appended to `out`.
+template <typename Out>
+void AppendHtmlEscaped(Out& out, std::string_view text) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t at = 0;
+  while (at < n) {
+    // A run of bytes that need nothing goes in at once.
+    std::size_t run = at;
+    while (run < n && p[run] != '&' && p[run] != '<' && p[run] != '>' && p[run] != '"' && p[run] != '\'') ++run;
+    out.append(p + at, run - at);
+    if (run == n) break;
+    switch (p[run]) {
+      case '&': out.append("&amp;"); break;
+      case '<': out.append("&lt;"); break;
+      case '>': out.append("&gt;"); break;
+      case '"': out.append("&quot;"); break;
+      default: out.append("&#39;"); break;
+    }
+    at = run + 1;
+  }
+}
+
 // The address zero-padded, so that sorting by text sorts by number.
-void AppendAddressKey(std::string& out, const fido::FidoAddress& a) {
+template <typename Out>
+void AppendAddressKey(Out& out, const fido::FidoAddress& a) {
   AppendPadded(out, a.Zone, 5);
   out.push_back(':');
   AppendPadded(out, a.Net, 5);
@@ -153,7 +177,7 @@ class Page {
     Put("<script>\n");
     Put(kScript);
     Put("</script>\n</body>\n</html>\n");
-    return std::move(out_);
+    return out_.Take();
   }
 
   // The cells of the links table, one function a column.
@@ -312,7 +336,7 @@ class Page {
     const double percent = largest_ > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(largest_) : 0.0;
     char text[400];  // room for any double in fixed notation
     char* end = std::to_chars(text, text + sizeof text, percent, std::chars_format::fixed, 2).ptr;
-    out_.append(text, end);
+    out_.append(text, static_cast<std::size_t>(end - text));
     out_.push_back('%');
   }
 
@@ -551,31 +575,10 @@ class Page {
   std::vector<PageRow> rows_;
   std::int64_t largest_ = 0;
   std::string scratch_;
-  std::string out_;
+  TextBuffer out_;
 };
 
 }  // namespace
-
-void AppendHtmlEscaped(std::string& out, std::string_view text) {
-  const char* const p = text.data();
-  const std::size_t n = text.size();
-  std::size_t at = 0;
-  while (at < n) {
-    // A run of bytes that need nothing goes in at once.
-    std::size_t run = at;
-    while (run < n && p[run] != '&' && p[run] != '<' && p[run] != '>' && p[run] != '"' && p[run] != '\'') ++run;
-    out.append(p + at, run - at);
-    if (run == n) break;
-    switch (p[run]) {
-      case '&': out.append("&amp;"); break;
-      case '<': out.append("&lt;"); break;
-      case '>': out.append("&gt;"); break;
-      case '"': out.append("&quot;"); break;
-      default: out.append("&#39;"); break;
-    }
-    at = run + 1;
-  }
-}
 
 std::string HtmlEscape(std::string_view text) {
   std::string out;

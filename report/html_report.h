@@ -20,8 +20,6 @@ std::string BuildHtmlReport(const StatusInput& input);
 
 // `text` with &, <, >, " and ' written as character references.
 std::string HtmlEscape(std::string_view text);
-// The same, appended to `out`.
-void AppendHtmlEscaped(std::string& out, std::string_view text);
 
 }  // namespace report
 

@@ -45,7 +45,8 @@ constexpr std::array<bool, 256> kPlain = [] {
   return table;
 }();
 
-void AppendEscaped(std::string_view text, std::string& out) {
+template <typename Out>
+void AppendEscaped(std::string_view text, Out& out) {
   out.push_back('"');
   const char* const p = text.data();
   const std::size_t n = text.size();
@@ -66,16 +67,16 @@ void AppendEscaped(std::string_view text, std::string& out) {
     if (at == n) break;
     const char c = p[at++];
     if (static_cast<unsigned char>(c) >= 0x80) {
-      out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
+      out.append("\xEF\xBF\xBD", 3);  // U+FFFD for a byte that is not UTF-8
     } else if (c == '"' || c == '\\') {
       out.push_back('\\');
       out.push_back(c);
     } else if (c == '\n') {
-      out += "\\n";
+      out.append("\\n", 2);
     } else if (c == '\r') {
-      out += "\\r";
+      out.append("\\r", 2);
     } else if (c == '\t') {
-      out += "\\t";
+      out.append("\\t", 2);
     } else {
       // The other control characters and DEL.
       static constexpr char kHex[] = "0123456789abcdef";
@@ -178,7 +179,7 @@ void JsonWriter::Int(std::int64_t value) {
   BeforeValue();
   char text[24];
   char* end = std::to_chars(text, text + sizeof text, value).ptr;
-  text_.append(text, end);
+  text_.append(text, static_cast<std::size_t>(end - text));
 }
 
 void JsonWriter::Number(std::string_view literal) {

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "report/text_append.h"
+
 namespace report {
 
 class JsonWriter {
@@ -46,9 +48,9 @@ class JsonWriter {
 
   // The document so far; once the outermost value is closed it ends with
   // a line feed.
-  const std::string& text() const { return text_; }
+  const std::string& text() const { return text_.str(); }
   // The document, taken out of the writer, which is left empty.
-  std::string Release() { return std::move(text_); }
+  std::string Release() { return text_.Take(); }
   // Room for `bytes` of text, so that a large document is not copied as it
   // grows.
   void Reserve(std::size_t bytes) { text_.reserve(bytes); }
@@ -71,7 +73,7 @@ class JsonWriter {
   struct Level {
     bool empty = true;
   };
-  std::string text_;
+  TextBuffer text_;
   std::vector<Level> levels_;
   bool after_key_ = false;
 };

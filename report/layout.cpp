@@ -8,6 +8,7 @@
 #include "common/dos_date.h"
 #include "common/version.h"
 #include "fido/address.h"
+#include "report/text_append.h"
 
 namespace report {
 
@@ -152,7 +153,7 @@ std::string ShareText(int tenths) {
 
 RowValues LinkValues(const results::LinkTotals& link, std::int32_t today, std::int64_t grand_total) {
   RowValues row;
-  row.address = fido::AddressText(link.Address);
+  AppendAddress(row.address, link.Address);
   row.netmail = link.NetMail;
   row.arcmail = link.ArcMail;
   row.files = link.Files;

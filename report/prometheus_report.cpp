@@ -50,7 +50,7 @@ class MetricsText {
     out_.push_back('\n');
   }
   void Reserve(std::size_t bytes) { out_.reserve(bytes); }
-  std::string& text() { return out_; }
+  std::string Take() { return out_.Take(); }
 
  private:
   void Begin(std::string_view labels) {
@@ -64,7 +64,7 @@ class MetricsText {
   }
 
   std::string_view name_;
-  std::string out_;
+  TextBuffer out_;
 };
 
 std::string LabelPair(std::string_view name, std::string_view value) {
@@ -208,7 +208,7 @@ std::string BuildPrometheusMetrics(const StatusInput& input, double run_seconds)
   char duration[32];
   std::snprintf(duration, sizeof duration, "%.2f", run_seconds < 0 ? 0.0 : run_seconds);
   m.Sample("", duration);
-  return std::move(m.text());
+  return m.Take();
 }
 
 }  // namespace report
