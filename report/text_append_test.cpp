@@ -8,6 +8,33 @@
 namespace report {
 namespace {
 
+// The buffer holds what a string appended the same pieces would, across
+// its growth, when read midway and when taken out and used again.
+TEST(TextBufferTest, HoldsWhatAStringWould) {
+  TextBuffer buffer;
+  std::string want;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string piece = std::to_string(i) + (i % 7 == 0 ? std::string(300, 'x') : ",");
+    buffer.append(piece);
+    want.append(piece);
+    buffer.push_back(';');
+    want.push_back(';');
+    buffer.append(static_cast<std::size_t>(i % 3), ' ');
+    want.append(static_cast<std::size_t>(i % 3), ' ');
+    AppendInt(buffer, -i);
+    AppendInt(want, -i);
+    if (i % 500 == 0) {
+      EXPECT_EQ(want, buffer.str()) << i;  // read midway, then go on
+    }
+  }
+  EXPECT_EQ(want.size(), buffer.size());
+  EXPECT_EQ(want, buffer.Take());
+  EXPECT_TRUE(buffer.empty());
+  buffer.reserve(10);
+  buffer.append("again");
+  EXPECT_EQ("again", buffer.str());
+}
+
 // Each appender adds to what the text holds already and writes what the
 // printf family or the standard library would.
 TEST(TextAppendTest, NumbersAsTheStandardLibraryWritesThem) {
