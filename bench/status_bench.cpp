@@ -2,11 +2,14 @@
 // BinkleyTerm-style hub of 1,000 links (one packet each, a flow file for a
 // third), with the JSON report alone and with the page and the metrics
 // besides, in-process and with the console held back. Prints the median
-// time of each and the share of the run that the two outputs take.
+// time of each and the share of the run that the two outputs take, by the
+// clock and by the processor time of the process (which other work on a
+// busy machine disturbs less).
 // Usage: status_bench [DIR] (default /tmp/tally-bench/status-hub).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,8 +33,19 @@ void MakeHub(const std::string& dir) {
   std::ofstream(dir + "/tally.ctl") << "Mailer BSO\nAddress 2:5020/1.0\nOrigin Hub\nOutbound out\n";
 }
 
-double MedianSeconds(const std::string& dir, bool status_outputs) {
+struct Medians {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+Medians MedianSeconds(const std::string& dir, bool status_outputs) {
   std::vector<double> times;
+  std::vector<double> cpu;
   for (int i = 0; i < 31; ++i) {
     driver::RunOptions options;
     options.json = "hub.json";
@@ -43,11 +57,12 @@ double MedianSeconds(const std::string& dir, bool status_outputs) {
     driver::QuietEnv quiet(*env);
     options.held = &quiet;
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
     if (driver::RunTally(quiet, options) != 0) std::fprintf(stderr, "status_bench: the run failed\n");
+    cpu.push_back(static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC);
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return {Median(times), Median(cpu)};
 }
 
 }  // namespace
@@ -55,11 +70,14 @@ double MedianSeconds(const std::string& dir, bool status_outputs) {
 int main(int argc, char** argv) {
   const std::string dir = argc > 1 ? argv[1] : "/tmp/tally-bench/status-hub";
   MakeHub(dir);
-  const double plain = MedianSeconds(dir, false);
-  const double both = MedianSeconds(dir, true);
+  const Medians plain = MedianSeconds(dir, false);
+  const Medians both = MedianSeconds(dir, true);
   std::printf("hub of 1,000 links, median of 31 runs\n");
-  std::printf("  run with the JSON report:             %8.2f ms\n", plain * 1000);
-  std::printf("  run with the JSON, page and metrics:  %8.2f ms\n", both * 1000);
-  std::printf("  page and metrics, share of the run:   %8.1f %%\n", 100 * (both - plain) / both);
+  std::printf("  run with the JSON report:             %8.2f ms (processor %.2f ms)\n", plain.wall * 1000,
+              plain.cpu * 1000);
+  std::printf("  run with the JSON, page and metrics:  %8.2f ms (processor %.2f ms)\n", both.wall * 1000,
+              both.cpu * 1000);
+  std::printf("  page and metrics, share of the run:   %8.1f %% (processor %.1f %%)\n",
+              100 * (both.wall - plain.wall) / both.wall, 100 * (both.cpu - plain.cpu) / both.cpu);
   return 0;
 }
