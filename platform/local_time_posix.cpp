@@ -1,5 +1,6 @@
 #include "platform/local_time_posix.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace platform {
@@ -20,8 +21,23 @@ LocalTime LocalTimeOf(long long seconds_since_epoch, int hundredths) {
   return lt;
 }
 
+namespace {
+
+// The local date `date` with the time of day `second_of_day` (0..86399).
+LocalTime AtSecond(const LocalTime& date, long long second_of_day) {
+  LocalTime lt = date;
+  const int s = static_cast<int>(second_of_day);
+  lt.hour = s / 3600;
+  lt.minute = s / 60 % 60;
+  lt.second = s % 60;
+  return lt;
+}
+
+}  // namespace
+
 LocalTime LocalTimes::Of(long long t) {
   constexpr long long kDay = 86400;
+  if (t >= span_begin_ && t < span_end_) return AtSecond(span_date_, t - span_day_start_);
   const long long day = t >= 0 ? t / kDay : (t - (kDay - 1)) / kDay;
   // A small direct-mapped memo in front of the table: the files of a
   // scan were written on a few dozen days.
@@ -41,11 +57,13 @@ LocalTime LocalTimes::Of(long long t) {
   const long long second_of_day = local - local_day * kDay;
   Civil& civil = civil_[static_cast<std::size_t>(local_day) & (kMemoSlots - 1)];
   if (!civil.used || civil.day != local_day) civil = {local_day, CivilDate(local_day), true};
-  LocalTime lt = civil.date;
-  lt.hour = static_cast<int>(second_of_day / 3600);
-  lt.minute = static_cast<int>(second_of_day / 60 % 60);
-  lt.second = static_cast<int>(second_of_day % 60);
-  return lt;
+  // The offset holds for the whole UTC day; the next times of the local
+  // day within it need no more than the time of day.
+  span_day_start_ = local_day * kDay - offset;
+  span_begin_ = std::max(day * kDay, span_day_start_);
+  span_end_ = std::min(day * kDay + kDay, span_day_start_ + kDay);
+  span_date_ = civil.date;
+  return AtSecond(civil.date, second_of_day);
 }
 
 long LocalTimes::OffsetAt(long long t) {

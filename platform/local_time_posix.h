@@ -50,6 +50,15 @@ class LocalTimes {
   };
   static constexpr std::size_t kMemoSlots = 64;
 
+  // The seconds [span_begin_, span_end_) that the last conversion's UTC
+  // day and local day share: their local date is span_date_, and their
+  // time of day counts from span_day_start_ (the local midnight, in UTC
+  // seconds). The files of a scan come mostly of one day after another.
+  long long span_begin_ = 0;
+  long long span_end_ = 0;
+  long long span_day_start_ = 0;
+  LocalTime span_date_;
+
   std::unordered_map<long long, long> offsets_;
   std::array<Memo, kMemoSlots> memo_{};
   std::array<Civil, kMemoSlots> civil_{};

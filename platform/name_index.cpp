@@ -35,7 +35,7 @@ int CompareLower(std::string_view a, std::string_view b, std::size_t limit = std
 // Up to eight bytes of `text` from `at` as one number, zeros past the end.
 // Only hashed and compared within the run, so the byte order is the
 // host's as long as one text always gives one number.
-std::uint64_t Word(std::string_view text, std::size_t at) {
+[[gnu::always_inline]] inline std::uint64_t Word(std::string_view text, std::size_t at) {
   const std::size_t left = text.size() - at;
   std::uint64_t w = 0;
   if (left >= 8) {
@@ -55,7 +55,7 @@ std::uint64_t Word(std::string_view text, std::size_t at) {
 
 // Eight bytes at once with their ASCII capitals made small: a byte below
 // 0x80 between 'A' and 'Z' gains 0x20; every other byte stays.
-std::uint64_t LowerWord(std::uint64_t w) {
+[[gnu::always_inline]] inline std::uint64_t LowerWord(std::uint64_t w) {
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   const std::uint64_t low = w & kLow7;
@@ -75,7 +75,7 @@ bool EqualLower(std::string_view a, std::string_view b) {
 }
 
 // A hash of the lower-cased name, eight bytes a step.
-std::uint32_t LowerHash(std::string_view s) {
+inline std::uint32_t LowerHash(std::string_view s) {
   std::uint64_t h = s.size() * 0x9E3779B97F4A7C15ull;
   for (std::size_t at = 0; at < s.size(); at += 8) {
     h = (h ^ LowerWord(Word(s, at))) * 0xFF51AFD7ED558CCDull;
@@ -204,14 +204,23 @@ Status NameIndex::Exists(const std::string& path) {
   return s;
 }
 
-NameIndex::DirCache* NameIndex::Cached(const std::string& dir) {
-  if (last_cache_ != nullptr && dir == last_dir_) return last_cache_;
+void NameIndex::Remember(const std::string& dir, DirCache* cache) const {
+  Recent& slot = recent_[next_recent_++ % recent_.size()];
+  slot.dir = dir;
+  slot.cache = cache;
+}
+
+NameIndex::DirCache* NameIndex::Lookup(const std::string& dir) const {
+  for (const Recent& recent : recent_) {
+    if (recent.cache != nullptr && recent.dir == dir) return recent.cache;
+  }
   auto it = entries_.find(dir);
   if (it == entries_.end()) return nullptr;
-  last_dir_ = dir;
-  last_cache_ = it->second.get();
-  return last_cache_;
+  Remember(dir, it->second.get());
+  return it->second.get();
 }
+
+NameIndex::DirCache* NameIndex::Cached(const std::string& dir) { return Lookup(dir); }
 
 NameIndex::DirCache& NameIndex::CacheFor(const std::string& dir) {
   if (DirCache* cached = Cached(dir)) return *cached;
@@ -227,8 +236,7 @@ NameIndex::DirCache& NameIndex::CacheFor(const std::string& dir) {
   if (!s.ok() && !NothingAt(s.code)) cache->failure = s.WithCode(Code::kError);
   cache->names = std::move(names);
   DirCache& made = *entries_.emplace(dir, std::move(cache)).first->second;
-  last_dir_ = dir;
-  last_cache_ = &made;
+  Remember(dir, &made);
   return made;
 }
 
@@ -241,13 +249,14 @@ Status NameIndex::Names(const std::string& host_dir, std::shared_ptr<const DirNa
 }
 
 bool NameIndex::IsTrusted(const std::string& host_dir) const {
-  if (last_cache_ != nullptr && host_dir == last_dir_) return last_cache_->trusted;
-  auto it = entries_.find(host_dir);
-  return it != entries_.end() && it->second->trusted;
+  const DirCache* cache = Lookup(host_dir);
+  return cache != nullptr && cache->trusted;
 }
 
 void NameIndex::Forget(const std::string& host_dir) {
-  if (host_dir == last_dir_) last_cache_ = nullptr;
+  for (Recent& recent : recent_) {
+    if (recent.dir == host_dir) recent.cache = nullptr;
+  }
   entries_.erase(host_dir);
 }
 
