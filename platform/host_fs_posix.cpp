@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -54,7 +55,11 @@ Status ErrnoStatus(const std::string& host_path, int err) {
 }
 
 Status NotFoundStatus(Code code, const std::string& host_path) {
-  return Status::AtPath(code, host_path, std::strerror(ENOENT));
+  // The text is asked of the C library once: a scan meets thousands of
+  // named files that are not there, and each asking looks up a message
+  // catalogue. (The program never changes its locale.)
+  static const std::string no_such_file = std::strerror(ENOENT);
+  return Status::AtPath(code, host_path, no_such_file);
 }
 
 }  // namespace platform

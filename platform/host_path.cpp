@@ -19,14 +19,15 @@ std::string JoinHostPath(const std::string& dir, std::string_view name) {
   return out;
 }
 
-// The position of the last "\\" or "/" in `path`, npos when none. (One
-// loop from the end: the last component is short, and two memrchr calls
-// over the whole path cost more for every file that a flow file names.)
+// The position of the last "\\" or "/" in `path`, npos when none.
 std::size_t LastSeparator(std::string_view path) {
-  for (std::size_t i = path.size(); i-- > 0;) {
-    if (path[i] == '\\' || path[i] == '/') return i;
-  }
-  return std::string_view::npos;
+  if (path.empty()) return std::string_view::npos;
+  const char* const begin = path.data();
+  const auto* back = static_cast<const char*>(::memrchr(begin, '\\', path.size()));
+  const std::size_t after = back == nullptr ? 0 : static_cast<std::size_t>(back - begin) + 1;
+  const auto* slash = static_cast<const char*>(::memrchr(begin + after, '/', path.size() - after));
+  if (slash != nullptr) return static_cast<std::size_t>(slash - begin);
+  return back == nullptr ? std::string_view::npos : after - 1;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "platform/local_time_posix.h"
 
-#include <algorithm>
 #include <ctime>
 
 namespace platform {
@@ -37,7 +36,6 @@ LocalTime AtSecond(const LocalTime& date, long long second_of_day) {
 
 LocalTime LocalTimes::Of(long long t) {
   constexpr long long kDay = 86400;
-  if (t >= span_begin_ && t < span_end_) return AtSecond(span_date_, t - span_day_start_);
   const long long day = t >= 0 ? t / kDay : (t - (kDay - 1)) / kDay;
   // A small direct-mapped memo in front of the table: the files of a
   // scan were written on a few dozen days.
@@ -48,22 +46,25 @@ LocalTime LocalTimes::Of(long long t) {
       const long first = OffsetAt(day * kDay), last = OffsetAt(day * kDay + kDay - 1);
       it = offsets_.emplace(day, first == last ? first : kVaries).first;
     }
-    memo = {day, it->second, true};
+    memo.day = day;
+    memo.used = true;
+    memo.varies = it->second == kVaries || it->second <= -kDay || it->second >= kDay;
+    if (!memo.varies) {
+      // The offset lies within a day of UTC, so the day's seconds fall in
+      // the local day of its start or the next one.
+      const long offset = it->second;
+      const long long local = day * kDay + offset;
+      const long long local_day = local >= 0 ? local / kDay : (local - (kDay - 1)) / kDay;
+      memo.local_start = local_day * kDay - offset;
+      memo.first = CivilDate(local_day);
+      memo.second = CivilDate(local_day + 1);
+    }
   }
-  const long offset = memo.offset;
-  if (offset == kVaries) return LocalTimeOf(t, 0);
-  const long long local = t + offset;
-  const long long local_day = local >= 0 ? local / kDay : (local - (kDay - 1)) / kDay;
-  const long long second_of_day = local - local_day * kDay;
-  Civil& civil = civil_[static_cast<std::size_t>(local_day) & (kMemoSlots - 1)];
-  if (!civil.used || civil.day != local_day) civil = {local_day, CivilDate(local_day), true};
-  // The offset holds for the whole UTC day; the next times of the local
-  // day within it need no more than the time of day.
-  span_day_start_ = local_day * kDay - offset;
-  span_begin_ = std::max(day * kDay, span_day_start_);
-  span_end_ = std::min(day * kDay + kDay, span_day_start_ + kDay);
-  span_date_ = civil.date;
-  return AtSecond(civil.date, second_of_day);
+  if (memo.varies) return LocalTimeOf(t, 0);
+  long long second_of_day = t - memo.local_start;
+  const bool next_day = second_of_day >= kDay;
+  if (next_day) second_of_day -= kDay;
+  return AtSecond(next_day ? memo.second : memo.first, second_of_day);
 }
 
 long LocalTimes::OffsetAt(long long t) {
