@@ -75,8 +75,21 @@ bool EqualLower(std::string_view a, std::string_view b) {
 }
 
 // A hash of the lower-cased name, eight bytes a step.
-inline std::uint32_t LowerHash(std::string_view s) {
+[[gnu::always_inline]] inline std::uint32_t LowerHash(std::string_view s) {
   std::uint64_t h = s.size() * 0x9E3779B97F4A7C15ull;
+  if (s.size() >= 8 && s.size() <= 16) {
+    // Most names (8.3 and the like): the first eight bytes and the last
+    // eight (overlapping them when shorter than 16), no loop.
+    std::uint64_t first, last;
+    std::memcpy(&first, s.data(), 8);
+    std::memcpy(&last, s.data() + s.size() - 8, 8);
+    h = (h ^ LowerWord(first)) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+    h = (h ^ LowerWord(last)) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+  }
   for (std::size_t at = 0; at < s.size(); at += 8) {
     h = (h ^ LowerWord(Word(s, at))) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 29;
@@ -158,8 +171,19 @@ void DirNames::Hash() const {
   while (slots < at_.size() * 2) slots *= 2;
   table_.assign(slots, 0);
   // Names go in in the host's order, so along a probe sequence the names
-  // equal without regard to case stand in that order too.
-  for (std::size_t i = 0; i < at_.size(); ++i) Insert(i);
+  // equal without regard to case stand in that order too. (Insert's work
+  // in one loop over the names as they lie one after another.)
+  const std::size_t mask = slots - 1;
+  std::uint32_t* const table = table_.data();
+  const char* const blob = blob_.data();
+  const std::size_t count = at_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t begin = at_[i];
+    const std::size_t end = i + 1 < count ? at_[i + 1] - 1 : blob_.size() - 1;
+    std::size_t slot = LowerHash(std::string_view(blob + begin, end - begin)) & mask;
+    while (table[slot] != 0) slot = (slot + 1) & mask;
+    table[slot] = static_cast<std::uint32_t>(i + 1);
+  }
 }
 
 std::int64_t DirNames::Find(std::string_view name) const {

@@ -65,7 +65,7 @@ TEST(DirNamesTest, NamesAddedLaterAreFound) {
 // '`', '{') and above 0x7F, which no case folding may merge.
 TEST(DirNamesTest, FoldsOnlyAsciiLetters) {
   const DirNames names({"abcdefgh1.zip", "ABCDEFGH2.ZIP", "abcdefghijklmnopq", "@[", "`{", "\xC1.x", "\xE1.x",
-                        "Stra\xC3\x9F" "e"});
+                        "Stra\xC3\x9F" "e", "abcdEFGH", "ABCDefghijklMNOX", "abcdefgh.Zip"});
   const struct {
     const char* name;
     std::int64_t index;
@@ -83,6 +83,17 @@ TEST(DirNamesTest, FoldsOnlyAsciiLetters) {
       {"\xE1.x", 6},  // 0xC1 and 0xE1 differ by the bit that folds ASCII letters
       {"STRA\xC3\x9F" "E", 7},
       {"stra\xC3\x9F" "e", 7},
+      // Names of 8 and 16 bytes, and ones that differ only where their
+      // first and last eight bytes overlap.
+      {"ABCDefgh", 8},
+      {"abcdefgh", 8},
+      {"abcdefgi", -1},
+      {"abcdefghijklmnox", 9},
+      {"abcdefghijklmnoX", 9},
+      {"abcdefghijklmnoy", -1},
+      {"ABCDEFGH.ZIP", 10},
+      {"ABCDEFGI.ZIP", -1},
+      {"ABCDEFGHIZIP", -1},
   };
   for (const auto& c : finds) EXPECT_EQ(c.index, names.Find(c.name)) << c.name;
 }
