@@ -26,6 +26,14 @@ namespace platform {
 
 namespace {
 
+// Sets `to` to `text`, which does not lie in `to`. Appending to the
+// emptied string costs less for a short name than assign, which allows
+// for overlapping text; this runs for every entry listed or looked up.
+void SetText(std::string& to, std::string_view text) {
+  to.clear();
+  to.append(text.data(), text.size());
+}
+
 // A failure while reading a listing that was opened: kError, since only the
 // opening reports that something is not there.
 Status ReadError(const std::string& host_path, int err) {
@@ -233,7 +241,7 @@ class DirListing : public PatternListing {
       }
       const std::string_view name = e->d_name;
       if (!Lists(name)) continue;
-      entry->name.assign(name);
+      SetText(entry->name, name);
       if ((mask_ & kListNamesOnly) && e->d_type == DT_REG) {
         if (NameOnly(mask_, entry)) return Status::Ok();
         continue;
@@ -254,7 +262,7 @@ bool ListCached(LocalTimes& times, const DirNames& names, std::size_t i, int dir
                 std::string_view pattern, std::uint8_t mask, DirEntry* entry) {
   const std::string_view name = names.Name(i);
   if (!MatchesWildcard(pattern, name)) return false;
-  entry->name.assign(name);
+  SetText(entry->name, name);
   if ((mask & kListNamesOnly) && names.IsRegularFile(i)) return NameOnly(mask, entry);
   const int err = dir_fd >= 0 ? Describe(times, dir_fd, entry->name.c_str(), mask, entry)
                               : Describe(times, AT_FDCWD, (host_dir + "/" + entry->name).c_str(), mask, entry);
@@ -602,7 +610,7 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
 Status PosixEnv::DescribeEntry(const std::string& dir, const std::string& name, std::uint8_t mask,
                                DirEntry* entry) {
   const auto describe = [&](int dir_fd, const std::string& n) {
-    entry->name.assign(n, dir_fd >= 0 ? 0 : n.rfind('/') + 1);
+    SetText(entry->name, std::string_view(n).substr(dir_fd >= 0 ? 0 : n.rfind('/') + 1));
     return Describe(times_, dir_fd, n.c_str(), mask, entry);
   };
   return ActOnEntry(dir, name, describe, nullptr);
