@@ -1,10 +1,20 @@
 #include "platform/host_fs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <vector>
+
+// Linux with a C library that declares getdents64 (glibc 2.30 on) reads a
+// directory in blocks of the caller's size.
+#if defined(__linux__) && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
+#define TALLY_HAVE_GETDENTS64 1
+#endif
 #include <string>
 
 namespace platform {
@@ -21,6 +31,54 @@ class PosixHostFs : public HostFs {
   }
 
   Status ListNames(const std::string& dir, const NameSink& add) override {
+#ifdef TALLY_HAVE_GETDENTS64
+    return ListNamesInBlocks(dir, add);
+#else
+    return ListNamesByEntry(dir, add);
+#endif
+  }
+
+ private:
+#ifdef TALLY_HAVE_GETDENTS64
+  // The directory read in large blocks: a hub's outbound of 25,000 names
+  // takes a few system calls instead of one per 32 KiB that readdir asks.
+  // The block is kept for the run (it is asked for only once a directory
+  // is read whole into the names cache).
+  Status ListNamesInBlocks(const std::string& dir, const NameSink& add) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return ErrnoStatus(dir, errno);
+    constexpr std::size_t kBlock = 256 * 1024;
+    if (block_.size() < kBlock) block_.resize(kBlock);
+    Status s;
+    for (;;) {
+      const ssize_t n = ::getdents64(fd, block_.data(), block_.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        s = ErrnoStatus(dir, errno).WithCode(Code::kError);
+        break;
+      }
+      if (n == 0) break;
+      // Records of the kernel's dirent64 layout: inode, offset, record
+      // length, type, then the NUL-terminated name.
+      for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+        const char* const record = block_.data() + at;
+        unsigned short length;
+        std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
+        const auto type = static_cast<unsigned char>(record[offsetof(struct dirent64, d_type)]);
+        const std::string_view name = record + offsetof(struct dirent64, d_name);
+        if (name != "." && name != "..") add(name, type == DT_REG);
+        if (length == 0) break;
+        at += length;
+      }
+    }
+    ::close(fd);
+    return s;
+  }
+
+  std::vector<char> block_;
+#endif
+
+  Status ListNamesByEntry(const std::string& dir, const NameSink& add) {
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return ErrnoStatus(dir, errno);
     Status s;
