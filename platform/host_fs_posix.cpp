@@ -8,14 +8,14 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <string>
 
 // Linux with a C library that declares getdents64 (glibc 2.30 on) reads a
 // directory in blocks of the caller's size.
 #if defined(__linux__) && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
 #define TALLY_HAVE_GETDENTS64 1
 #endif
-#include <string>
 
 namespace platform {
 
@@ -40,18 +40,19 @@ class PosixHostFs : public HostFs {
 
  private:
 #ifdef TALLY_HAVE_GETDENTS64
-  // The directory read in large blocks: a hub's outbound of 25,000 names
-  // takes a few system calls instead of one per 32 KiB that readdir asks.
-  // The block is kept for the run (it is asked for only once a directory
-  // is read whole into the names cache).
+  // The directory read in blocks four times the size that readdir asks
+  // for: a hub's outbound of 25,000 names takes a quarter of the system
+  // calls. The block is kept for the run (made when a directory is first
+  // read whole into the names cache); only the pages that a directory's
+  // entries fill are ever touched.
   Status ListNamesInBlocks(const std::string& dir, const NameSink& add) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return ErrnoStatus(dir, errno);
-    constexpr std::size_t kBlock = 256 * 1024;
-    if (block_.size() < kBlock) block_.resize(kBlock);
+    // Left uninitialized: zeroing it would touch every page.
+    if (block_ == nullptr) block_.reset(new char[kBlock]);
     Status s;
     for (;;) {
-      const ssize_t n = ::getdents64(fd, block_.data(), block_.size());
+      const ssize_t n = ::getdents64(fd, block_.get(), kBlock);
       if (n < 0) {
         if (errno == EINTR) continue;
         s = ErrnoStatus(dir, errno).WithCode(Code::kError);
@@ -61,7 +62,7 @@ class PosixHostFs : public HostFs {
       // Records of the kernel's dirent64 layout: inode, offset, record
       // length, type, then the NUL-terminated name.
       for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
-        const char* const record = block_.data() + at;
+        const char* const record = block_.get() + at;
         unsigned short length;
         std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
         const auto type = static_cast<unsigned char>(record[offsetof(struct dirent64, d_type)]);
@@ -75,7 +76,8 @@ class PosixHostFs : public HostFs {
     return s;
   }
 
-  std::vector<char> block_;
+  static constexpr std::size_t kBlock = 128 * 1024;
+  std::unique_ptr<char[]> block_;
 #endif
 
   Status ListNamesByEntry(const std::string& dir, const NameSink& add) {

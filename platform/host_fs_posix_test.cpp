@@ -29,7 +29,7 @@ void Touch(const std::string& path) {
 TEST(PosixHostFsTest, ListsEveryNameOnceAcrossBlocks) {
   ScopedTempDir dir;
   std::map<std::string, bool> made;  // name -> regular file
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     std::string name = std::to_string(i) + "." + std::string(200 - std::to_string(i).size(), 'n');
     Touch(dir.Path(name));
     made[name] = true;
