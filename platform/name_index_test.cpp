@@ -180,6 +180,46 @@ TEST(NameIndexTest, FindsEntriesReadingEachDirectoryOnce) {
   EXPECT_EQ(3, fs.lists);
 }
 
+// Lookups that go from one directory to another and back, more of them
+// than the index keeps at hand, each answered from its own directory's
+// names; a directory forgotten while at hand is read afresh.
+TEST(NameIndexTest, DirectoriesInTurnKeepTheirOwnNames) {
+  ScopedTempDir dir;
+  for (const char* name : {"a/A.TXT", "b/B.TXT", "c/C.TXT"}) WriteHostFile(dir.Path(name), "x");
+  CountingFs fs;
+  NameIndex index(fs);
+  const auto find = [&](const char* sub, const char* name) {
+    std::string found;
+    const Status s = index.FindEntry(dir.Path(sub), name, &found);
+    return s.ok() ? found : s.code == Code::kFileNotFound ? "-" : "error";
+  };
+  const struct {
+    const char* sub;
+    const char* name;
+    const char* found;  // "-": not there
+    int lists;          // directories read so far
+  } rounds[] = {
+      {"a", "a.txt", "A.TXT", 1}, {"b", "b.txt", "B.TXT", 2}, {"c", "c.txt", "C.TXT", 3},
+      {"a", "b.txt", "-", 3},     {"b", "c.txt", "-", 3},     {"c", "a.txt", "-", 3},
+      {"b", "B.txt", "B.TXT", 3}, {"a", "A.txt", "A.TXT", 3}, {"c", "c.TXT", "C.TXT", 3},
+  };
+  for (const auto& r : rounds) {
+    EXPECT_EQ(r.found, find(r.sub, r.name)) << r.sub << "/" << r.name;
+    EXPECT_EQ(r.lists, fs.lists) << r.sub << "/" << r.name;
+    EXPECT_TRUE(index.IsTrusted(dir.Path(r.sub))) << r.sub;
+  }
+  // "c" was looked up last: forgetting it drops its names, and a file
+  // that came since is found once it is read again.
+  index.Forget(dir.Path("c"));
+  EXPECT_FALSE(index.IsTrusted(dir.Path("c")));
+  WriteHostFile(dir.Path("c/NEW.TXT"), "x");
+  EXPECT_EQ("NEW.TXT", find("c", "new.txt"));
+  EXPECT_EQ(4, fs.lists);
+  EXPECT_EQ("A.TXT", find("a", "a.TXT"));
+  EXPECT_EQ("-", find("a", "new.txt"));
+  EXPECT_EQ(4, fs.lists);
+}
+
 TEST(NameIndexTest, UnreadableDirectoryFailsEveryLookupThatNeedsIt) {
   ScopedTempDir dir;
   WriteHostFile(dir.Path("mail/1.msg"), "x");
