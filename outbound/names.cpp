@@ -12,11 +12,24 @@ bool IsArcMailName(std::string_view name) {
   while (i > 0 && name[i - 1] != '.' && name[i - 1] != '\\' && name[i - 1] != ':') --i;
   if (i == 0 || name[i - 1] != '.') return false;
   if (name.size() - i < 2) return false;
-  const char a = common::UpperAsciiChar(name[i]), b = common::UpperAsciiChar(name[i + 1]);
-  for (std::string_view day : kArcMailDayCodes) {
-    if (a == day[0] && b == day[1]) return true;
+  // The two letters as one number, small letters made capitals (a byte
+  // outside 'a'..'z' keeps its value), against the seven codes at once.
+  const auto upper = [](char c) {
+    const unsigned u = static_cast<unsigned char>(c);
+    return u - 'a' < 26u ? u - 0x20 : u;
+  };
+  switch ((upper(name[i]) << 8) | upper(name[i + 1])) {
+    case ('S' << 8) | 'U':
+    case ('M' << 8) | 'O':
+    case ('T' << 8) | 'U':
+    case ('W' << 8) | 'E':
+    case ('T' << 8) | 'H':
+    case ('F' << 8) | 'R':
+    case ('S' << 8) | 'A':
+      return true;
+    default:
+      return false;
   }
-  return false;
 }
 
 int Base32Digit(char c) {

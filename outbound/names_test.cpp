@@ -19,6 +19,8 @@ TEST(IsArcMailNameTest, DayCodeStartsTheExtension) {
       {"0000FFFE.M", false},         {"README", false},          {"C:\\OUT.TU\\README", false},
       {"C:\\OUT.TU\\", false},       {"D:WE", false},            {"", false},
       {"0000FFFE.", false},          {"0000FE01.Th9", true},     {"0000fe01.zip", false},
+      // Bytes beyond ASCII are no letters of a day code, in either case.
+      {"0000FFFE.\xF3u0", false},   {"0000FFFE.\xD3U0", false}, {"0000FFFE.s\xD5", false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.arc_mail, IsArcMailName(c.name)) << c.name;
 }

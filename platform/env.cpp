@@ -62,13 +62,9 @@ int Env::UtcOffsetMinutes(const LocalTime& local) { return HostUtcOffsetMinutes(
 Status Env::FindFile(std::string_view path, DirEntry* entry) { return ListFirst(*this, path, entry); }
 
 Status FindFirstFile(Env& env, std::string_view path, DirEntry* entry) {
-  // Wildcards in the last component make a listing; a plain name is one
-  // lookup. (A loop, not find_last_of: this runs for every attached file.)
-  for (std::size_t i = path.size(); i-- > 0;) {
-    const char c = path[i];
-    if (c == '*' || c == '?') return ListFirst(env, path, entry);
-    if (c == '\\' || c == '/' || c == ':') break;
-  }
+  // Every Env's FindFile answers a pattern as its listing would, so the
+  // path goes there as it stands: this runs for every attached file, and
+  // the host looks at the last component anyway.
   return env.FindFile(path, entry);
 }
 

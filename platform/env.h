@@ -187,8 +187,10 @@ class Env {
   // Looks up one file by a name without wildcards, as a listing of that
   // name with hidden and system files included (directories not) would
   // give it: kOk with *entry, else the listing's outcome (kFileNotFound,
-  // kPathNotFound, kError). This one opens a listing; a host may answer
-  // without one, for the scans that look up a file per line they read.
+  // kPathNotFound, kError). A last component with wildcards gives the
+  // first entry of that listing (or kNoMatch), as FindFirstFile does.
+  // This one opens a listing; a host may answer without one, for the
+  // scans that look up a file per line they read.
   virtual Status FindFile(std::string_view path, DirEntry* entry);
 
   // Standard error: one line of diagnostics for people, apart from the

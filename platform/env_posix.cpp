@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,14 @@
 namespace platform {
 
 namespace {
+
+// Sets `to` to `text`, which does not lie in `to`. Appending to the
+// emptied string costs less for a short name than assign, which allows
+// for overlapping text; this runs for every entry listed or looked up.
+void SetText(std::string& to, std::string_view text) {
+  to.clear();
+  to.append(text.data(), text.size());
+}
 
 // A failure while reading a listing that was opened: kError, since only the
 // opening reports that something is not there.
@@ -232,7 +241,7 @@ class DirListing : public PatternListing {
       }
       const std::string_view name = e->d_name;
       if (!Lists(name)) continue;
-      entry->name.assign(name);
+      SetText(entry->name, name);
       if ((mask_ & kListNamesOnly) && e->d_type == DT_REG) {
         if (NameOnly(mask_, entry)) return Status::Ok();
         continue;
@@ -253,7 +262,7 @@ bool ListCached(LocalTimes& times, const DirNames& names, std::size_t i, int dir
                 std::string_view pattern, std::uint8_t mask, DirEntry* entry) {
   const std::string_view name = names.Name(i);
   if (!MatchesWildcard(pattern, name)) return false;
-  entry->name.assign(name);
+  SetText(entry->name, name);
   if ((mask & kListNamesOnly) && names.IsRegularFile(i)) return NameOnly(mask, entry);
   const int err = dir_fd >= 0 ? Describe(times, dir_fd, entry->name.c_str(), mask, entry)
                               : Describe(times, AT_FDCWD, (host_dir + "/" + entry->name).c_str(), mask, entry);
@@ -397,7 +406,8 @@ class PosixEnv : public Env {
   // Applies `act(dir_fd, name)` (an open or a stat relative to `dir_fd`
   // that gives 0 or the error number) to `name` in host directory `dir`,
   // found the way every lookup finds it: as written, else without regard
-  // to case (NameIndex::FindEntry). *found is the host name acted on.
+  // to case (NameIndex::FindEntry). *found (unless null) is the host name
+  // acted on.
   template <typename Act>
   Status ActOnEntry(const std::string& dir, const std::string& name, Act act, std::string* found);
   // Fills *entry for `name` in host directory `dir` as a listing by that
@@ -407,9 +417,16 @@ class PosixEnv : public Env {
   HostPaths paths_;
   LocalTimes times_;
   std::vector<std::uint32_t> candidates_;  // FindFile's, kept for its buffer
+  std::string found_;  // ActOnEntry's match when its caller needs none
   std::unordered_map<std::string, int> dir_fds_;
-  const std::string* last_fd_dir_ = nullptr;  // the key of dir_fds_ found last
-  int last_fd_ = -1;
+  // The entries of dir_fds_ found last (the outbound and the directory of
+  // files that flow files name come in turn); a null key: none.
+  struct RecentFd {
+    const std::string* dir = nullptr;  // a key of dir_fds_
+    int fd = -1;
+  };
+  std::array<RecentFd, 2> recent_fds_;
+  std::size_t next_recent_fd_ = 0;
   int lock_wait_ms_;
 
   // Renames, locked creation, fresh lookups and held signals.
@@ -433,11 +450,12 @@ int PosixEnv::DirFd(const std::string& dir) {
   // descriptors covers them. A directory that cannot be opened is not
   // asked again.
   constexpr std::size_t kMaxDirFds = 32;
-  // The files of one directory mostly come one after another.
-  if (last_fd_dir_ != nullptr && *last_fd_dir_ == dir) return last_fd_;
+  // The files of a few directories mostly come one after another.
+  for (const RecentFd& recent : recent_fds_) {
+    if (recent.dir != nullptr && *recent.dir == dir) return recent.fd;
+  }
   if (auto it = dir_fds_.find(dir); it != dir_fds_.end()) {
-    last_fd_dir_ = &it->first;
-    last_fd_ = it->second;
+    recent_fds_[next_recent_fd_++ % recent_fds_.size()] = {&it->first, it->second};
     return it->second;
   }
   if (dir_fds_.size() >= kMaxDirFds) return -1;
@@ -459,15 +477,16 @@ Status PosixEnv::ActOnEntry(const std::string& dir, const std::string& name, Act
   if (!name.empty() && !paths_.names().IsTrusted(dir)) {
     err = act_on(name);
     if (err == 0) {
-      *found = name;
+      if (found != nullptr) *found = name;
       return Status::Ok();
     }
   }
   // Not there as written, or there but not to be acted on: the lookup
   // tells which, and the operation's own error stands for the second.
-  Status s = paths_.names().FindEntry(dir, name, found, err == ENOENT);
+  std::string& match = found != nullptr ? *found : found_;
+  Status s = paths_.names().FindEntry(dir, name, &match, err == ENOENT);
   if (!s.ok()) return s;
-  if (const int again = act_on(*found); again != 0) return ErrnoStatus(dir + "/" + *found, again);
+  if (const int again = act_on(match); again != 0) return ErrnoStatus(dir + "/" + match, again);
   return Status::Ok();
 }
 
@@ -590,12 +609,11 @@ Status PosixEnv::OpenListing(std::string_view pattern, std::uint8_t mask, std::u
 
 Status PosixEnv::DescribeEntry(const std::string& dir, const std::string& name, std::uint8_t mask,
                                DirEntry* entry) {
-  std::string found;
   const auto describe = [&](int dir_fd, const std::string& n) {
-    entry->name.assign(n, n.rfind('/') + 1);
+    SetText(entry->name, std::string_view(n).substr(dir_fd >= 0 ? 0 : n.rfind('/') + 1));
     return Describe(times_, dir_fd, n.c_str(), mask, entry);
   };
-  return ActOnEntry(dir, name, describe, &found);
+  return ActOnEntry(dir, name, describe, nullptr);
 }
 
 Status PosixEnv::FindFile(std::string_view path, DirEntry* entry) {

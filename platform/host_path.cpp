@@ -71,7 +71,11 @@ Status HostPaths::ResolveDirRef(std::string_view dos_path, const std::string** h
     for (const RecentDir& recent : recent_dirs_) {
       if (recent.dir != nullptr && recent.text == dir_text) {
         *host_dir = recent.dir;
-        last->assign(dos_path.substr(sep + 1));
+        // Appended to the emptied text: a short name costs less that way
+        // than through assign, which allows for overlapping text.
+        const std::string_view name = dos_path.substr(sep + 1);
+        last->clear();
+        last->append(name.data(), name.size());
         return Status::Ok();
       }
     }

@@ -20,6 +20,20 @@ LocalTime LocalTimeOf(long long seconds_since_epoch, int hundredths) {
   return lt;
 }
 
+namespace {
+
+// The local date `date` with the time of day `second_of_day` (0..86399).
+LocalTime AtSecond(const LocalTime& date, long long second_of_day) {
+  LocalTime lt = date;
+  const int s = static_cast<int>(second_of_day);
+  lt.hour = s / 3600;
+  lt.minute = s / 60 % 60;
+  lt.second = s % 60;
+  return lt;
+}
+
+}  // namespace
+
 LocalTime LocalTimes::Of(long long t) {
   constexpr long long kDay = 86400;
   const long long day = t >= 0 ? t / kDay : (t - (kDay - 1)) / kDay;
@@ -32,20 +46,25 @@ LocalTime LocalTimes::Of(long long t) {
       const long first = OffsetAt(day * kDay), last = OffsetAt(day * kDay + kDay - 1);
       it = offsets_.emplace(day, first == last ? first : kVaries).first;
     }
-    memo = {day, it->second, true};
+    memo.day = day;
+    memo.used = true;
+    memo.varies = it->second == kVaries || it->second <= -kDay || it->second >= kDay;
+    if (!memo.varies) {
+      // The offset lies within a day of UTC, so the day's seconds fall in
+      // the local day of its start or the next one.
+      const long offset = it->second;
+      const long long local = day * kDay + offset;
+      const long long local_day = local >= 0 ? local / kDay : (local - (kDay - 1)) / kDay;
+      memo.local_start = local_day * kDay - offset;
+      memo.first = CivilDate(local_day);
+      memo.second = CivilDate(local_day + 1);
+    }
   }
-  const long offset = memo.offset;
-  if (offset == kVaries) return LocalTimeOf(t, 0);
-  const long long local = t + offset;
-  const long long local_day = local >= 0 ? local / kDay : (local - (kDay - 1)) / kDay;
-  const long long second_of_day = local - local_day * kDay;
-  Civil& civil = civil_[static_cast<std::size_t>(local_day) & (kMemoSlots - 1)];
-  if (!civil.used || civil.day != local_day) civil = {local_day, CivilDate(local_day), true};
-  LocalTime lt = civil.date;
-  lt.hour = static_cast<int>(second_of_day / 3600);
-  lt.minute = static_cast<int>(second_of_day / 60 % 60);
-  lt.second = static_cast<int>(second_of_day % 60);
-  return lt;
+  if (memo.varies) return LocalTimeOf(t, 0);
+  long long second_of_day = t - memo.local_start;
+  const bool next_day = second_of_day >= kDay;
+  if (next_day) second_of_day -= kDay;
+  return AtSecond(next_day ? memo.second : memo.first, second_of_day);
 }
 
 long LocalTimes::OffsetAt(long long t) {

@@ -37,22 +37,21 @@ class LocalTimes {
   // The Gregorian date and weekday of a day counted from 1 January 1970.
   static LocalTime CivilDate(long long days);
 
+  // What one UTC day needs: the UTC second of the local midnight at or
+  // before its start, and the local dates of that midnight's day and the
+  // next, between which the day's seconds fall.
   struct Memo {
     long long day = 0;
-    long offset = 0;
     bool used = false;
-  };
-  // The date of a local day, worked out once.
-  struct Civil {
-    long long day = 0;
-    LocalTime date;
-    bool used = false;
+    bool varies = false;  // the offset changes within the day
+    long long local_start = 0;
+    LocalTime first;
+    LocalTime second;
   };
   static constexpr std::size_t kMemoSlots = 64;
 
   std::unordered_map<long long, long> offsets_;
   std::array<Memo, kMemoSlots> memo_{};
-  std::array<Civil, kMemoSlots> civil_{};
 };
 
 }  // namespace platform

@@ -65,6 +65,16 @@ TEST(LocalTimesTest, AgreesWithTheLibrary) {
     for (long long t = 1704067200; t < 1704067200 + 366LL * 86400; t += 3600 + 17) {
       ASSERT_EQ(Text(LocalTimeOf(t, 0)), Text(cache.Of(t))) << t;
     }
+    // Times close together, forwards and back, across local and UTC
+    // midnights and the changes of summer time: each agrees whatever the
+    // time asked before it.
+    for (const long long start : {1711756800LL, 1729900800LL, 1730527200LL}) {
+      for (long long t = start; t < start + 3 * 86400; t += 599) {
+        ASSERT_EQ(Text(LocalTimeOf(t, 0)), Text(cache.Of(t))) << t;
+        ASSERT_EQ(Text(LocalTimeOf(t - 86400 + 1, 0)), Text(cache.Of(t - 86400 + 1))) << t;
+        ASSERT_EQ(Text(LocalTimeOf(t, 0)), Text(cache.Of(t))) << t;
+      }
+    }
   }
 }
 

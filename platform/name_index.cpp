@@ -35,7 +35,7 @@ int CompareLower(std::string_view a, std::string_view b, std::size_t limit = std
 // Up to eight bytes of `text` from `at` as one number, zeros past the end.
 // Only hashed and compared within the run, so the byte order is the
 // host's as long as one text always gives one number.
-std::uint64_t Word(std::string_view text, std::size_t at) {
+[[gnu::always_inline]] inline std::uint64_t Word(std::string_view text, std::size_t at) {
   const std::size_t left = text.size() - at;
   std::uint64_t w = 0;
   if (left >= 8) {
@@ -55,7 +55,7 @@ std::uint64_t Word(std::string_view text, std::size_t at) {
 
 // Eight bytes at once with their ASCII capitals made small: a byte below
 // 0x80 between 'A' and 'Z' gains 0x20; every other byte stays.
-std::uint64_t LowerWord(std::uint64_t w) {
+[[gnu::always_inline]] inline std::uint64_t LowerWord(std::uint64_t w) {
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   const std::uint64_t low = w & kLow7;
@@ -75,8 +75,21 @@ bool EqualLower(std::string_view a, std::string_view b) {
 }
 
 // A hash of the lower-cased name, eight bytes a step.
-std::uint32_t LowerHash(std::string_view s) {
+[[gnu::always_inline]] inline std::uint32_t LowerHash(std::string_view s) {
   std::uint64_t h = s.size() * 0x9E3779B97F4A7C15ull;
+  if (s.size() >= 8 && s.size() <= 16) {
+    // Most names (8.3 and the like): the first eight bytes and the last
+    // eight (overlapping them when shorter than 16), no loop.
+    std::uint64_t first, last;
+    std::memcpy(&first, s.data(), 8);
+    std::memcpy(&last, s.data() + s.size() - 8, 8);
+    h = (h ^ LowerWord(first)) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+    h = (h ^ LowerWord(last)) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+  }
   for (std::size_t at = 0; at < s.size(); at += 8) {
     h = (h ^ LowerWord(Word(s, at))) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 29;
@@ -158,8 +171,19 @@ void DirNames::Hash() const {
   while (slots < at_.size() * 2) slots *= 2;
   table_.assign(slots, 0);
   // Names go in in the host's order, so along a probe sequence the names
-  // equal without regard to case stand in that order too.
-  for (std::size_t i = 0; i < at_.size(); ++i) Insert(i);
+  // equal without regard to case stand in that order too. (Insert's work
+  // in one loop over the names as they lie one after another.)
+  const std::size_t mask = slots - 1;
+  std::uint32_t* const table = table_.data();
+  const char* const blob = blob_.data();
+  const std::size_t count = at_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t begin = at_[i];
+    const std::size_t end = i + 1 < count ? at_[i + 1] - 1 : blob_.size() - 1;
+    std::size_t slot = LowerHash(std::string_view(blob + begin, end - begin)) & mask;
+    while (table[slot] != 0) slot = (slot + 1) & mask;
+    table[slot] = static_cast<std::uint32_t>(i + 1);
+  }
 }
 
 std::int64_t DirNames::Find(std::string_view name) const {
@@ -204,14 +228,23 @@ Status NameIndex::Exists(const std::string& path) {
   return s;
 }
 
-NameIndex::DirCache* NameIndex::Cached(const std::string& dir) {
-  if (last_cache_ != nullptr && dir == last_dir_) return last_cache_;
+void NameIndex::Remember(const std::string& dir, DirCache* cache) const {
+  Recent& slot = recent_[next_recent_++ % recent_.size()];
+  slot.dir = dir;
+  slot.cache = cache;
+}
+
+NameIndex::DirCache* NameIndex::Lookup(const std::string& dir) const {
+  for (const Recent& recent : recent_) {
+    if (recent.cache != nullptr && recent.dir == dir) return recent.cache;
+  }
   auto it = entries_.find(dir);
   if (it == entries_.end()) return nullptr;
-  last_dir_ = dir;
-  last_cache_ = it->second.get();
-  return last_cache_;
+  Remember(dir, it->second.get());
+  return it->second.get();
 }
+
+NameIndex::DirCache* NameIndex::Cached(const std::string& dir) { return Lookup(dir); }
 
 NameIndex::DirCache& NameIndex::CacheFor(const std::string& dir) {
   if (DirCache* cached = Cached(dir)) return *cached;
@@ -227,8 +260,7 @@ NameIndex::DirCache& NameIndex::CacheFor(const std::string& dir) {
   if (!s.ok() && !NothingAt(s.code)) cache->failure = s.WithCode(Code::kError);
   cache->names = std::move(names);
   DirCache& made = *entries_.emplace(dir, std::move(cache)).first->second;
-  last_dir_ = dir;
-  last_cache_ = &made;
+  Remember(dir, &made);
   return made;
 }
 
@@ -241,13 +273,14 @@ Status NameIndex::Names(const std::string& host_dir, std::shared_ptr<const DirNa
 }
 
 bool NameIndex::IsTrusted(const std::string& host_dir) const {
-  if (last_cache_ != nullptr && host_dir == last_dir_) return last_cache_->trusted;
-  auto it = entries_.find(host_dir);
-  return it != entries_.end() && it->second->trusted;
+  const DirCache* cache = Lookup(host_dir);
+  return cache != nullptr && cache->trusted;
 }
 
 void NameIndex::Forget(const std::string& host_dir) {
-  if (host_dir == last_dir_) last_cache_ = nullptr;
+  for (Recent& recent : recent_) {
+    if (recent.dir == host_dir) recent.cache = nullptr;
+  }
   entries_.erase(host_dir);
 }
 

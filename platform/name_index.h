@@ -12,6 +12,7 @@
 #ifndef TALLY_PLATFORM_NAME_INDEX_H_
 #define TALLY_PLATFORM_NAME_INDEX_H_
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -138,10 +139,20 @@ class NameIndex {
   // The names of each directory that needed a case-insensitive match or
   // was listed more than once.
   std::unordered_map<std::string, std::unique_ptr<DirCache>> entries_;
-  // The directory last looked up, so that the lookups of one directory
-  // one after another (the lines of a flow file) skip the map.
-  std::string last_dir_;
-  DirCache* last_cache_ = nullptr;
+  // The directories last looked up, so that the lookups of a few
+  // directories in turn (the lines of a flow file name bundles in the
+  // outbound and files elsewhere) skip the map. A null cache: free.
+  struct Recent {
+    std::string dir;
+    DirCache* cache = nullptr;
+  };
+  mutable std::array<Recent, 2> recent_;
+  mutable std::size_t next_recent_ = 0;
+  // The cache of `dir` from recent_ or the map (remembered in recent_),
+  // or null.
+  DirCache* Lookup(const std::string& dir) const;
+  // Remembers `cache` as that of `dir` in recent_.
+  void Remember(const std::string& dir, DirCache* cache) const;
   // Directories listed by a pattern in this run, by the hash of their
   // path: a hub lists thousands of box directories once each. (Two paths
   // of one hash only make the second one's listing read from the cache.)

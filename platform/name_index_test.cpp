@@ -65,7 +65,7 @@ TEST(DirNamesTest, NamesAddedLaterAreFound) {
 // '`', '{') and above 0x7F, which no case folding may merge.
 TEST(DirNamesTest, FoldsOnlyAsciiLetters) {
   const DirNames names({"abcdefgh1.zip", "ABCDEFGH2.ZIP", "abcdefghijklmnopq", "@[", "`{", "\xC1.x", "\xE1.x",
-                        "Stra\xC3\x9F" "e"});
+                        "Stra\xC3\x9F" "e", "abcdEFGH", "ABCDefghijklMNOX", "abcdefgh.Zip"});
   const struct {
     const char* name;
     std::int64_t index;
@@ -83,6 +83,17 @@ TEST(DirNamesTest, FoldsOnlyAsciiLetters) {
       {"\xE1.x", 6},  // 0xC1 and 0xE1 differ by the bit that folds ASCII letters
       {"STRA\xC3\x9F" "E", 7},
       {"stra\xC3\x9F" "e", 7},
+      // Names of 8 and 16 bytes, and ones that differ only where their
+      // first and last eight bytes overlap.
+      {"ABCDefgh", 8},
+      {"abcdefgh", 8},
+      {"abcdefgi", -1},
+      {"abcdefghijklmnox", 9},
+      {"abcdefghijklmnoX", 9},
+      {"abcdefghijklmnoy", -1},
+      {"ABCDEFGH.ZIP", 10},
+      {"ABCDEFGI.ZIP", -1},
+      {"ABCDEFGHIZIP", -1},
   };
   for (const auto& c : finds) EXPECT_EQ(c.index, names.Find(c.name)) << c.name;
 }
@@ -167,6 +178,46 @@ TEST(NameIndexTest, FindsEntriesReadingEachDirectoryOnce) {
   EXPECT_EQ(Code::kOk, index.FindEntry(mail, "6.msg", &found).code);
   EXPECT_EQ("6.MSG", found);
   EXPECT_EQ(3, fs.lists);
+}
+
+// Lookups that go from one directory to another and back, more of them
+// than the index keeps at hand, each answered from its own directory's
+// names; a directory forgotten while at hand is read afresh.
+TEST(NameIndexTest, DirectoriesInTurnKeepTheirOwnNames) {
+  ScopedTempDir dir;
+  for (const char* name : {"a/A.TXT", "b/B.TXT", "c/C.TXT"}) WriteHostFile(dir.Path(name), "x");
+  CountingFs fs;
+  NameIndex index(fs);
+  const auto find = [&](const char* sub, const char* name) {
+    std::string found;
+    const Status s = index.FindEntry(dir.Path(sub), name, &found);
+    return s.ok() ? found : s.code == Code::kFileNotFound ? "-" : "error";
+  };
+  const struct {
+    const char* sub;
+    const char* name;
+    const char* found;  // "-": not there
+    int lists;          // directories read so far
+  } rounds[] = {
+      {"a", "a.txt", "A.TXT", 1}, {"b", "b.txt", "B.TXT", 2}, {"c", "c.txt", "C.TXT", 3},
+      {"a", "b.txt", "-", 3},     {"b", "c.txt", "-", 3},     {"c", "a.txt", "-", 3},
+      {"b", "B.txt", "B.TXT", 3}, {"a", "A.txt", "A.TXT", 3}, {"c", "c.TXT", "C.TXT", 3},
+  };
+  for (const auto& r : rounds) {
+    EXPECT_EQ(r.found, find(r.sub, r.name)) << r.sub << "/" << r.name;
+    EXPECT_EQ(r.lists, fs.lists) << r.sub << "/" << r.name;
+    EXPECT_TRUE(index.IsTrusted(dir.Path(r.sub))) << r.sub;
+  }
+  // "c" was looked up last: forgetting it drops its names, and a file
+  // that came since is found once it is read again.
+  index.Forget(dir.Path("c"));
+  EXPECT_FALSE(index.IsTrusted(dir.Path("c")));
+  WriteHostFile(dir.Path("c/NEW.TXT"), "x");
+  EXPECT_EQ("NEW.TXT", find("c", "new.txt"));
+  EXPECT_EQ(4, fs.lists);
+  EXPECT_EQ("A.TXT", find("a", "a.TXT"));
+  EXPECT_EQ("-", find("a", "new.txt"));
+  EXPECT_EQ(4, fs.lists);
 }
 
 TEST(NameIndexTest, UnreadableDirectoryFailsEveryLookupThatNeedsIt) {
