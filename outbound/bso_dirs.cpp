@@ -1,6 +1,8 @@
 #include "outbound/bso_dirs.h"
 
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "common/civil_date.h"
@@ -15,33 +17,31 @@ constexpr std::uint8_t kDirsMask = platform::kAttrDirectory | platform::kListNam
 
 bool IsListedDir(const platform::DirEntry& entry) { return (entry.attributes & platform::kAttrDirectory) != 0; }
 
+// The point directory that `entry` of zone directory `zone_dir` names
+// ("NNNNnnnn.PNT"), if it is one.
+std::optional<BsoDir> PointDir(const BsoDir& zone_dir, const platform::DirEntry& entry) {
+  std::uint32_t net_node;
+  std::string_view ext;
+  if (!IsListedDir(entry) || !SplitHexFileName(entry.name, &net_node, &ext) || !common::EqualsIgnoreCase(ext, "PNT")) {
+    return std::nullopt;
+  }
+  return BsoDir{zone_dir.path + entry.name + "\\", zone_dir.zone, zone_dir.zone_used,
+                fido::FidoAddress{zone_dir.zone, static_cast<std::uint16_t>(net_node >> 16),
+                                  static_cast<std::uint16_t>(net_node & 0xFFFF), 0}};
+}
+
 // The point directories of the zone directory `zone_dir`, after it.
 void AddPointDirs(platform::Env& env, const BsoDir& zone_dir, ScannedDirs& seen, std::vector<BsoDir>& dirs) {
   platform::ForEachEntry(env, zone_dir.path + "*.PNT", kDirsMask, [&](const platform::DirEntry& entry) {
-    std::uint32_t net_node;
-    std::string_view ext;
-    if (!IsListedDir(entry) || !SplitHexFileName(entry.name, &net_node, &ext)) return true;
-    const std::string path = zone_dir.path + entry.name + "\\";
-    if (!seen.insert(DirIdKey(env, path)).second) return true;
-    BsoDir dir{path, zone_dir.zone, zone_dir.zone_used,
-               fido::FidoAddress{zone_dir.zone, static_cast<std::uint16_t>(net_node >> 16),
-                                 static_cast<std::uint16_t>(net_node & 0xFFFF), 0}};
-    dirs.push_back(std::move(dir));
+    std::optional<BsoDir> dir = PointDir(zone_dir, entry);
+    if (dir && seen.insert(DirIdKey(env, dir->path)).second) dirs.push_back(std::move(*dir));
     return true;
   });
 }
 
-}  // namespace
-
-bool SplitHexFileName(std::string_view name, std::uint32_t* number, std::string_view* ext) {
-  if (name.size() != 12 || name[8] != '.') return false;
-  if (!ParseHexName(name.substr(0, 8), number)) return false;
-  *ext = name.substr(9);
-  return true;
-}
-
-std::vector<BsoDir> ListBsoDirs(platform::Env& env, std::string_view root, std::uint16_t default_zone,
-                                ScannedDirs& seen) {
+// The root `root` (zone `default_zone`) and its siblings "<root>.EXT"
+// whose extension is a hex number, the root first.
+std::vector<BsoDir> ZoneDirs(platform::Env& env, std::string_view root, std::uint16_t default_zone) {
   std::string base(root);
   while (base.size() > 1 && (base.back() == '\\' || base.back() == '/')) base.pop_back();
   const std::size_t sep = base.find_last_of("\\/:");
@@ -62,13 +62,72 @@ std::vector<BsoDir> ListBsoDirs(platform::Env& env, std::string_view root, std::
     zones.push_back({parent + entry.name + "\\", static_cast<std::uint16_t>(zone), used, std::nullopt});
     return true;
   });
+  return zones;
+}
+
+}  // namespace
+
+bool SplitHexFileName(std::string_view name, std::uint32_t* number, std::string_view* ext) {
+  if (name.size() != 12 || name[8] != '.') return false;
+  if (!ParseHexName(name.substr(0, 8), number)) return false;
+  *ext = name.substr(9);
+  return true;
+}
+
+std::vector<BsoDir> ListBsoDirs(platform::Env& env, std::string_view root, std::uint16_t default_zone,
+                                ScannedDirs& seen) {
   std::vector<BsoDir> dirs;
-  for (const BsoDir& zone : zones) {
+  for (const BsoDir& zone : ZoneDirs(env, root, default_zone)) {
     if (!seen.insert(DirIdKey(env, zone.path)).second) continue;
     dirs.push_back(zone);
     AddPointDirs(env, zone, seen, dirs);
   }
   return dirs;
+}
+
+QueueListings::QueueListings(platform::Env& env, const std::vector<BsoRoot>& roots) : env_(env) {
+  // As ListBsoDirs, but each zone directory's point directories come from
+  // the one listing of it that the passes read.
+  for (const BsoRoot& root : roots) {
+    for (BsoDir& zone : ZoneDirs(env, root.path, root.zone)) {
+      const std::string key = DirIdKey(env, zone.path);
+      if (!bso_keys_.insert(key).second) continue;
+      const Listed& listed = List(zone.path, key);
+      const BsoDir& zone_dir = bso_dirs_.emplace_back(std::move(zone));
+      std::vector<BsoDir> points;
+      for (const platform::DirEntry& entry : listed.dirs) {
+        std::optional<BsoDir> dir = PointDir(zone_dir, entry);
+        if (dir && bso_keys_.insert(DirIdKey(env, dir->path)).second) points.push_back(std::move(*dir));
+      }
+      bso_dirs_.insert(bso_dirs_.end(), std::make_move_iterator(points.begin()), std::make_move_iterator(points.end()));
+    }
+  }
+}
+
+const QueueListings::Listed& QueueListings::List(const std::string& dir, const std::string& key) {
+  const auto [it, added] = listed_.try_emplace(key);
+  if (added) {
+    Listed& listed = it->second;
+    platform::ForEachEntry(env_, dir + "*.*", platform::kAllFiles | platform::kAttrDirectory | platform::kListNamesOnly,
+                           [&listed](const platform::DirEntry& entry) {
+                             if (!IsListedDir(entry)) {
+                               listed.files.push_back(entry);
+                             } else if ((entry.attributes & (platform::kAttrHidden | platform::kAttrSystem)) == 0) {
+                               // As a listing of directories alone gives them.
+                               listed.dirs.push_back(entry);
+                             }
+                             return true;
+                           });
+  }
+  return it->second;
+}
+
+bool Described(platform::Env& env, const std::string& dir, const platform::DirEntry& entry, platform::DirEntry* out) {
+  if (entry.described) {
+    *out = entry;
+    return true;
+  }
+  return env.FindFile(dir + entry.name, out).ok();
 }
 
 bool ReadFileHead(platform::Env& env, const std::string& path, std::size_t limit, std::string* text) {

@@ -7,6 +7,7 @@
 #define TALLY_OUTBOUND_BSO_DIRS_H_
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,12 +29,63 @@ struct BsoDir {
   std::optional<fido::FidoAddress> node;  // of a point directory "NNNNnnnn.PNT"
 };
 
+// A BinkleyTerm-style root and the zone it holds.
+struct BsoRoot {
+  std::string path;
+  std::uint16_t zone = 0;
+};
+
 // The directories of the outbound rooted at `root` (zone `default_zone`),
 // the root first, each zone directory followed by its point directories.
 // A directory reached before (its DirIdKey in `seen`) is left out. A
 // directory that cannot be listed adds nothing: these passes only advise.
 std::vector<BsoDir> ListBsoDirs(platform::Env& env, std::string_view root, std::uint16_t default_zone,
                                 ScannedDirs& seen);
+
+// The directories that the passes beside the queue read (the mailer's
+// flags, the lint, the orphan search), each listed once for all of them,
+// by name only: a pass looks up (Env::FindFile) or opens only the files
+// whose size, time or contents it needs.
+class QueueListings {
+ public:
+  // The directories of `roots` (ListBsoDirs, each once); none are listed
+  // yet.
+  QueueListings(platform::Env& env, const std::vector<BsoRoot>& roots);
+
+  const std::vector<BsoDir>& bso_dirs() const { return bso_dirs_; }
+  // The DirIdKeys of bso_dirs().
+  const ScannedDirs& bso_keys() const { return bso_keys_; }
+
+  // The files of directory `dir` (ends with a separator; DirIdKey `key`)
+  // in the host's order, every kind (hidden and system ones too, no
+  // directories), listed on first use: a spelling that leads to a
+  // directory listed before gets that listing. An entry whose size and
+  // time the listing did not tell has `described` false. Empty when the
+  // directory cannot be listed.
+  const std::vector<platform::DirEntry>& Entries(const std::string& dir, const std::string& key) {
+    return List(dir, key).files;
+  }
+  const std::vector<platform::DirEntry>& Entries(const std::string& dir) { return Entries(dir, DirIdKey(env_, dir)); }
+
+ private:
+  // One listing: the files, and apart from them the directories (for the
+  // point directories of a zone directory).
+  struct Listed {
+    std::vector<platform::DirEntry> files;
+    std::vector<platform::DirEntry> dirs;
+  };
+  const Listed& List(const std::string& dir, const std::string& key);
+
+  platform::Env& env_;
+  std::vector<BsoDir> bso_dirs_;
+  ScannedDirs bso_keys_;
+  std::map<std::string, Listed> listed_;
+};
+
+// `entry` of directory `dir` with its size and time: as listed when the
+// listing told them, else looked up. False when the lookup fails (the
+// file went away since the listing).
+bool Described(platform::Env& env, const std::string& dir, const platform::DirEntry& entry, platform::DirEntry* out);
 
 // Splits "NNNNnnnn.EXT" into its eight hex digits and its extension.
 bool SplitHexFileName(std::string_view name, std::uint32_t* number, std::string_view* ext);
