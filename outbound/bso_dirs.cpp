@@ -6,6 +6,7 @@
 #include <span>
 
 #include "common/civil_date.h"
+#include "common/endian.h"
 #include "common/text.h"
 #include "outbound/style_names.h"
 
@@ -120,6 +121,95 @@ const QueueListings::Listed& QueueListings::List(const std::string& dir, const s
                            });
   }
   return it->second;
+}
+
+NameTable::NameTable(bool ignore_case, std::size_t expected) : ignore_case_(ignore_case) {
+  std::size_t size = 16;
+  while (size < 2 * expected) size *= 2;
+  slots_.resize(size);
+}
+
+namespace {
+
+// `word` with its bytes 'a'..'z' made 'A'..'Z', all eight at once.
+std::uint64_t UpperWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const std::uint64_t low7 = word & ~kHigh;
+  const std::uint64_t above_z = low7 + (0x7F - 'z') * kOnes;  // high bit: the byte's low 7 bits > 'z'
+  const std::uint64_t from_a = low7 + (0x80 - 'a') * kOnes;   // high bit: >= 'a'
+  const std::uint64_t lower = (from_a ^ above_z) & ~word & kHigh;
+  return word ^ (lower >> 2);
+}
+
+}  // namespace
+
+NameTable::Key NameTable::KeyOf(std::string_view name) const {
+  std::uint8_t bytes[16] = {};
+  const std::size_t n = name.size() < sizeof bytes ? name.size() : sizeof bytes;
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(name[i]);
+  Key key;
+  const auto word = [&bytes](std::size_t at) {
+    return common::DecodeFixed32(bytes + at) | std::uint64_t{common::DecodeFixed32(bytes + at + 4)} << 32;
+  };
+  key.head = word(0);
+  key.tail = word(8);
+  key.size = name.size();
+  if (ignore_case_) {
+    key.head = UpperWord(key.head);
+    key.tail = UpperWord(key.tail);
+  }
+  return key;
+}
+
+std::size_t NameTable::Hash(const Key& key) {
+  std::uint64_t h = key.head * 0x9E3779B97F4A7C15ULL ^ key.tail * 0xC2B2AE3D27D4EB4FULL ^ key.size;
+  // The low bits pick the slot: mix the high ones into them.
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return static_cast<std::size_t>(h);
+}
+
+bool NameTable::Same(const Slot& slot, const Key& key, std::string_view name) const {
+  if (slot.key.head != key.head || slot.key.tail != key.tail || slot.key.size != key.size) return false;
+  if (key.size <= 16) return true;
+  const std::string_view held(slot.data, slot.key.size);
+  return ignore_case_ ? common::EqualsIgnoreCase(held, name) : held == name;
+}
+
+void NameTable::Add(std::string_view name, std::uint64_t value) {
+  if (2 * (used_ + 1) > slots_.size()) Grow();
+  const Key key = KeyOf(name);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.data == nullptr) {
+      slot = {name.data() != nullptr ? name.data() : "", key, value};
+      ++used_;
+      return;
+    }
+    if (Same(slot, key, name)) return;
+  }
+}
+
+const std::uint64_t* NameTable::Find(std::string_view name) const {
+  const Key key = KeyOf(name);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.data == nullptr) return nullptr;
+    if (Same(slot, key, name)) return &slot.value;
+  }
+}
+
+void NameTable::Grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  used_ = 0;
+  for (const Slot& slot : old) {
+    if (slot.data != nullptr) Add(std::string_view(slot.data, slot.key.size), slot.value);
+  }
 }
 
 bool Described(platform::Env& env, const std::string& dir, const platform::DirEntry& entry, platform::DirEntry* out) {

@@ -82,6 +82,42 @@ class QueueListings {
   std::map<std::string, Listed> listed_;
 };
 
+// Names with a number each, looked up by exact name or, when made so,
+// without regard to ASCII letter case: one flat table, no allocation per
+// name, for the tens of thousands of bundles of an outbound. The names are
+// views: what they point to must outlive the table.
+class NameTable {
+ public:
+  explicit NameTable(bool ignore_case, std::size_t expected = 0);
+  // The first number given for a name stays.
+  void Add(std::string_view name, std::uint64_t value);
+  // The number of `name`; null when it is not in the table.
+  const std::uint64_t* Find(std::string_view name) const;
+
+ private:
+  // The first 16 bytes of a name in two words (upper-cased when the
+  // table ignores case, zeros past its end) and its length: most names
+  // are compared and hashed by these alone.
+  struct Key {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::size_t size = 0;
+  };
+  struct Slot {
+    const char* data = nullptr;  // null: free
+    Key key;
+    std::uint64_t value = 0;
+  };
+  Key KeyOf(std::string_view name) const;
+  static std::size_t Hash(const Key& key);
+  bool Same(const Slot& slot, const Key& key, std::string_view name) const;
+  void Grow();
+
+  bool ignore_case_;
+  std::size_t used_ = 0;
+  std::vector<Slot> slots_;  // a power of two, at most half used
+};
+
 // `entry` of directory `dir` with its size and time: as listed when the
 // listing told them, else looked up. False when the lookup fails (the
 // file went away since the listing).

@@ -59,8 +59,11 @@ void HealthRecorder::Note(std::string_view path, std::string_view found_name, bo
   results::NamedDir& dir = DirOfNamed(path, &written);
   dir.counted = dir.counted || counted;
   if (IsArcMailName(found_name)) {
-    common::UpStr(dir.names.emplace_back(found_name));
-    if (size != nullptr) dir.sized.emplace_back(found_name, *size);
+    if (size != nullptr) {
+      dir.sized.emplace_back(found_name, *size);
+    } else {
+      common::UpStr(dir.names.emplace_back(found_name));
+    }
   }
   // Only a mailer that ignores letter case finds a file named in another
   // case; one that reads drive letters does so anyway.

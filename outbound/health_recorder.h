@@ -26,7 +26,8 @@ class HealthRecorder final : public results::HealthSink {
   // `path` (by DirKey), whether a file counted came from it, and the name
   // when it is a bundle's (only bundles can be orphans).
   void NamedFile(std::string_view path, std::string_view found_name, bool counted) override;
-  // The same, and a bundle's size in the directory's `sized`.
+  // The same; a bundle goes with its size into the directory's `sized`
+  // instead of `names`.
   void NamedFile(std::string_view path, const platform::DirEntry& found, bool counted) override;
   // Each directory once, in the order first met.
   void MissingOutbound(std::string_view dir) override;

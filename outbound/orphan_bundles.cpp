@@ -4,7 +4,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "common/dos_path.h"
@@ -48,18 +47,17 @@ void FindOrphanBundles(platform::Env& env, results::Health& health, QueueListing
     if (!dir.counted) continue;
     // The names point into health.named_dirs, which stays as it is.
     std::size_t count = 0;
-    for (const results::NamedDir* named : dir.named) count += named->names.size();
-    std::unordered_set<std::string_view> names(count);
-    for (const results::NamedDir* named : dir.named) names.insert(named->names.begin(), named->names.end());
+    for (const results::NamedDir* named : dir.named) count += named->names.size() + named->sized.size();
+    NameTable names(/*ignore_case=*/true, count);
+    for (const results::NamedDir* named : dir.named) {
+      for (const std::string& name : named->names) names.Add(name, 0);
+      for (const auto& bundle : named->sized) names.Add(bundle.first, 0);
+    }
     // One listing of names, shared with the other passes: the host looks
     // closer only at the few that turn out to be orphans.
     std::vector<std::string> unnamed;
-    std::string upper;
     for (const platform::DirEntry& entry : listings.Entries(dir.dir)) {
-      if (!IsArcMailName(entry.name)) continue;
-      upper.assign(entry.name);
-      common::UpStr(upper);
-      if (!names.contains(upper)) unnamed.push_back(entry.name);
+      if (IsArcMailName(entry.name) && names.Find(entry.name) == nullptr) unnamed.push_back(entry.name);
     }
     // Size and date only for the few files that matter.
     for (const std::string& name : unnamed) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 
 #include "common/dos_path.h"
@@ -61,14 +60,13 @@ class Linter {
   // files; packets are opened for their header, which also tells whether
   // they are long enough to have one.
   void Bso(const BsoDir& dir, const std::vector<platform::DirEntry>& entries,
-           const std::unordered_map<std::string_view, std::uint64_t>& sized) {
+           const NameTable& sized) {
     platform::DirEntry described;
     for (const platform::DirEntry& listed : entries) {
       if (IsArcMailName(listed.name)) {
         if (!listed.described) {
-          const auto known = sized.find(listed.name);
-          if (known != sized.end()) {
-            if (known->second == 0) Add(results::LintCode::kEmptyBundle, dir.path + listed.name, std::nullopt);
+          if (const std::uint64_t* known = sized.Find(listed.name); known != nullptr) {
+            if (*known == 0) Add(results::LintCode::kEmptyBundle, dir.path + listed.name, std::nullopt);
             continue;
           }
         }
@@ -237,10 +235,12 @@ std::vector<results::LintFinding> LintOutbound(platform::Env& env, const LintInp
   ScannedDirs seen = listings.bso_keys();
   for (const BsoDir& dir : listings.bso_dirs()) {
     const std::string key = DirIdKey(env, dir.path);
-    std::unordered_map<std::string_view, std::uint64_t> sized;
+    std::size_t count = 0;
+    for (const auto& [named_key, named_dir] : named) count += named_key == key ? named_dir->sized.size() : 0;
+    NameTable sized(/*ignore_case=*/false, count);
     for (const auto& [named_key, named_dir] : named) {
       if (named_key != key) continue;
-      for (const auto& [name, size] : named_dir->sized) sized.emplace(name, size);
+      for (const auto& [name, size] : named_dir->sized) sized.Add(name, size);
     }
     linter.Bso(dir, listings.Entries(dir.path, key), sized);
   }
@@ -252,7 +252,10 @@ std::vector<results::LintFinding> LintOutbound(platform::Env& env, const LintInp
   // from: an outbound, not a file area whose temporaries are its own.
   for (const auto& [key, named_dir] : named) {
     const std::vector<std::string>& names = named_dir->names;
-    if (std::none_of(names.begin(), names.end(), [](const std::string& n) { return IsArcMailName(n); })) continue;
+    if (named_dir->sized.empty() &&
+        std::none_of(names.begin(), names.end(), [](const std::string& n) { return IsArcMailName(n); })) {
+      continue;
+    }
     if (seen.insert(key).second) linter.SentFrom(named_dir->dir, listings.Entries(named_dir->dir, key));
   }
   if (in.case_sensitive_host) {

@@ -48,10 +48,11 @@ struct OrphanBundle {
 struct NamedDir {
   std::string dir;              // as the first naming item wrote it, with its separator
   bool counted = false;         // a file named from here was counted
-  std::vector<std::string> names;  // upper-cased host names of the bundles named here (may repeat)
-  // The bundles named here whose size the scan looked up, by the name the
-  // host stores (may repeat): a later pass over the directory need not
-  // look them up again.
+  // The bundles named here (either may repeat a name): upper-cased host
+  // names, and apart from them those whose size the scan told, each as
+  // the host stores its name with that size, so that a later pass over
+  // the directory need not look them up again.
+  std::vector<std::string> names;
   std::vector<std::pair<std::string, std::uint64_t>> sized = {};
 };
 
