@@ -1,6 +1,7 @@
 #include "outbound/health_recorder.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "common/dos_path.h"
@@ -27,9 +28,17 @@ namespace {
 
 // The length of the directory of `path` (with its separator): up to the
 // last "\", "/" or ":".
+// (One table lookup per character: this runs twice for every file that a
+// flow file names.)
+constexpr std::array<bool, 256> kSeparator = [] {
+  std::array<bool, 256> table{};
+  table['\\'] = table['/'] = table[':'] = true;
+  return table;
+}();
+
 std::size_t DirLength(std::string_view path) {
   std::size_t i = path.size();
-  while (i > 0 && path[i - 1] != '\\' && path[i - 1] != '/' && path[i - 1] != ':') --i;
+  while (i > 0 && !kSeparator[static_cast<unsigned char>(path[i - 1])]) --i;
   return i;
 }
 
