@@ -54,10 +54,10 @@ std::vector<BsoDir> ZoneDirs(platform::Env& env, std::string_view root, std::uin
     const std::string_view name = entry.name;
     std::uint32_t zone;
     if (!IsListedDir(entry) || name.size() < last.size() + 2 || name.size() > last.size() + 5 ||
-        name[last.size()] != '.' || !common::EqualsIgnoreCase(name.substr(0, last.size()), last)) {
+        name[last.size()] != '.' || !common::EqualsIgnoreCase(std::string_view(name.data(), last.size()), last)) {
       return true;
     }
-    const std::string_view ext = name.substr(last.size() + 1);
+    const std::string_view ext(name.data() + last.size() + 1, name.size() - last.size() - 1);
     if (!ParseHexName(ext, &zone)) return true;
     const bool used = ext.size() == 3 && zone != 0 && zone != default_zone;
     zones.push_back({parent + entry.name + "\\", static_cast<std::uint16_t>(zone), used, std::nullopt});
@@ -70,8 +70,8 @@ std::vector<BsoDir> ZoneDirs(platform::Env& env, std::string_view root, std::uin
 
 bool SplitHexFileName(std::string_view name, std::uint32_t* number, std::string_view* ext) {
   if (name.size() != 12 || name[8] != '.') return false;
-  if (!ParseHexName(name.substr(0, 8), number)) return false;
-  *ext = name.substr(9);
+  if (!ParseHexName(std::string_view(name.data(), 8), number)) return false;
+  *ext = std::string_view(name.data() + 9, name.size() - 9);
   return true;
 }
 

@@ -43,14 +43,17 @@ std::size_t DirLength(std::string_view path) {
 }
 
 // The last component of `path`.
-std::string_view LastComponent(std::string_view path) { return path.substr(DirLength(path)); }
+std::string_view LastComponent(std::string_view path) {
+  const std::size_t length = DirLength(path);
+  return {path.data() + length, path.size() - length};
+}
 
 }  // namespace
 
 results::NamedDir& HealthRecorder::DirOfNamed(std::string_view path, std::string_view* name) {
   const std::size_t length = DirLength(path);
-  const std::string_view dir = path.substr(0, length);
-  *name = path.substr(length);
+  const std::string_view dir(path.data(), length);
+  *name = std::string_view(path.data() + length, path.size() - length);
   for (const RecentDir& recent : recent_) {
     if (recent.entry != nullptr && recent.dir == dir) return *recent.entry;
   }
