@@ -41,7 +41,7 @@ TEST(LocalClockTest, SecondsAndReadingsBothWays) {
 // than it holds keeps them all.
 TEST(NameTableTest, ExactAndCaseBlindLookups) {
   const std::vector<std::string> held = {
-      "0000FE01.SU0", "a", "", "ABCDEFGHIJKLMNOPQR.tic", "ABCDEFGHIJKLMNOPQS.tic", "[x]", "\xC1.mo1", "0000fe01.su0",
+      "0000FE01.SU0", "a", "", "ABCDEFGHIJKLMNOPQR.tic", "ABCDEFGHIJKLMNOPQS.tic", "[x@", "\xC1.mo1", "0000fe01.su0",
   };
   const struct {
     std::string name;
@@ -58,8 +58,9 @@ TEST(NameTableTest, ExactAndCaseBlindLookups) {
       {"abcdefghijklmnopqs.TIC", true, 4},
       {"abcdefghijklmnopqt.tic", true, -1},
       {"ABCDEFGHIJKLMNOPQR.tic", false, 3},
-      {"{X}", true, -1},  // '{' is not '[' in another case
-      {"[X]", true, 5},
+      {"{X@", true, -1},  // '{' is not '[' in another case
+      {"[X`", true, -1},  // nor '`' '@'
+      {"[X@", true, 5},
       {"\xE1.MO1", true, -1},  // nor is a byte above 127 another's
       {"\xC1.MO1", true, 6},
       {"0000FE01.SU", true, -1},
