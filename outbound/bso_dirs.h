@@ -1,8 +1,10 @@
 // The directories of a BinkleyTerm-style outbound for the passes that read
 // what lies beside the queue (the mailer's flags, the lint): the root's
 // zone directories, siblings "<root>.EXT" that look like zone directories
-// but that no mailer uses, and the point directories in both. Also the
-// age of a listed file in seconds, from local clock readings.
+// but that no mailer uses, and the point directories in both; their
+// listings, which those passes and the orphan search share; a table of
+// names for the bundles they match. Also the age of a listed file in
+// seconds, from local clock readings.
 #ifndef TALLY_OUTBOUND_BSO_DIRS_H_
 #define TALLY_OUTBOUND_BSO_DIRS_H_
 
