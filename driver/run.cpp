@@ -76,16 +76,20 @@ std::vector<outbound::BsoRoot> BsoRoots(const RunSettings& s) {
 }
 
 // What lies beside the queues, read after the scans in a pass of its own:
-// the mailer's flags and what no mailer will ever send.
+// the bundles that nothing names, the mailer's flags and what no mailer
+// will ever send. The three read one listing of each directory.
 void ReadQueueState(platform::Env& env, const RunSettings& s, results::Results& r) {
-  r.mailer_state = outbound::ReadMailerState(env, BsoRoots(s), s.busy_stale_hours);
+  const std::vector<outbound::BsoRoot> roots = BsoRoots(s);
+  outbound::QueueListings listings(env, roots);
+  outbound::FindOrphanBundles(env, r.health, listings);
+  r.mailer_state = outbound::ReadMailerState(env, listings, s.busy_stale_hours);
   outbound::LintInput lint;
-  lint.bso_roots = BsoRoots(s);
+  lint.bso_roots = roots;
   for (const outbound::OutboundDir& dir : s.styles.Dirs("AmigaOutbound")) lint.other_dirs.push_back(dir.path);
   lint.alert_days = s.alert_days;
   lint.link_alert_days = &s.link_alert_days;
   lint.case_sensitive_host = platform::ThisHostFamily() == platform::HostFamily::kPosix;
-  r.lint = outbound::LintOutbound(env, lint, r.health);
+  r.lint = outbound::LintOutbound(env, lint, r.health, listings);
 }
 
 // The run; with --check, the check's line and status in *check.
@@ -107,7 +111,6 @@ void Run(platform::Env& env, const RunOptions& options, CheckOutcome* check) {
     results::DiscardHealth discard;
     outbound::HealthRecorder recorder(r.health);
     Scan(env, verbose, s, r.table, want_health ? static_cast<results::HealthSink&>(recorder) : discard);
-    if (want_health) outbound::FindOrphanBundles(env, r.health);
     if (want_health) ReadQueueState(env, s, r);
     r.grand_total = report::ComputeGrandTotal(r.table);
     r.generated = env.Now();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <string>
 #include <vector>
 
 #include "tests/support/style_fixture.h"
@@ -31,6 +33,59 @@ TEST(LocalClockTest, SecondsAndReadingsBothWays) {
   }
   EXPECT_EQ(90061, AgeSeconds({2026, 12, 15, 0, 10, 0, 0, 0}, {2026, 12, 16, 0, 11, 1, 1, 0}));
   EXPECT_EQ(0, AgeSeconds({2026, 12, 16, 0, 11, 0, 0, 0}, {2026, 12, 15, 0, 11, 0, 0, 0}));  // written later
+}
+
+// Lookups by exact name and without regard to ASCII letter case alone:
+// bytes outside 'a'..'z' never meet another byte, names longer than the
+// packed head are told apart by their rest, and a table given fewer names
+// than it holds keeps them all.
+TEST(NameTableTest, ExactAndCaseBlindLookups) {
+  const std::vector<std::string> held = {
+      "0000FE01.SU0", "a", "", "ABCDEFGHIJKLMNOPQR.tic", "ABCDEFGHIJKLMNOPQS.tic", "[x@", "\xC1.mo1", "0000fe01.su0",
+  };
+  const struct {
+    std::string name;
+    bool ignore_case;
+    int found;  // index into `held`, -1 when not there
+  } cases[] = {
+      {"0000FE01.SU0", false, 0},
+      {"0000fe01.su0", false, 7},
+      {"0000Fe01.sU0", false, -1},
+      {"0000fe01.su0", true, 0},  // the first of names equal without regard to case
+      {"A", true, 1},
+      {"A", false, -1},
+      {"", true, 2},
+      {"abcdefghijklmnopqs.TIC", true, 4},
+      {"abcdefghijklmnopqt.tic", true, -1},
+      {"ABCDEFGHIJKLMNOPQR.tic", false, 3},
+      {"{X@", true, -1},  // '{' is not '[' in another case
+      {"[X`", true, -1},  // nor '`' '@'
+      {"[X@", true, 5},
+      {"\xE1.MO1", true, -1},  // nor is a byte above 127 another's
+      {"\xC1.MO1", true, 6},
+      {"0000FE01.SU", true, -1},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t expected : {std::size_t{0}, held.size()}) {
+      NameTable table(c.ignore_case, expected);
+      for (std::size_t i = 0; i < held.size(); ++i) table.Add(held[i], i);
+      const std::uint64_t* found = table.Find(c.name);
+      EXPECT_EQ(c.found, found == nullptr ? -1 : static_cast<int>(*found)) << c.name << " " << c.ignore_case;
+    }
+  }
+  // Many names, found after the table grew.
+  NameTable table(/*ignore_case=*/true);
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) names.push_back("0000" + std::to_string(1000 + i) + ".we" + std::to_string(i % 10));
+  for (std::size_t i = 0; i < names.size(); ++i) table.Add(names[i], i);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string upper = names[i];
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::uint64_t* found = table.Find(upper);
+    ASSERT_NE(nullptr, found) << upper;
+    EXPECT_EQ(i, *found) << upper;
+  }
+  EXPECT_EQ(nullptr, table.Find("00004000.WE0"));
 }
 
 class BsoDirsTest : public StyleFixture {};

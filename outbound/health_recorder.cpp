@@ -1,6 +1,7 @@
 #include "outbound/health_recorder.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "common/dos_path.h"
@@ -25,35 +26,71 @@ void HealthRecorder::PassedOverSent() { ++health_.passed_over_sent; }
 
 namespace {
 
-// True when `path` is a file directly in directory `dir` (as written, with
-// its separator).
-bool DirectlyIn(std::string_view path, std::string_view dir) {
-  if (!path.starts_with(dir)) return false;
-  for (const char c : path.substr(dir.size())) {
-    if (c == '\\' || c == '/' || c == ':') return false;
-  }
-  return true;
+// The length of the directory of `path` (with its separator): up to the
+// last "\", "/" or ":".
+// (One table lookup per character: this runs twice for every file that a
+// flow file names.)
+constexpr std::array<bool, 256> kSeparator = [] {
+  std::array<bool, 256> table{};
+  table['\\'] = table['/'] = table[':'] = true;
+  return table;
+}();
+
+std::size_t DirLength(std::string_view path) {
+  std::size_t i = path.size();
+  while (i > 0 && !kSeparator[static_cast<unsigned char>(path[i - 1])]) --i;
+  return i;
+}
+
+// The last component of `path`.
+std::string_view LastComponent(std::string_view path) {
+  const std::size_t length = DirLength(path);
+  return {path.data() + length, path.size() - length};
 }
 
 }  // namespace
 
-void HealthRecorder::NamedFile(std::string_view path, std::string_view found_name, bool counted) {
-  if (last_ == nullptr || !DirectlyIn(path, last_dir_)) {
-    const std::string_view dir = common::DirOf(path);
-    last_ = &health_.named_dirs[DirKey(dir)];  // map entries stay where they are
-    last_dir_.assign(dir);
-    if (last_->dir.empty()) last_->dir = dir;
+results::NamedDir& HealthRecorder::DirOfNamed(std::string_view path, std::string_view* name) {
+  const std::size_t length = DirLength(path);
+  const std::string_view dir(path.data(), length);
+  *name = std::string_view(path.data() + length, path.size() - length);
+  for (const RecentDir& recent : recent_) {
+    if (recent.entry != nullptr && recent.dir == dir) return *recent.entry;
   }
-  last_->counted = last_->counted || counted;
-  if (IsArcMailName(found_name)) common::UpStr(last_->names.emplace_back(found_name));
+  results::NamedDir& entry = health_.named_dirs[DirKey(dir)];  // map entries stay where they are
+  if (entry.dir.empty()) entry.dir = dir;
+  RecentDir& slot = recent_[next_recent_];
+  next_recent_ = (next_recent_ + 1) % kRecentDirs;
+  slot.dir.assign(dir);
+  slot.entry = &entry;
+  return entry;
+}
+
+void HealthRecorder::Note(std::string_view path, std::string_view found_name, bool counted, const std::uint64_t* size) {
+  std::string_view written;
+  results::NamedDir& dir = DirOfNamed(path, &written);
+  dir.counted = dir.counted || counted;
+  if (IsArcMailName(found_name)) {
+    if (size != nullptr) {
+      dir.sized.emplace_back(found_name, *size);
+    } else {
+      common::UpStr(dir.names.emplace_back(found_name));
+    }
+  }
   // Only a mailer that ignores letter case finds a file named in another
   // case; one that reads drive letters does so anyway.
-  const auto last = [](std::string_view p) { return p.substr(p.find_last_of("\\/:") + 1); };
-  const std::string_view written = last(path);
-  const std::string_view stored = last(found_name);
+  const std::string_view stored = LastComponent(found_name);
   if (written != stored && common::EqualsIgnoreCase(written, stored) && !(path.size() >= 2 && path[1] == ':')) {
     health_.case_only_names.emplace_back(path);
   }
+}
+
+void HealthRecorder::NamedFile(std::string_view path, std::string_view found_name, bool counted) {
+  Note(path, found_name, counted, nullptr);
+}
+
+void HealthRecorder::NamedFile(std::string_view path, const platform::DirEntry& found, bool counted) {
+  Note(path, found.name, counted, &found.size);
 }
 
 void HealthRecorder::MissingOutbound(std::string_view dir) {

@@ -3,6 +3,8 @@
 #ifndef TALLY_OUTBOUND_HEALTH_RECORDER_H_
 #define TALLY_OUTBOUND_HEALTH_RECORDER_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,15 +26,30 @@ class HealthRecorder final : public results::HealthSink {
   // `path` (by DirKey), whether a file counted came from it, and the name
   // when it is a bundle's (only bundles can be orphans).
   void NamedFile(std::string_view path, std::string_view found_name, bool counted) override;
+  // The same; a bundle goes with its size into the directory's `sized`
+  // instead of `names`.
+  void NamedFile(std::string_view path, const platform::DirEntry& found, bool counted) override;
   // Each directory once, in the order first met.
   void MissingOutbound(std::string_view dir) override;
 
  private:
+  // The entry of the directory of `path`, and in *name its last component
+  // as written.
+  results::NamedDir& DirOfNamed(std::string_view path, std::string_view* name);
+  void Note(std::string_view path, std::string_view found_name, bool counted, const std::uint64_t* size);
+
   results::Health& health_;
-  // The directory of the last named file, as written, and its entry: the
-  // files of one flow file or list mostly share one directory.
-  std::string last_dir_;
-  results::NamedDir* last_ = nullptr;
+  // The directories of the last named files, as written, with their
+  // entries: the lines of one flow file or list mostly name files in one
+  // or two directories (bundles beside the flow file, files elsewhere),
+  // so that most names find theirs here without a lookup by key.
+  struct RecentDir {
+    std::string dir;
+    results::NamedDir* entry = nullptr;
+  };
+  static constexpr std::size_t kRecentDirs = 4;
+  RecentDir recent_[kRecentDirs];
+  std::size_t next_recent_ = 0;  // the slot a directory not among them takes
 };
 
 }  // namespace outbound

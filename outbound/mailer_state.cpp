@@ -45,54 +45,63 @@ results::TryRecord ParseTryFile(std::string_view bytes) {
 }
 
 results::MailerState ReadMailerState(platform::Env& env, const std::vector<BsoRoot>& roots, int busy_stale_hours) {
+  QueueListings listings(env, roots);
+  return ReadMailerState(env, listings, busy_stale_hours);
+}
+
+results::MailerState ReadMailerState(platform::Env& env, QueueListings& listings, int busy_stale_hours) {
   const platform::LocalTime now = env.Now();
   const std::int64_t offset = std::int64_t{env.UtcOffsetMinutes(now)} * 60;
   const std::int64_t now_utc = LocalClockSeconds(now) - offset;
   const std::int64_t stale_after = std::int64_t{busy_stale_hours} * 3600;
 
   std::map<fido::FidoAddress, results::LinkMailerState> links;
-  ScannedDirs seen;
-  for (const BsoRoot& root : roots) {
-    for (const BsoDir& dir : ListBsoDirs(env, root.path, root.zone, seen)) {
-      if (!dir.zone_used) continue;
-      platform::ForEachEntry(env, dir.path + "*.*", platform::kAllFiles, [&](const platform::DirEntry& entry) {
-        std::uint32_t number;
-        std::string_view ext;
-        if (!SplitHexFileName(entry.name, &number, &ext)) return true;
-        const std::string upper = common::UpperCopy(ext);
-        if (upper != "BSY" && upper != "CSY" && upper != "HLD" && upper != "TRY") return true;
-        const std::string kind = upper == "BSY" ? "bsy" : upper == "CSY" ? "csy" : upper == "HLD" ? "hld" : "try";
-        fido::FidoAddress address;
-        if (dir.node) {
-          if (number > 0xFFFF) return true;
-          address = *dir.node;
-          address.Point = static_cast<std::uint16_t>(number);
-        } else {
-          address = {dir.zone, static_cast<std::uint16_t>(number >> 16), static_cast<std::uint16_t>(number & 0xFFFF),
-                     0};
-        }
-        const std::string path = dir.path + entry.name;
+  for (const BsoDir& dir : listings.bso_dirs()) {
+    if (!dir.zone_used) continue;
+    for (const platform::DirEntry& listed : listings.Entries(dir.path)) {
+      // Every flag's extension ends in "Y" or "D": most names stop here.
+      const char last = listed.name.empty() ? '\0' : common::UpperAsciiChar(listed.name.back());
+      if (last != 'Y' && last != 'D') continue;
+      std::uint32_t number;
+      std::string_view ext;
+      if (!SplitHexFileName(listed.name, &number, &ext)) continue;
+      const std::string upper = common::UpperCopy(ext);
+      if (upper != "BSY" && upper != "CSY" && upper != "HLD" && upper != "TRY") continue;
+      const std::string kind = upper == "BSY" ? "bsy" : upper == "CSY" ? "csy" : upper == "HLD" ? "hld" : "try";
+      fido::FidoAddress address;
+      if (dir.node) {
+        if (number > 0xFFFF) continue;
+        address = *dir.node;
+        address.Point = static_cast<std::uint16_t>(number);
+      } else {
+        address = {dir.zone, static_cast<std::uint16_t>(number >> 16), static_cast<std::uint16_t>(number & 0xFFFF), 0};
+      }
+      const std::string path = dir.path + listed.name;
+      if (kind == "bsy" || kind == "csy") {
+        // Only its age counts: the time of its last write.
+        platform::DirEntry entry;
+        if (!Described(env, dir.path, listed, &entry)) continue;
         results::LinkMailerState& state = links[address];
         state.link = address;
-        if (kind == "bsy" || kind == "csy") {
-          const std::int64_t age = AgeSeconds(entry.written, now);
-          state.busy.push_back({kind, path, entry.written, age, age > stale_after});
-          return true;
-        }
-        std::string text;
-        if (!ReadFileHead(env, path, kFlagReadLimit, &text)) return true;
-        if (kind == "hld") {
-          const std::optional<std::int64_t> until = ParseHoldFile(text);
-          // binkd takes a hold it cannot read as none.
-          if (!until) return true;
-          state.hold_until = until;
-          state.hold_until_local = LocalTimeOfSeconds(*until + offset);
-          state.hold_expired = *until <= now_utc;
-        } else {
-          state.tries = ParseTryFile(text);
-        }
-        return true;
-      });
+        const std::int64_t age = AgeSeconds(entry.written, now);
+        state.busy.push_back({kind, path, entry.written, age, age > stale_after});
+        continue;
+      }
+      // Read as it is: a file that cannot be opened tells nothing.
+      results::LinkMailerState& state = links[address];
+      state.link = address;
+      std::string text;
+      if (!ReadFileHead(env, path, kFlagReadLimit, &text)) continue;
+      if (kind == "hld") {
+        const std::optional<std::int64_t> until = ParseHoldFile(text);
+        // binkd takes a hold it cannot read as none.
+        if (!until) continue;
+        state.hold_until = until;
+        state.hold_until_local = LocalTimeOfSeconds(*until + offset);
+        state.hold_expired = *until <= now_utc;
+      } else {
+        state.tries = ParseTryFile(text);
+      }
     }
   }
 

@@ -23,12 +23,6 @@
 
 namespace outbound {
 
-// A BinkleyTerm-style root and the zone it holds.
-struct BsoRoot {
-  std::string path;
-  std::uint16_t zone = 0;
-};
-
 // The time in a ".hld" file: leading blanks, an optional sign and decimal
 // digits, read as binkd reads it (what follows is ignored). Empty when
 // there is no number or it does not fit.
@@ -46,6 +40,9 @@ results::TryRecord ParseTryFile(std::string_view bytes);
 // expired when its time is not later than `now`. Directories or flags
 // that cannot be read are passed over: this only advises.
 results::MailerState ReadMailerState(platform::Env& env, const std::vector<BsoRoot>& roots, int busy_stale_hours);
+// The same from the directories and listings of `listings`, which the lint
+// and the orphan search read too.
+results::MailerState ReadMailerState(platform::Env& env, QueueListings& listings, int busy_stale_hours);
 
 }  // namespace outbound
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <map>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "common/dos_path.h"
 #include "common/text.h"
+#include "outbound/bso_dirs.h"
 #include "outbound/bso_scan.h"
 #include "outbound/names.h"
 
@@ -19,12 +20,17 @@ namespace {
 struct HostDir {
   std::string dir;  // the first spelling
   bool counted = false;
-  std::unordered_set<std::string> names;
+  std::vector<const results::NamedDir*> named;  // its spellings
 };
 
 }  // namespace
 
 void FindOrphanBundles(platform::Env& env, results::Health& health) {
+  QueueListings listings(env, {});
+  FindOrphanBundles(env, health, listings);
+}
+
+void FindOrphanBundles(platform::Env& env, results::Health& health, QueueListings& listings) {
   // Spellings of one directory ("C:\OUT\", "c:/out/", a relative path)
   // meet at its host path.
   std::map<std::string, HostDir> by_host;
@@ -34,24 +40,25 @@ void FindOrphanBundles(platform::Env& env, results::Health& health) {
     HostDir& dir = by_host[host];
     if (dir.dir.empty()) dir.dir = named.dir;
     dir.counted = dir.counted || named.counted;
-    dir.names.insert(named.names.begin(), named.names.end());
+    dir.named.push_back(&named);
   }
-  constexpr std::uint8_t kMask = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem |
-                                 platform::kAttrArchive | platform::kListNamesOnly;
   for (const auto& host_and_dir : by_host) {
     const HostDir& dir = host_and_dir.second;  // a plain reference: lambdas may capture it everywhere
     if (!dir.counted) continue;
-    // One listing of names: the host looks closer only at the few that
-    // turn out to be orphans.
+    // The names point into health.named_dirs, which stays as it is.
+    std::size_t count = 0;
+    for (const results::NamedDir* named : dir.named) count += named->names.size() + named->sized.size();
+    NameTable names(/*ignore_case=*/true, count);
+    for (const results::NamedDir* named : dir.named) {
+      for (const std::string& name : named->names) names.Add(name, 0);
+      for (const auto& bundle : named->sized) names.Add(bundle.first, 0);
+    }
+    // One listing of names, shared with the other passes: the host looks
+    // closer only at the few that turn out to be orphans.
     std::vector<std::string> unnamed;
-    std::string upper;
-    platform::ForEachEntry(env, dir.dir + "*.*", kMask, [&](const platform::DirEntry& entry) {
-      if (entry.attributes & platform::kAttrDirectory || !IsArcMailName(entry.name)) return true;
-      upper.assign(entry.name);
-      common::UpStr(upper);
-      if (!dir.names.contains(upper)) unnamed.push_back(entry.name);
-      return true;
-    });
+    for (const platform::DirEntry& entry : listings.Entries(dir.dir)) {
+      if (IsArcMailName(entry.name) && names.Find(entry.name) == nullptr) unnamed.push_back(entry.name);
+    }
     // Size and date only for the few files that matter.
     for (const std::string& name : unnamed) {
       platform::DirEntry entry;

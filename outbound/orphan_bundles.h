@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "outbound/bso_dirs.h"
 #include "results/health.h"
 #include "platform/env.h"
 
@@ -18,6 +19,9 @@ namespace outbound {
 // named to health.orphan_bundles, sorted by path. A directory that cannot be listed any more is passed over: the
 // search only advises.
 void FindOrphanBundles(platform::Env& env, results::Health& health);
+// The same with the listings of `listings`, which the other passes beside
+// the queue read too.
+void FindOrphanBundles(platform::Env& env, results::Health& health, QueueListings& listings);
 
 }  // namespace outbound
 

@@ -27,7 +27,7 @@ void AccountFlowFile(platform::Env& env, const std::string& text, const std::str
       health.MissingAttachment(named, std::move(host_path), flow_path, link.Address);
       return;
     }
-    health.NamedFile(named, entry.name, true);
+    health.NamedFile(named, entry, true);
     const auto size = static_cast<std::int64_t>(entry.size);
     link.Ages.Add(flavour, results::ItemKind::kFlowListed, EntryDate(entry), size);
     if (IsArcMailName(entry.name)) {

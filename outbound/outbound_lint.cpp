@@ -1,7 +1,9 @@
 #include "outbound/outbound_lint.h"
 
 #include <algorithm>
+#include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "common/dos_path.h"
 #include "common/endian.h"
@@ -52,21 +54,43 @@ class Linter {
  public:
   Linter(platform::Env& env, const LintInput& in) : env_(env), in_(in), now_(env.Now()) {}
 
-  void Bso(const BsoDir& dir) {
-    platform::ForEachEntry(env_, dir.path + "*.*", platform::kAllFiles, [&](const platform::DirEntry& entry) {
-      Common(dir.path, entry, std::nullopt);
+  // A BinkleyTerm-style directory from its names-only listing `entries`.
+  // Only what a check needs is looked up: bundles whose size `sized` does
+  // not tell (the sizes the scan took, by host name), temporaries, flow
+  // files; packets are opened for their header, which also tells whether
+  // they are long enough to have one.
+  void Bso(const BsoDir& dir, const std::vector<platform::DirEntry>& entries,
+           const NameTable& sized) {
+    platform::DirEntry described;
+    for (const platform::DirEntry& listed : entries) {
+      if (IsArcMailName(listed.name)) {
+        if (!listed.described) {
+          if (const std::uint64_t* known = sized.Find(listed.name); known != nullptr) {
+            if (*known == 0) Add(results::LintCode::kEmptyBundle, dir.path + listed.name, std::nullopt);
+            continue;
+          }
+        }
+        if (Described(env_, dir.path, listed, &described)) Common(dir.path, described, std::nullopt);
+        continue;  // no bundle is a packet or a flow file
+      }
+      if (IsTemporaryName(listed.name)) {
+        if (!Described(env_, dir.path, listed, &described)) continue;
+        Common(dir.path, described, std::nullopt);
+      } else if (EndsWithIgnoreCase(listed.name, ".tic")) {
+        Tic(dir.path, listed);
+      }
       std::uint32_t number;
       std::string_view ext;
-      if (!SplitHexFileName(entry.name, &number, &ext)) return true;
+      if (!SplitHexFileName(listed.name, &number, &ext)) continue;
       const OutFileKind kind = ClassifyOutExt(ext);
-      if (kind != OutFileKind::kNetMail && kind != OutFileKind::kFlow) return true;
-      const std::string path = dir.path + entry.name;
+      if (kind != OutFileKind::kNetMail && kind != OutFileKind::kFlow) continue;
+      const std::string path = dir.path + listed.name;
       std::optional<fido::FidoAddress> link;
       if (dir.node) {
         link = *dir.node;
         if (number == 0 || number > 0xFFFF) {
           Add(results::LintCode::kNoSuchPoint, path, link);
-          return true;
+          continue;
         }
         link->Point = static_cast<std::uint16_t>(number);
       } else {
@@ -75,21 +99,22 @@ class Linter {
       }
       if (!dir.zone_used) {
         Add(results::LintCode::kWrongZone, path, dir.zone != 0 ? link : std::nullopt);
-        return true;
+        continue;
       }
       if (kind == OutFileKind::kNetMail) {
+        // A file shorter than a header reads short and tells no zone.
         std::string header;
-        if (entry.size >= kPacketHeaderSize && ReadFileHead(env_, path, kPacketHeaderSize, &header)) {
+        if (ReadFileHead(env_, path, kPacketHeaderSize, &header)) {
           const std::uint16_t zone = PacketDestZone(header);
           if (zone != 0 && zone != dir.zone) Add(results::LintCode::kWrongZone, path, link);
         }
-        return true;
+        continue;
       }
-      if (entry.size == 0 && AgeSeconds(entry.written, now_) >= std::int64_t{AlertDays(*link)} * kDay) {
+      if (!Described(env_, dir.path, listed, &described)) continue;
+      if (described.size == 0 && AgeSeconds(described.written, now_) >= std::int64_t{AlertDays(*link)} * kDay) {
         Add(results::LintCode::kOldEmptyPoll, path, link);
       }
-      return true;
-    });
+    }
   }
 
   // A directory of another style: every check but those of BinkleyTerm-
@@ -104,16 +129,14 @@ class Linter {
   // A directory that bundles are sent from, which may hold tens of
   // thousands of them: listed by name, and only temporaries looked up. Its
   // bundles are not sized again (the scan sized those it counted).
-  void SentFrom(const std::string& dir) {
-    platform::ForEachEntry(env_, dir + "*.*", platform::kAllFiles | platform::kListNamesOnly,
-                           [&](const platform::DirEntry& listed) {
-                             if (IsArcMailName(listed.name)) return true;
-                             if (!IsTemporaryName(listed.name) && !EndsWithIgnoreCase(listed.name, ".tic")) return true;
-                             platform::DirEntry entry = listed;
-                             if (!listed.described && !env_.FindFile(dir + listed.name, &entry).ok()) return true;
-                             Common(dir, entry, std::nullopt);
-                             return true;
-                           });
+  void SentFrom(const std::string& dir, const std::vector<platform::DirEntry>& entries) {
+    platform::DirEntry described;
+    for (const platform::DirEntry& listed : entries) {
+      if (IsArcMailName(listed.name)) continue;
+      if (!IsTemporaryName(listed.name) && !EndsWithIgnoreCase(listed.name, ".tic")) continue;
+      if (!Described(env_, dir, listed, &described)) continue;
+      Common(dir, described, std::nullopt);
+    }
   }
 
   void Add(results::LintCode code, std::string path, std::optional<fido::FidoAddress> link) {
@@ -197,10 +220,29 @@ std::uint16_t PacketDestZone(std::string_view header) {
 }
 
 std::vector<results::LintFinding> LintOutbound(platform::Env& env, const LintInput& in, const results::Health& health) {
+  QueueListings listings(env, in.bso_roots);
+  return LintOutbound(env, in, health, listings);
+}
+
+std::vector<results::LintFinding> LintOutbound(platform::Env& env, const LintInput& in, const results::Health& health,
+                                               QueueListings& listings) {
   Linter linter(env, in);
-  ScannedDirs seen;
-  for (const BsoRoot& root : in.bso_roots) {
-    for (const BsoDir& dir : ListBsoDirs(env, root.path, root.zone, seen)) linter.Bso(dir);
+  // The directories that sent files come from, by DirIdKey: those of the
+  // BinkleyTerm-style outbound among them tell the sizes of the bundles
+  // that flow files name.
+  std::vector<std::pair<std::string, const results::NamedDir*>> named;
+  for (const auto& entry : health.named_dirs) named.emplace_back(DirIdKey(env, entry.second.dir), &entry.second);
+  ScannedDirs seen = listings.bso_keys();
+  for (const BsoDir& dir : listings.bso_dirs()) {
+    const std::string key = DirIdKey(env, dir.path);
+    std::size_t count = 0;
+    for (const auto& [named_key, named_dir] : named) count += named_key == key ? named_dir->sized.size() : 0;
+    NameTable sized(/*ignore_case=*/false, count);
+    for (const auto& [named_key, named_dir] : named) {
+      if (named_key != key) continue;
+      for (const auto& [name, size] : named_dir->sized) sized.Add(name, size);
+    }
+    linter.Bso(dir, listings.Entries(dir.path, key), sized);
   }
   for (const std::string& dir : in.other_dirs) {
     const std::string with_separator = common::WithSeparator(dir);
@@ -208,11 +250,13 @@ std::vector<results::LintFinding> LintOutbound(platform::Env& env, const LintInp
   }
   // Of the directories that sent files come from, those that bundles come
   // from: an outbound, not a file area whose temporaries are its own.
-  for (const auto& [key, named] : health.named_dirs) {
-    if (std::none_of(named.names.begin(), named.names.end(), [](const std::string& n) { return IsArcMailName(n); })) {
+  for (const auto& [key, named_dir] : named) {
+    const std::vector<std::string>& names = named_dir->names;
+    if (named_dir->sized.empty() &&
+        std::none_of(names.begin(), names.end(), [](const std::string& n) { return IsArcMailName(n); })) {
       continue;
     }
-    if (seen.insert(DirIdKey(env, named.dir)).second) linter.SentFrom(named.dir);
+    if (seen.insert(key).second) linter.SentFrom(named_dir->dir, listings.Entries(named_dir->dir, key));
   }
   if (in.case_sensitive_host) {
     for (const std::string& path : health.case_only_names) linter.Add(results::LintCode::kCaseOnlyName, path, std::nullopt);

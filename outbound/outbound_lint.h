@@ -55,6 +55,10 @@ std::uint16_t PacketDestZone(std::string_view header);
 // by code and path. Directories that cannot be listed, and files that
 // cannot be read, are passed over.
 std::vector<results::LintFinding> LintOutbound(platform::Env& env, const LintInput& in, const results::Health& health);
+// The same with the directories and listings of `listings` (of
+// in.bso_roots), which the other passes beside the queue read too.
+std::vector<results::LintFinding> LintOutbound(platform::Env& env, const LintInput& in, const results::Health& health,
+                                               QueueListings& listings);
 
 }  // namespace outbound
 

@@ -8,6 +8,8 @@
 
 #include "outbound/bso_scan.h"
 #include "outbound/health_recorder.h"
+#include "outbound/mailer_state.h"
+#include "outbound/orphan_bundles.h"
 #include "tests/support/style_fixture.h"
 
 namespace outbound {
@@ -89,6 +91,8 @@ TEST_F(OutboundLintTest, EachReasonFromOneFile) {
     std::string expected;
   } cases[] = {
       {"empty bundle", {{"@/out/0000fe01.mo0", ""}}, "empty-bundle @/out\\0000fe01.mo0\n"},
+      {"empty bundle that a flow file names", {{"@/out/0000fe01.tu0", ""}, {"@/out/139c0005.flo", "@/out/0000fe01.tu0\n"}},
+       "empty-bundle @/out\\0000fe01.tu0\n"},
       {"tic whose file is gone", {{"@/out/abcd0001.tic", "Area NODEDIFF\r\nFile nodediff.a01\r\nTo 2:5020/7\r\n"}},
        "tic-file-gone @/out\\abcd0001.tic 2:5020/7.0\n"},
       {"old tosser temporary", {{"@/out/00ab12cd.pkttmp", "x"}}, "old-temporary @/out\\00ab12cd.pkttmp\n"},
@@ -179,6 +183,55 @@ TEST_F(OutboundLintTest, LinkAlertDaysCaseSensitivityAndOtherDirectories) {
   // Where the host ignores letter case, so does every mailer on it.
   in.case_sensitive_host = false;
   EXPECT_EQ(std::string::npos, Lint(in, health).find("case-only-name"));
+}
+
+// The orphan search, the mailer's flags and the lint read one listing of
+// each directory: an outbound whose flow files name bundles beside them
+// (their sizes as the scan took them) and elsewhere.
+TEST_F(OutboundLintTest, OneListingServesEveryPass) {
+  At("out/139c0001.flo", "out/0000fe01.we1\nout/0000fe01.we2\nbox/0000fe02.mo0\n", 15);
+  At("out/0000fe01.we1", "bundle", 15);
+  At("out/0000fe01.we2", "", 15);  // named, but empty
+  At("out/0000fe01.we3", "", 15);  // named by nothing, and empty
+  At("out/0000fe01.we4", "x", 15);  // named by nothing
+  At("out/139c0001.bsy", "", 16, 11);
+  At("out/139c0001.hut", Packet(3), 15);
+  At("box/0000fe02.mo0", "b", 15);
+  At("box/0000fe02.mo1", "b", 15);  // named by nothing
+  At("box/old.tmp", "", 1);
+  results::Health health;
+  ScannedDirs scanned;
+  HealthRecorder recorder(health);
+  ScanBsoRoot(env_, "out", 2, table_, scanned, recorder);
+  LintInput in;
+  in.bso_roots = {{"out", 2}};
+
+  QueueListings listings(env_, in.bso_roots);
+  FindOrphanBundles(env_, health, listings);
+  std::vector<std::string> orphans;
+  for (const results::OrphanBundle& o : health.orphan_bundles) orphans.push_back(o.path + " " + std::to_string(o.size));
+  EXPECT_EQ((std::vector<std::string>{"box/0000fe02.mo1 1", "out/0000fe01.we3 0", "out/0000fe01.we4 1"}), orphans);
+  const results::MailerState state = ReadMailerState(env_, listings, 12);
+  ASSERT_EQ(1u, state.links.size());
+  EXPECT_EQ((fido::FidoAddress{2, 5020, 1, 0}), state.links[0].link);
+  ASSERT_EQ(1u, state.links[0].busy.size());
+  EXPECT_EQ("out\\139c0001.bsy", state.links[0].busy[0].path);
+  EXPECT_EQ(3600, state.links[0].busy[0].age_seconds);
+  std::string text;
+  for (const results::LintFinding& f : LintOutbound(env_, in, health, listings)) {
+    text += std::string(results::LintCodeName(f.code)) + " " + f.path + (f.link ? " " + fido::AddressText(*f.link) : "") + "\n";
+  }
+  EXPECT_EQ(
+      "empty-bundle out\\0000fe01.we2\n"
+      "empty-bundle out\\0000fe01.we3\n"
+      "old-temporary box/old.tmp\n"
+      "wrong-zone out\\139c0001.hut 2:5020/1.0\n"
+      "orphan-bundle box/0000fe02.mo1\n"
+      "orphan-bundle out/0000fe01.we3\n"
+      "orphan-bundle out/0000fe01.we4\n",
+      text);
+  // Each pass on its own finds the same.
+  EXPECT_EQ(text, Lint(in, health));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fido/address.h"
@@ -47,7 +48,12 @@ struct OrphanBundle {
 struct NamedDir {
   std::string dir;              // as the first naming item wrote it, with its separator
   bool counted = false;         // a file named from here was counted
-  std::vector<std::string> names;  // upper-cased host names of the bundles named here (may repeat)
+  // The bundles named here (either may repeat a name): upper-cased host
+  // names, and apart from them those whose size the scan told, each as
+  // the host stores its name with that size, so that a later pass over
+  // the directory need not look them up again.
+  std::vector<std::string> names;
+  std::vector<std::pair<std::string, std::uint64_t>> sized = {};
 };
 
 struct Health {
@@ -83,6 +89,8 @@ class HealthSink {
   // A waiting item named `path` (as it wrote it); the host stores the file
   // as `found_name`. `counted`: its bytes went into a link's totals.
   virtual void NamedFile(std::string_view path, std::string_view found_name, bool counted) = 0;
+  // The same for a file looked up as `found` (its name and size).
+  virtual void NamedFile(std::string_view path, const platform::DirEntry& found, bool counted) = 0;
   // An outbound of the mailer's configuration that is not there yet.
   virtual void MissingOutbound(std::string_view dir) = 0;
 };
@@ -95,6 +103,7 @@ class DiscardHealth final : public HealthSink {
   void PassedOverPoll() override {}
   void PassedOverSent() override {}
   void NamedFile(std::string_view, std::string_view, bool) override {}
+  void NamedFile(std::string_view, const platform::DirEntry&, bool) override {}
   void MissingOutbound(std::string_view) override {}
 };
 
