@@ -1,12 +1,15 @@
 #include "report/ages_report.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 
 #include "common/civil_date.h"
 #include "report/layout.h"
 #include "report/link_age.h"
 #include "report/sorting.h"
+#include "report/text_append.h"
 #include "report/summary.h"
 
 namespace report {
@@ -84,33 +87,66 @@ std::string Heading(const std::vector<Column>& columns) {
   return JoinCells(cells);
 }
 
-// A row: the text cell left-aligned after a space, the numbers right-
-// aligned after a space, the trend left-aligned after a space.
-std::string RowLine(const std::vector<Column>& columns, std::string_view address,
-                    const std::vector<std::string>& numbers, std::string_view trend) {
-  std::vector<std::string> cells;
-  std::string first = " " + std::string(address);
-  PadRight(first, columns[0].width);
-  cells.push_back(std::move(first));
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    cells.push_back(" " + RightAligned(numbers[i], columns[i + 1].width - 1));
-  }
-  if (columns.size() > numbers.size() + 1) {
-    std::string cell = " " + std::string(trend);
-    PadRight(cell, columns.back().width);
-    cells.push_back(std::move(cell));
-  }
-  return JoinCells(cells);
+// `text`, then spaces up to `width` characters; a longer text is kept whole.
+void AppendLeft(std::string& line, std::string_view text, std::size_t width) {
+  line.append(text);
+  if (text.size() < width) line.append(width - text.size(), ' ');
 }
 
-std::string Compact(std::int64_t value, std::int64_t step, std::string_view units) {
-  if (value <= 99999) return std::to_string(value);
+// Spaces, then `text`, up to `width` characters; a longer text is kept whole.
+void AppendRight(std::string& line, std::string_view text, std::size_t width) {
+  if (text.size() < width) line.append(width - text.size(), ' ');
+  line.append(text);
+}
+
+// Room for any 64-bit count in decimal with a unit after it.
+using CompactText = std::array<char, 24>;
+
+// `value` in at most five characters into `text`, dividing by `step`
+// while more than four digits remain and naming the division by `units`.
+std::string_view CompactInto(CompactText& text, std::int64_t value, std::int64_t step, std::string_view units) {
   std::size_t unit = 0;
-  while (value > 9999 && unit < units.size()) {
-    value /= step;
-    ++unit;
+  if (value > 99999) {
+    while (value > 9999 && unit < units.size()) {
+      value /= step;
+      ++unit;
+    }
   }
-  return std::to_string(value) + units[unit - 1];
+  char* end = std::to_chars(text.data(), text.data() + text.size() - 1, value).ptr;
+  if (unit > 0) *end++ = units[unit - 1];
+  return {text.data(), static_cast<std::size_t>(end - text.data())};
+}
+
+constexpr std::string_view kCountUnits = "kMGTPE";
+constexpr std::string_view kByteUnits = "KMGTPE";
+
+// One line of a row, the items (`bytes` false) or their bytes: the text
+// cell left-aligned after a space, the total and each bucket right-aligned
+// after a space, the trend left-aligned after a space when the report has
+// its column. Written in place: the report has two of them per link.
+std::string RowLine(const std::vector<Column>& columns, std::string_view address, const BucketTotals& total,
+                    const std::vector<BucketTotals>& buckets, bool bytes, std::string_view trend) {
+  const std::int64_t step = bytes ? 1024 : 1000;
+  const std::string_view units = bytes ? kByteUnits : kCountUnits;
+  CompactText text;
+  std::string line;
+  line.reserve(kLineWidth);
+  line.push_back(kOuterBorder);
+  line.push_back(' ');
+  AppendLeft(line, address, columns[0].width - 1);
+  for (std::size_t i = 0; i <= buckets.size(); ++i) {
+    const BucketTotals& cell = i == 0 ? total : buckets[i - 1];
+    line.push_back(kColumnSeparator);
+    line.push_back(' ');
+    AppendRight(line, CompactInto(text, bytes ? cell.bytes : cell.count, step, units), columns[i + 1].width - 1);
+  }
+  if (columns.size() > buckets.size() + 2) {
+    line.push_back(kColumnSeparator);
+    line.push_back(' ');
+    AppendLeft(line, trend, columns.back().width - 1);
+  }
+  line.push_back(kOuterBorder);
+  return line;
 }
 
 // "DD.MM.YY" of the local date at `utc_seconds`.
@@ -144,14 +180,8 @@ void AddRow(Report& report, const std::vector<Column>& columns, std::string_view
     total.count += b.count;
     total.bytes += b.bytes;
   }
-  std::vector<std::string> counts = {CompactCount(total.count)};
-  std::vector<std::string> bytes = {CompactBytes(total.bytes)};
-  for (const BucketTotals& b : buckets) {
-    counts.push_back(CompactCount(b.count));
-    bytes.push_back(CompactBytes(b.bytes));
-  }
-  report.Add(RowLine(columns, address, counts, trend.first));
-  report.Add(RowLine(columns, "", bytes, trend.second));
+  report.Add(RowLine(columns, address, total, buckets, false, trend.first));
+  report.Add(RowLine(columns, "", total, buckets, true, trend.second));
 }
 
 }  // namespace ages_frame
@@ -174,9 +204,15 @@ std::string BucketName(const AgeBuckets& bounds, std::size_t i) {
   return i < bounds.size() ? std::to_string(bounds[i]) + "d" : "older";
 }
 
-std::string CompactCount(std::int64_t count) { return ages_frame::Compact(count, 1000, "kMGTPE"); }
+std::string CompactCount(std::int64_t count) {
+  ages_frame::CompactText text;
+  return std::string(ages_frame::CompactInto(text, count, 1000, ages_frame::kCountUnits));
+}
 
-std::string CompactBytes(std::int64_t bytes) { return ages_frame::Compact(bytes, 1024, "KMGTPE"); }
+std::string CompactBytes(std::int64_t bytes) {
+  ages_frame::CompactText text;
+  return std::string(ages_frame::CompactInto(text, bytes, 1024, ages_frame::kByteUnits));
+}
 
 Report BuildAgesReport(const AgesReportInput& in) {
   const results::LinkTable& table = *in.table;
@@ -207,13 +243,16 @@ Report BuildAgesReport(const AgesReportInput& in) {
   }
   ages_frame::AddRow(report, columns, ages_frame::kTotalsLabel, totals, {});
   report.Add(ages_frame::Separator(columns));
+  std::string address;
   for (std::size_t k = 0; k < links.size(); ++k) {
     std::pair<std::string, std::string> trend;
     if (in.trends != nullptr) {
       const auto found = in.trends->find(links[k]->Address);
       if (found != in.trends->end()) trend = ages_frame::TrendCells(found->second, in.utc_offset_minutes);
     }
-    ages_frame::AddRow(report, columns, fido::AddressText(links[k]->Address), rows[k], trend);
+    address.clear();
+    AppendAddress(address, links[k]->Address);
+    ages_frame::AddRow(report, columns, address, rows[k], trend);
   }
   report.Add(ages_frame::Bottom(columns));
   AddMessageTail(report, in.origin);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -54,6 +57,101 @@ std::string FrameLine(char left, char joint, char right) {
   return line;
 }
 
+// Appends cell `i` of a row in place: the separator before every cell
+// but the first, then the first cell left-aligned after one space or any
+// other right-aligned between two spaces, padded to the column's width; a
+// longer cell is kept whole.
+void AppendCell(std::string& line, std::size_t i, std::string_view text) {
+  const std::size_t width = kColumns[i].width;
+  if (i > 0) line.push_back(kColumnSeparator);
+  line.push_back(' ');
+  if (i == 0) {
+    line.append(text);
+    if (text.size() + 1 < width) line.append(width - 1 - text.size(), ' ');
+    return;
+  }
+  if (text.size() + 2 < width) line.append(width - 2 - text.size(), ' ');
+  line.append(text);
+  line.push_back(' ');
+}
+
+// Room for a size, an age or a share of any 64-bit value.
+using CellText = std::array<char, 32>;
+
+// FormatSize's text, into `text`.
+std::string_view SizeInto(CellText& text, std::int64_t bytes) {
+  static constexpr char kUnits[] = {' ', 'K', 'M', 'G', 'T', 'P'};
+  std::int64_t value = bytes;
+  std::size_t unit = 0;
+  // A 64-bit count divided by 1024 five times is below 8 192, so the
+  // units never run out.
+  while (value > 999999 && unit + 1 < sizeof(kUnits)) {
+    value /= 1024;
+    ++unit;
+  }
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  auto length = static_cast<std::size_t>(end - digits);
+  const std::size_t shown = length + (value > 999 ? 1 : 0);
+  std::size_t at = 0;
+  for (; at + shown < 7; ++at) text[at] = ' ';
+  if (value > 999) {
+    std::memcpy(text.data() + at, digits, length - 3);
+    at += length - 3;
+    text[at++] = ' ';
+    std::memcpy(text.data() + at, end - 3, 3);
+    at += 3;
+  } else {
+    std::memcpy(text.data() + at, digits, length);
+    at += length;
+  }
+  text[at++] = kUnits[unit];
+  return {text.data(), at};
+}
+
+// ShareText's text and `suffix` after it, into `text`.
+std::string_view ShareInto(CellText& text, int tenths, std::string_view suffix) {
+  char whole[16];
+  char tenth[16];
+  const char* whole_end = std::to_chars(whole, whole + sizeof whole, tenths / 10).ptr;
+  const char* tenth_end = std::to_chars(tenth, tenth + sizeof tenth, tenths % 10).ptr;
+  const auto whole_length = static_cast<std::size_t>(whole_end - whole);
+  const auto tenth_length = static_cast<std::size_t>(tenth_end - tenth);
+  const std::size_t length = whole_length + 1 + tenth_length;
+  std::size_t at = 0;
+  for (; at + length < 5; ++at) text[at] = ' ';
+  std::memcpy(text.data() + at, whole, whole_length);
+  at += whole_length;
+  text[at++] = '.';
+  std::memcpy(text.data() + at, tenth, tenth_length);
+  at += tenth_length;
+  std::memcpy(text.data() + at, suffix.data(), suffix.size());
+  return {text.data(), at + suffix.size()};
+}
+
+// `value` in decimal, into `text`.
+std::string_view IntInto(CellText& text, std::int64_t value) {
+  char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+  return {text.data(), static_cast<std::size_t>(end - text.data())};
+}
+
+// The row of `values` with `address` in its first cell, written in place.
+std::string RowLine(std::string_view address, const RowValues& values) {
+  CellText text;
+  std::string line;
+  line.reserve(kLineWidth);
+  line.push_back(kOuterBorder);
+  AppendCell(line, 0, address);
+  AppendCell(line, 1, SizeInto(text, values.netmail));
+  AppendCell(line, 2, SizeInto(text, values.arcmail));
+  AppendCell(line, 3, SizeInto(text, values.files));
+  AppendCell(line, 4, SizeInto(text, values.total));
+  AppendCell(line, 5, IntInto(text, values.age));
+  AppendCell(line, 6, ShareInto(text, values.share, "%"));
+  line.push_back(kOuterBorder);
+  return line;
+}
+
 // Cells that already fill their columns, between the outer borders.
 std::string JoinCells(const Cells& cells) {
   std::string line(1, kOuterBorder);
@@ -69,6 +167,12 @@ std::string JoinCells(const Cells& cells) {
 // 64-bit counts with 0 <= part <= whole and whole > 0. The long division
 // keeps each partial product below `whole`, so nothing overflows.
 std::int64_t TenthsOfPercent(std::uint64_t part, std::uint64_t whole) {
+  // While 2000 * part + whole fits, one division does it: with
+  // 1000 * part = q * whole + r, (2000 * part + whole) / (2 * whole) is q,
+  // plus one when 2 * r >= whole.
+  if (whole <= UINT64_MAX / 2 && part <= (UINT64_MAX - whole) / 2000) {
+    return static_cast<std::int64_t>((2000 * part + whole) / (2 * whole));
+  }
   std::uint64_t quotient = part / whole;
   std::uint64_t remainder = part % whole;
   for (int digit_place = 0; digit_place < 3; ++digit_place) {
@@ -113,18 +217,8 @@ std::string RightAligned(std::string text, std::size_t width) {
 }
 
 std::string FormatSize(std::int64_t bytes) {
-  static constexpr char kUnits[] = {' ', 'K', 'M', 'G', 'T', 'P'};
-  std::int64_t value = bytes;
-  std::size_t unit = 0;
-  // A 64-bit count divided by 1024 five times is below 8 192, so the
-  // units never run out.
-  while (value > 999999 && unit + 1 < sizeof(kUnits)) {
-    value /= 1024;
-    ++unit;
-  }
-  std::string digits = std::to_string(value);
-  if (value > 999) digits.insert(digits.size() - 3, 1, ' ');
-  return RightAligned(std::move(digits), 7) + kUnits[unit];
+  CellText text;
+  return std::string(SizeInto(text, bytes));
 }
 
 std::int32_t DayNumber(std::int32_t year, int month, int day) {
@@ -148,7 +242,8 @@ int ShareInTenths(std::int64_t total, std::int64_t grand_total) {
 }
 
 std::string ShareText(int tenths) {
-  return RightAligned(std::to_string(tenths / 10) + "." + std::to_string(tenths % 10), 5);
+  CellText text;
+  return std::string(ShareInto(text, tenths, ""));
 }
 
 RowValues LinkValues(const results::LinkTotals& link, std::int32_t today, std::int64_t grand_total) {
@@ -178,20 +273,13 @@ RowValues TotalsValues(const results::LinkTable& table, std::int64_t grand_total
 }
 
 std::string Row(const Cells& cells) {
-  Cells placed;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const std::size_t width = kColumns[i].width;
-    std::string cell = i == 0 ? " " + cells[i] : " " + RightAligned(cells[i], width - 2) + " ";
-    PadRight(cell, width);
-    placed[i] = std::move(cell);
-  }
-  return JoinCells(placed);
+  std::string line(1, kOuterBorder);
+  for (std::size_t i = 0; i < cells.size(); ++i) AppendCell(line, i, cells[i]);
+  line.push_back(kOuterBorder);
+  return line;
 }
 
-std::string RowText(const RowValues& values) {
-  return Row({values.address, FormatSize(values.netmail), FormatSize(values.arcmail), FormatSize(values.files),
-              FormatSize(values.total), std::to_string(values.age), ShareText(values.share) + "%"});
-}
+std::string RowText(const RowValues& values) { return RowLine(values.address, values); }
 
 std::string LinkLine(const results::LinkTotals& link, std::int32_t today, std::int64_t grand_total) {
   return RowText(LinkValues(link, today, grand_total));

@@ -1,8 +1,15 @@
 #include "report/report.h"
 
+#include <utility>
+
 namespace report {
 
 void Report::Add(std::string_view text) { body_.emplace_back(text.substr(0, kLineWidth)); }
+
+void Report::Add(std::string&& text) {
+  if (text.size() > kLineWidth) text.resize(kLineWidth);
+  body_.push_back(std::move(text));
+}
 
 void Report::AddTail(std::string_view text) { tail_.emplace_back(text.substr(0, kLineWidth)); }
 

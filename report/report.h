@@ -31,6 +31,9 @@ class Report {
   // Adds the first 80 characters of `text` as the next line of the body,
   // or of the tail.
   void Add(std::string_view text);
+  void Add(const char* text) { Add(std::string_view(text)); }
+  // The same for a line made for the report, which it keeps without a copy.
+  void Add(std::string&& text);
   void AddTail(std::string_view text);
 
   const std::vector<std::string>& body() const { return body_; }
