@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <span>
 
 #include "common/civil_date.h"
 #include "report/layout.h"
@@ -88,13 +89,13 @@ std::string Heading(const std::vector<Column>& columns) {
 }
 
 // `text`, then spaces up to `width` characters; a longer text is kept whole.
-void AppendLeft(std::string& line, std::string_view text, std::size_t width) {
+void AppendLeft(TextBuffer& line, std::string_view text, std::size_t width) {
   line.append(text);
   if (text.size() < width) line.append(width - text.size(), ' ');
 }
 
 // Spaces, then `text`, up to `width` characters; a longer text is kept whole.
-void AppendRight(std::string& line, std::string_view text, std::size_t width) {
+void AppendRight(TextBuffer& line, std::string_view text, std::size_t width) {
   if (text.size() < width) line.append(width - text.size(), ' ');
   line.append(text);
 }
@@ -125,11 +126,11 @@ constexpr std::string_view kByteUnits = "KMGTPE";
 // after a space, the trend left-aligned after a space when the report has
 // its column. Written in place: the report has two of them per link.
 std::string RowLine(const std::vector<Column>& columns, std::string_view address, const BucketTotals& total,
-                    const std::vector<BucketTotals>& buckets, bool bytes, std::string_view trend) {
+                    std::span<const BucketTotals> buckets, bool bytes, std::string_view trend) {
   const std::int64_t step = bytes ? 1024 : 1000;
   const std::string_view units = bytes ? kByteUnits : kCountUnits;
   CompactText text;
-  std::string line;
+  TextBuffer line;
   line.reserve(kLineWidth);
   line.push_back(kOuterBorder);
   line.push_back(' ');
@@ -146,7 +147,7 @@ std::string RowLine(const std::vector<Column>& columns, std::string_view address
     AppendLeft(line, trend, columns.back().width - 1);
   }
   line.push_back(kOuterBorder);
-  return line;
+  return line.Take();
 }
 
 // "DD.MM.YY" of the local date at `utc_seconds`.
@@ -174,7 +175,7 @@ std::pair<std::string, std::string> TrendCells(const LinkTrendFigures& t, int of
 
 // The two lines of one row: the items, then their bytes, per column.
 void AddRow(Report& report, const std::vector<Column>& columns, std::string_view address,
-            const std::vector<BucketTotals>& buckets, const std::pair<std::string, std::string>& trend) {
+            std::span<const BucketTotals> buckets, const std::pair<std::string, std::string>& trend) {
   BucketTotals total;
   for (const BucketTotals& b : buckets) {
     total.count += b.count;
@@ -184,19 +185,26 @@ void AddRow(Report& report, const std::vector<Column>& columns, std::string_view
   report.Add(RowLine(columns, "", total, buckets, true, trend.second));
 }
 
+// Adds the items of `ages` to `buckets` (bounds.size() + 1 of them), their
+// ages counted up to the day numbered `today_number` (PackedDayNumber).
+void CountInto(std::span<BucketTotals> buckets, const results::ItemAges& ages, std::int32_t today_number,
+               const AgeBuckets& bounds) {
+  for (const results::DayTotals& day : ages.Days()) {
+    const int age = std::max(0, today_number - PackedDayNumber(day.date));
+    const auto at = std::upper_bound(bounds.begin(), bounds.end(), age);
+    BucketTotals& b = buckets[static_cast<std::size_t>(at - bounds.begin())];
+    b.count += day.count;
+    b.bytes += day.bytes;
+  }
+}
+
 }  // namespace ages_frame
 
 AgeBuckets DefaultAgeBuckets() { return {1, 3, 7, 14, 28}; }
 
 std::vector<BucketTotals> CountBuckets(const results::ItemAges& ages, std::int32_t today, const AgeBuckets& bounds) {
   std::vector<BucketTotals> buckets(bounds.size() + 1);
-  for (const results::DayTotals& day : ages.Days()) {
-    const int age = DaysBetween(day.date, today);
-    const auto at = std::upper_bound(bounds.begin(), bounds.end(), age);
-    BucketTotals& b = buckets[static_cast<std::size_t>(at - bounds.begin())];
-    b.count += day.count;
-    b.bytes += day.bytes;
-  }
+  ages_frame::CountInto(buckets, ages, PackedDayNumber(today), bounds);
   return buckets;
 }
 
@@ -231,14 +239,17 @@ Report BuildAgesReport(const AgesReportInput& in) {
   report.Add(ages_frame::Separator(columns));
 
   const LinkView links = BySize(table);
-  std::vector<std::vector<BucketTotals>> rows;
-  rows.reserve(links.size());
-  std::vector<BucketTotals> totals(in.buckets.size() + 1);
-  for (const results::LinkTotals* link : links) {
-    rows.push_back(CountBuckets(link->Ages, table.Today(), in.buckets));
-    for (std::size_t i = 0; i < totals.size(); ++i) {
-      totals[i].count += rows.back()[i].count;
-      totals[i].bytes += rows.back()[i].bytes;
+  // Every link's buckets in one block, a row of `width` per link.
+  const std::size_t width = in.buckets.size() + 1;
+  const std::int32_t today_number = PackedDayNumber(table.Today());
+  std::vector<BucketTotals> rows(links.size() * width);
+  std::vector<BucketTotals> totals(width);
+  for (std::size_t k = 0; k < links.size(); ++k) {
+    const std::span<BucketTotals> row(rows.data() + k * width, width);
+    ages_frame::CountInto(row, links[k]->Ages, today_number, in.buckets);
+    for (std::size_t i = 0; i < width; ++i) {
+      totals[i].count += row[i].count;
+      totals[i].bytes += row[i].bytes;
     }
   }
   ages_frame::AddRow(report, columns, ages_frame::kTotalsLabel, totals, {});
@@ -252,7 +263,7 @@ Report BuildAgesReport(const AgesReportInput& in) {
     }
     address.clear();
     AppendAddress(address, links[k]->Address);
-    ages_frame::AddRow(report, columns, address, rows[k], trend);
+    ages_frame::AddRow(report, columns, address, std::span(rows.data() + k * width, width), trend);
   }
   report.Add(ages_frame::Bottom(columns));
   AddMessageTail(report, in.origin);

@@ -61,7 +61,8 @@ std::string FrameLine(char left, char joint, char right) {
 // but the first, then the first cell left-aligned after one space or any
 // other right-aligned between two spaces, padded to the column's width; a
 // longer cell is kept whole.
-void AppendCell(std::string& line, std::size_t i, std::string_view text) {
+template <typename Out>
+void AppendCell(Out& line, std::size_t i, std::string_view text) {
   const std::size_t width = kColumns[i].width;
   if (i > 0) line.push_back(kColumnSeparator);
   line.push_back(' ');
@@ -138,7 +139,7 @@ std::string_view IntInto(CellText& text, std::int64_t value) {
 // The row of `values` with `address` in its first cell, written in place.
 std::string RowLine(std::string_view address, const RowValues& values) {
   CellText text;
-  std::string line;
+  TextBuffer line;
   line.reserve(kLineWidth);
   line.push_back(kOuterBorder);
   AppendCell(line, 0, address);
@@ -149,7 +150,7 @@ std::string RowLine(std::string_view address, const RowValues& values) {
   AppendCell(line, 5, IntInto(text, values.age));
   AppendCell(line, 6, ShareInto(text, values.share, "%"));
   line.push_back(kOuterBorder);
-  return line;
+  return line.Take();
 }
 
 // Cells that already fill their columns, between the outer borders.
