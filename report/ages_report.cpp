@@ -185,14 +185,41 @@ void AddRow(Report& report, const std::vector<Column>& columns, std::string_view
   report.Add(RowLine(columns, "", total, buckets, true, trend.second));
 }
 
-// Adds the items of `ages` to `buckets` (bounds.size() + 1 of them), their
-// ages counted up to the day numbered `today_number` (PackedDayNumber).
-void CountInto(std::span<BucketTotals> buckets, const results::ItemAges& ages, std::int32_t today_number,
-               const AgeBuckets& bounds) {
+// The bucket of `bounds` for an item dated `date`, today being the day
+// numbered `today_number` (PackedDayNumber).
+std::size_t BucketOf(std::int32_t date, std::int32_t today_number, const AgeBuckets& bounds) {
+  const int age = std::max(0, today_number - PackedDayNumber(date));
+  return static_cast<std::size_t>(std::upper_bound(bounds.begin(), bounds.end(), age) - bounds.begin());
+}
+
+// BucketOf each date, found once per date for a whole report: the links
+// of a hub share most of their dates. A date is a DOS packed date, so 16
+// bits tell it.
+class DateBuckets {
+ public:
+  DateBuckets(std::int32_t today, const AgeBuckets& bounds)
+      : today_number_(PackedDayNumber(today)), bounds_(bounds), known_(bounds.size() < kUnknown ? 65536 : 0, kUnknown) {}
+
+  std::size_t operator()(std::int32_t date) {
+    if (known_.empty()) return BucketOf(date, today_number_, bounds_);
+    std::uint8_t& bucket = known_[static_cast<std::uint16_t>(date)];
+    if (bucket == kUnknown) bucket = static_cast<std::uint8_t>(BucketOf(date, today_number_, bounds_));
+    return bucket;
+  }
+
+ private:
+  static constexpr std::uint8_t kUnknown = 0xFF;
+  std::int32_t today_number_;
+  const AgeBuckets& bounds_;
+  std::vector<std::uint8_t> known_;  // per packed date its bucket, kUnknown until found
+};
+
+// Adds the items of `ages` to `buckets`, each into the bucket that
+// `bucket_of` tells for its date.
+template <typename BucketOfDate>
+void CountInto(std::span<BucketTotals> buckets, const results::ItemAges& ages, BucketOfDate&& bucket_of) {
   for (const results::DayTotals& day : ages.Days()) {
-    const int age = std::max(0, today_number - PackedDayNumber(day.date));
-    const auto at = std::upper_bound(bounds.begin(), bounds.end(), age);
-    BucketTotals& b = buckets[static_cast<std::size_t>(at - bounds.begin())];
+    BucketTotals& b = buckets[bucket_of(day.date)];
     b.count += day.count;
     b.bytes += day.bytes;
   }
@@ -204,7 +231,9 @@ AgeBuckets DefaultAgeBuckets() { return {1, 3, 7, 14, 28}; }
 
 std::vector<BucketTotals> CountBuckets(const results::ItemAges& ages, std::int32_t today, const AgeBuckets& bounds) {
   std::vector<BucketTotals> buckets(bounds.size() + 1);
-  ages_frame::CountInto(buckets, ages, PackedDayNumber(today), bounds);
+  const std::int32_t today_number = PackedDayNumber(today);
+  ages_frame::CountInto(buckets, ages,
+                        [&](std::int32_t date) { return ages_frame::BucketOf(date, today_number, bounds); });
   return buckets;
 }
 
@@ -241,12 +270,12 @@ Report BuildAgesReport(const AgesReportInput& in) {
   const LinkView links = BySize(table);
   // Every link's buckets in one block, a row of `width` per link.
   const std::size_t width = in.buckets.size() + 1;
-  const std::int32_t today_number = PackedDayNumber(table.Today());
+  ages_frame::DateBuckets bucket_of(table.Today(), in.buckets);
   std::vector<BucketTotals> rows(links.size() * width);
   std::vector<BucketTotals> totals(width);
   for (std::size_t k = 0; k < links.size(); ++k) {
     const std::span<BucketTotals> row(rows.data() + k * width, width);
-    ages_frame::CountInto(row, links[k]->Ages, today_number, in.buckets);
+    ages_frame::CountInto(row, links[k]->Ages, bucket_of);
     for (std::size_t i = 0; i < width; ++i) {
       totals[i].count += row[i].count;
       totals[i].bytes += row[i].bytes;

@@ -148,6 +148,45 @@ TEST(AgesReportTest, TableByHand) {
   EXPECT_EQ(tail, r.tail());
 }
 
+// Links that share dates each count their own items: a date falls into
+// the same bucket for every link, a date after today is 0 days old, and
+// the same day of another month or year is a date of its own.
+TEST(AgesReportTest, LinksSharingDates) {
+  results::LinkTable table;
+  table.SetToday(PackDate(1997, 10, 5));
+  const struct {
+    const char* address;
+    int year, month, day;
+    std::int64_t bytes;
+  } items[] = {
+      {"2:5020/1.0", 1997, 10, 5, 10}, {"2:5020/1.0", 1997, 9, 5, 20}, {"2:5020/1.0", 1997, 10, 6, 40},
+      {"2:5020/2.0", 1997, 9, 5, 1},   {"2:5020/2.0", 1997, 10, 4, 2}, {"2:5020/2.0", 1996, 10, 5, 4},
+  };
+  for (const auto& item : items) {
+    fido::FidoAddress a;
+    ASSERT_TRUE(fido::ParseAddress(item.address, &a));
+    results::LinkTotals& link = table.FindOrAddLink(a);
+    link.NetMail += item.bytes;
+    link.Ages.Add(Flavour::kNormal, ItemKind::kMessage, PackDate(item.year, item.month, item.day), item.bytes);
+  }
+  AgesReportInput in;
+  in.table = &table;
+  in.now = Sunday5Oct97();
+  const Report r = BuildAgesReport(in);
+  const struct {
+    int line;
+    const char* text;
+  } expected[] = {
+      {7, "║ Total OutBound  │     6│     2│     1│     0│     0│     0│     3║"},
+      {8, "║                 │    77│    50│     2│     0│     0│     0│    25║"},
+      {10, "║ 2:5020/1.0      │     3│     2│     0│     0│     0│     0│     1║"},
+      {11, "║                 │    70│    50│     0│     0│     0│     0│    20║"},
+      {12, "║ 2:5020/2.0      │     3│     0│     1│     0│     0│     0│     2║"},
+      {13, "║                 │     7│     0│     2│     0│     0│     0│     5║"},
+  };
+  for (const auto& e : expected) EXPECT_EQ(Cp437(e.text), r.Line(e.line)) << "line " << e.line;
+}
+
 // With the trends of a history: since when mail waits (the local date of
 // that run) and for how many runs the queue has grown; a link the history
 // gave nothing for has an empty cell. Other buckets change the columns.
