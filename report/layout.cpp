@@ -92,7 +92,7 @@ std::string_view SizeInto(CellText& text, std::int64_t bytes) {
   }
   char digits[24];
   char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  auto length = static_cast<std::size_t>(end - digits);
+  const auto length = static_cast<std::size_t>(end - digits);
   const std::size_t shown = length + (value > 999 ? 1 : 0);
   std::size_t at = 0;
   for (; at + shown < 7; ++at) text[at] = ' ';
@@ -136,13 +136,13 @@ std::string_view IntInto(CellText& text, std::int64_t value) {
   return {text.data(), static_cast<std::size_t>(end - text.data())};
 }
 
-// The row of `values` with `address` in its first cell, written in place.
-std::string RowLine(std::string_view address, const RowValues& values) {
+// The row of `values`, written in place.
+std::string RowLine(const RowValues& values) {
   CellText text;
   TextBuffer line;
   line.reserve(kLineWidth);
   line.push_back(kOuterBorder);
-  AppendCell(line, 0, address);
+  AppendCell(line, 0, values.address);
   AppendCell(line, 1, SizeInto(text, values.netmail));
   AppendCell(line, 2, SizeInto(text, values.arcmail));
   AppendCell(line, 3, SizeInto(text, values.files));
@@ -280,7 +280,7 @@ std::string Row(const Cells& cells) {
   return line;
 }
 
-std::string RowText(const RowValues& values) { return RowLine(values.address, values); }
+std::string RowText(const RowValues& values) { return RowLine(values); }
 
 std::string LinkLine(const results::LinkTotals& link, std::int32_t today, std::int64_t grand_total) {
   return RowText(LinkValues(link, today, grand_total));
