@@ -4,21 +4,17 @@
 
 namespace outbound {
 
-bool IsArcMailName(std::string_view name) {
-  // The extension: after the last "." that no backslash or ":" follows. (One
-  // loop from the end: find_last_of would call memchr per character, for
-  // every file counted.)
-  std::size_t i = name.size();
-  while (i > 0 && name[i - 1] != '.' && name[i - 1] != '\\' && name[i - 1] != ':') --i;
-  if (i == 0 || name[i - 1] != '.') return false;
-  if (name.size() - i < 2) return false;
+namespace {
+
+// True when `a` and `b` (in any letter case) are one of the day codes.
+bool IsDayCode(char a, char b) {
   // The two letters as one number, small letters made capitals (a byte
   // outside 'a'..'z' keeps its value), against the seven codes at once.
   const auto upper = [](char c) {
     const unsigned u = static_cast<unsigned char>(c);
     return u - 'a' < 26u ? u - 0x20 : u;
   };
-  switch ((upper(name[i]) << 8) | upper(name[i + 1])) {
+  switch ((upper(a) << 8) | upper(b)) {
     case ('S' << 8) | 'U':
     case ('M' << 8) | 'O':
     case ('T' << 8) | 'U':
@@ -30,6 +26,28 @@ bool IsArcMailName(std::string_view name) {
     default:
       return false;
   }
+}
+
+bool EndsExtension(char c) { return c == '.' || c == '\\' || c == ':'; }
+
+}  // namespace
+
+bool IsArcMailName(std::string_view name) {
+  const std::size_t size = name.size();
+  // Most names have an extension of three characters: when the fourth from
+  // the end is a dot and none of the last three ends an extension, the
+  // answer lies in the first two of them.
+  if (size >= 4 && name[size - 4] == '.' && !EndsExtension(name[size - 3]) && !EndsExtension(name[size - 2]) &&
+      !EndsExtension(name[size - 1])) {
+    return IsDayCode(name[size - 3], name[size - 2]);
+  }
+  // The extension: after the last "." that no backslash or ":" follows. (One
+  // loop from the end: find_last_of would call memchr per character.)
+  std::size_t i = size;
+  while (i > 0 && !EndsExtension(name[i - 1])) --i;
+  if (i == 0 || name[i - 1] != '.') return false;
+  if (size - i < 2) return false;
+  return IsDayCode(name[i], name[i + 1]);
 }
 
 int Base32Digit(char c) {
