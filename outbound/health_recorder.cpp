@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/dos_path.h"
+#include "common/endian.h"
 #include "common/text.h"
 #include "outbound/bso_scan.h"
 #include "outbound/names.h"
@@ -27,18 +28,34 @@ void HealthRecorder::PassedOverSent() { ++health_.passed_over_sent; }
 namespace {
 
 // The length of the directory of `path` (with its separator): up to the
-// last "\", "/" or ":".
-// (One table lookup per character: this runs twice for every file that a
-// flow file names.)
+// last "\\", "/" or ":".
+// (Eight bytes at a time while none of them is a separator, then one
+// table lookup per character: this runs twice for every file that a flow
+// file names, and a file's name is mostly longer than eight bytes.)
 constexpr std::array<bool, 256> kSeparator = [] {
   std::array<bool, 256> table{};
   table['\\'] = table['/'] = table[':'] = true;
   return table;
 }();
 
+// True when one of the eight bytes of `word` is a separator.
+bool HasSeparator(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const auto has_zero_byte = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; };
+  return has_zero_byte(word ^ (kOnes * '\\')) || has_zero_byte(word ^ (kOnes * '/')) ||
+         has_zero_byte(word ^ (kOnes * ':'));
+}
+
 std::size_t DirLength(std::string_view path) {
   std::size_t i = path.size();
-  while (i > 0 && !kSeparator[static_cast<unsigned char>(path[i - 1])]) --i;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(path.data());
+  while (i >= 8) {
+    const std::uint8_t* at = bytes + i - 8;
+    if (HasSeparator(common::DecodeFixed32(at) | std::uint64_t{common::DecodeFixed32(at + 4)} << 32)) break;
+    i -= 8;
+  }
+  while (i > 0 && !kSeparator[bytes[i - 1]]) --i;
   return i;
 }
 
