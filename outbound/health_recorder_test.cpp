@@ -68,8 +68,9 @@ TEST(HealthRecorderTest, EachFindingLandsInItsField) {
          s.NamedFile("x/y/abcd.we2", "abcd.we2", true);
          s.NamedFile("x\\y\\abc.we3", "abc.we3", true);
          s.NamedFile("x/y:12345678.fr4", "12345678.fr4", true);
+         s.NamedFile("p/q\\r:s.mo0", "s.mo0", true);
        },
-       {"named D: counted: AVERYLONGBUNDLENAME.SU1", "named X\\Y: counted: 12345678.FR4",
+       {"named D: counted: AVERYLONGBUNDLENAME.SU1", "named P\\Q\\R: counted: S.MO0", "named X\\Y: counted: 12345678.FR4",
         "named X\\Y\\ counted: ABCD.WE2 ABC.WE3", "named \\FIDO\\OUTBOUND.LONGER\\ counted: 0000FE01ABCDEF.MO0"}},
       {"a missing outbound is noted once, in the order first met",
        [](results::HealthSink& s) {
