@@ -1,34 +1,40 @@
 #include "outbound/names.h"
 
+#include <array>
+
 #include "common/text.h"
 
 namespace outbound {
 
 namespace {
 
+// The day codes by their two letters, capitals, each 'A'..'Z' as 0..25.
+constexpr std::array<bool, 26 * 26> kDayCodes = [] {
+  std::array<bool, 26 * 26> table{};
+  for (const std::string_view code : kArcMailDayCodes) table[(code[0] - 'A') * 26 + (code[1] - 'A')] = true;
+  return table;
+}();
+
 // True when `a` and `b` (in any letter case) are one of the day codes.
 bool IsDayCode(char a, char b) {
-  // The two letters as one number, small letters made capitals (a byte
-  // outside 'a'..'z' keeps its value), against the seven codes at once.
-  const auto upper = [](char c) {
-    const unsigned u = static_cast<unsigned char>(c);
-    return u - 'a' < 26u ? u - 0x20 : u;
-  };
-  switch ((upper(a) << 8) | upper(b)) {
-    case ('S' << 8) | 'U':
-    case ('M' << 8) | 'O':
-    case ('T' << 8) | 'U':
-    case ('W' << 8) | 'E':
-    case ('T' << 8) | 'H':
-    case ('F' << 8) | 'R':
-    case ('S' << 8) | 'A':
-      return true;
-    default:
-      return false;
-  }
+  // Each letter as 0..25 in either case (clearing bit 5 makes small
+  // letters capitals); any other byte is no letter of a code.
+  const unsigned ua = static_cast<unsigned char>(a);
+  const unsigned ub = static_cast<unsigned char>(b);
+  const unsigned la = (ua & ~0x20u) - 'A';
+  const unsigned lb = (ub & ~0x20u) - 'A';
+  if (la >= 26 || lb >= 26) return false;
+  return kDayCodes[la * 26 + lb];
 }
 
-bool EndsExtension(char c) { return c == '.' || c == '\\' || c == ':'; }
+// The characters that end an extension from its left: ".", "\\" and ":".
+constexpr std::array<bool, 256> kEndsExtension = [] {
+  std::array<bool, 256> table{};
+  table['.'] = table['\\'] = table[':'] = true;
+  return table;
+}();
+
+bool EndsExtension(char c) { return kEndsExtension[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
