@@ -27,7 +27,16 @@ std::string HostStyle(std::string_view path) {
 }
 
 results::Health HostStyle(const results::Health& health) {
-  results::Health shown = health;
+  // What the scans gathered for the passes after them (the named files by
+  // directory, tens of thousands on a hub; the names in another letter
+  // case, which the lint reports) is shown nowhere, and not copied.
+  results::Health shown;
+  shown.missing_attachments = health.missing_attachments;
+  shown.unreadable_messages = health.unreadable_messages;
+  shown.passed_over_poll = health.passed_over_poll;
+  shown.passed_over_sent = health.passed_over_sent;
+  shown.orphan_bundles = health.orphan_bundles;
+  shown.missing_outbounds = health.missing_outbounds;
   for (results::MissingAttachment& m : shown.missing_attachments) {
     ToHostStyle(m.host_path);
     ToHostStyle(m.named_in);

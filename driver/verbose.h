@@ -29,7 +29,10 @@ std::string HostStyle(std::string_view path);
 // `health` with the paths that name files and directories (where a file
 // was named, the host paths, the unreadable messages, the orphan bundles,
 // the outbounds not there yet) written as HostStyle writes them; the words
-// of subjects and lists stay as written.
+// of subjects and lists stay as written. The counts of passed-over
+// messages are kept; the named files by directory and the names in another
+// letter case, which the passes after the scans read and nothing shows,
+// are left out.
 results::Health HostStyle(const results::Health& health);
 
 class Verbose {

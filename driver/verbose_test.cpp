@@ -100,7 +100,11 @@ TEST(VerboseTest, HostStyle) {
   health.unreadable_messages.push_back({"mail\\2.msg", "short"});
   health.orphan_bundles.push_back({"out\\00010002.mo0", 1, {}});
   health.missing_outbounds = {"spool\\out.002"};
+  health.passed_over_poll = 3;
+  health.passed_over_sent = 4;
   const results::Health shown = HostStyle(health);
+  EXPECT_EQ(3, shown.passed_over_poll);
+  EXPECT_EQ(4, shown.passed_over_sent);
   EXPECT_EQ("OUT\\GONE.MO0", shown.missing_attachments[0].word);
   EXPECT_EQ(HostStyle("OUT\\1.FLO"), shown.missing_attachments[0].named_in);
   EXPECT_EQ(HostStyle("mail\\2.msg"), shown.unreadable_messages[0].file);

@@ -145,16 +145,25 @@ std::uint64_t UpperWord(std::uint64_t word) {
 }  // namespace
 
 NameTable::Key NameTable::KeyOf(std::string_view name) const {
-  std::uint8_t bytes[16] = {};
-  const std::size_t n = name.size() < sizeof bytes ? name.size() : sizeof bytes;
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(name[i]);
-  Key key;
-  const auto word = [&bytes](std::size_t at) {
-    return common::DecodeFixed32(bytes + at) | std::uint64_t{common::DecodeFixed32(bytes + at + 4)} << 32;
+  // Whole words read where the name is long enough (the tail of a name of
+  // 9 to 15 bytes from a word that ends with it, its bytes before the
+  // 9th shifted out): this runs twice for every bundle of a large outbound.
+  const auto word = [](const std::uint8_t* at) {
+    return common::DecodeFixed32(at) | std::uint64_t{common::DecodeFixed32(at + 4)} << 32;
   };
-  key.head = word(0);
-  key.tail = word(8);
-  key.size = name.size();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+  const std::size_t n = name.size();
+  Key key;
+  key.size = n;
+  if (n >= 16) {
+    key.head = word(bytes);
+    key.tail = word(bytes + 8);
+  } else if (n >= 8) {
+    key.head = word(bytes);
+    key.tail = n == 8 ? 0 : word(bytes + n - 8) >> (8 * (16 - n));
+  } else {
+    for (std::size_t i = 0; i < n; ++i) key.head |= std::uint64_t{bytes[i]} << (8 * i);
+  }
   if (ignore_case_) {
     key.head = UpperWord(key.head);
     key.tail = UpperWord(key.tail);

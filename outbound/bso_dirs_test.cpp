@@ -42,6 +42,8 @@ TEST(LocalClockTest, SecondsAndReadingsBothWays) {
 TEST(NameTableTest, ExactAndCaseBlindLookups) {
   const std::vector<std::string> held = {
       "0000FE01.SU0", "a", "", "ABCDEFGHIJKLMNOPQR.tic", "ABCDEFGHIJKLMNOPQS.tic", "[x@", "\xC1.mo1", "0000fe01.su0",
+      // Lengths about the two words of a name's start.
+      "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOP",
   };
   const struct {
     std::string name;
@@ -64,6 +66,18 @@ TEST(NameTableTest, ExactAndCaseBlindLookups) {
       {"\xE1.MO1", true, -1},  // nor is a byte above 127 another's
       {"\xC1.MO1", true, 6},
       {"0000FE01.SU", true, -1},
+      {"abcdefgh", true, 8},
+      {"ABCDEFG", false, -1},
+      {"ABCDEFGX", false, -1},
+      {"ABCDEFGHI", false, 9},
+      {"ABCDEFGHX", false, -1},
+      {"XBCDEFGHI", false, -1},
+      {"abcdefghijklmno", true, 10},
+      {"ABCDEFGHIJKLMNX", false, -1},
+      {"ABCDEFGHXJKLMNO", false, -1},
+      {"ABCDEFGHIJKLMNOP", false, 11},
+      {"ABCDEFGHIJKLMNOX", false, -1},
+      {"ABCDEFGHIJKLMNOPQ", false, -1},
   };
   for (const auto& c : cases) {
     for (const std::size_t expected : {std::size_t{0}, held.size()}) {

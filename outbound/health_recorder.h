@@ -36,7 +36,9 @@ class HealthRecorder final : public results::HealthSink {
   // The entry of the directory of `path`, and in *name its last component
   // as written.
   results::NamedDir& DirOfNamed(std::string_view path, std::string_view* name);
-  void Note(std::string_view path, std::string_view found_name, bool counted, const std::uint64_t* size);
+  // `stored`: the last component of `found_name`.
+  void Note(std::string_view path, std::string_view found_name, std::string_view stored, bool counted,
+            const std::uint64_t* size);
 
   results::Health& health_;
   // The directories of the last named files, as written, with their

@@ -61,6 +61,17 @@ TEST(HealthRecorderTest, EachFindingLandsInItsField) {
          s.NamedFile("C:\\FILES\\0000FFFE.SA0", "0000fffe.sa0", false);
        },
        {"named C:\\FILES\\ counted: 0000FFFE.SA0", "named C:\\OUT\\: A.MO0"}},
+      {"a directory ends at the last separator, however far from the end",
+       [](results::HealthSink& s) {
+         s.NamedFile("/fido/outbound.longer/0000fe01abcdef.mo0", "0000fe01abcdef.mo0", true);
+         s.NamedFile("D:averylongbundlename.su1", "averylongbundlename.su1", true);
+         s.NamedFile("x/y/abcd.we2", "abcd.we2", true);
+         s.NamedFile("x\\y\\abc.we3", "abc.we3", true);
+         s.NamedFile("x/y:12345678.fr4", "12345678.fr4", true);
+         s.NamedFile("p/q\\r:s.mo0", "s.mo0", true);
+       },
+       {"named D: counted: AVERYLONGBUNDLENAME.SU1", "named P\\Q\\R: counted: S.MO0", "named X\\Y: counted: 12345678.FR4",
+        "named X\\Y\\ counted: ABCD.WE2 ABC.WE3", "named \\FIDO\\OUTBOUND.LONGER\\ counted: 0000FE01ABCDEF.MO0"}},
       {"a missing outbound is noted once, in the order first met",
        [](results::HealthSink& s) {
          s.MissingOutbound("/var/spool/ftn/b");

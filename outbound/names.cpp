@@ -1,35 +1,59 @@
 #include "outbound/names.h"
 
+#include <array>
+
 #include "common/text.h"
 
 namespace outbound {
 
+namespace {
+
+// The day codes by their two letters, capitals, each 'A'..'Z' as 0..25.
+constexpr std::array<bool, 26 * 26> kDayCodes = [] {
+  std::array<bool, 26 * 26> table{};
+  for (const std::string_view code : kArcMailDayCodes) table[(code[0] - 'A') * 26 + (code[1] - 'A')] = true;
+  return table;
+}();
+
+// True when `a` and `b` (in any letter case) are one of the day codes.
+bool IsDayCode(char a, char b) {
+  // Each letter as 0..25 in either case (clearing bit 5 makes small
+  // letters capitals); any other byte is no letter of a code.
+  const unsigned ua = static_cast<unsigned char>(a);
+  const unsigned ub = static_cast<unsigned char>(b);
+  const unsigned la = (ua & ~0x20u) - 'A';
+  const unsigned lb = (ub & ~0x20u) - 'A';
+  if (la >= 26 || lb >= 26) return false;
+  return kDayCodes[la * 26 + lb];
+}
+
+// The characters that end an extension from its left: ".", "\\" and ":".
+constexpr std::array<bool, 256> kEndsExtension = [] {
+  std::array<bool, 256> table{};
+  table['.'] = table['\\'] = table[':'] = true;
+  return table;
+}();
+
+bool EndsExtension(char c) { return kEndsExtension[static_cast<unsigned char>(c)]; }
+
+}  // namespace
+
 bool IsArcMailName(std::string_view name) {
-  // The extension: after the last "." that no backslash or ":" follows. (One
-  // loop from the end: find_last_of would call memchr per character, for
-  // every file counted.)
-  std::size_t i = name.size();
-  while (i > 0 && name[i - 1] != '.' && name[i - 1] != '\\' && name[i - 1] != ':') --i;
-  if (i == 0 || name[i - 1] != '.') return false;
-  if (name.size() - i < 2) return false;
-  // The two letters as one number, small letters made capitals (a byte
-  // outside 'a'..'z' keeps its value), against the seven codes at once.
-  const auto upper = [](char c) {
-    const unsigned u = static_cast<unsigned char>(c);
-    return u - 'a' < 26u ? u - 0x20 : u;
-  };
-  switch ((upper(name[i]) << 8) | upper(name[i + 1])) {
-    case ('S' << 8) | 'U':
-    case ('M' << 8) | 'O':
-    case ('T' << 8) | 'U':
-    case ('W' << 8) | 'E':
-    case ('T' << 8) | 'H':
-    case ('F' << 8) | 'R':
-    case ('S' << 8) | 'A':
-      return true;
-    default:
-      return false;
+  const std::size_t size = name.size();
+  // Most names have an extension of three characters: when the fourth from
+  // the end is a dot and none of the last three ends an extension, the
+  // answer lies in the first two of them.
+  if (size >= 4 && name[size - 4] == '.' && !EndsExtension(name[size - 3]) && !EndsExtension(name[size - 2]) &&
+      !EndsExtension(name[size - 1])) {
+    return IsDayCode(name[size - 3], name[size - 2]);
   }
+  // The extension: after the last "." that no backslash or ":" follows. (One
+  // loop from the end: find_last_of would call memchr per character.)
+  std::size_t i = size;
+  while (i > 0 && !EndsExtension(name[i - 1])) --i;
+  if (i == 0 || name[i - 1] != '.') return false;
+  if (size - i < 2) return false;
+  return IsDayCode(name[i], name[i + 1]);
 }
 
 int Base32Digit(char c) {

@@ -21,6 +21,11 @@ TEST(IsArcMailNameTest, DayCodeStartsTheExtension) {
       {"0000FFFE.", false},          {"0000FE01.Th9", true},     {"0000fe01.zip", false},
       // Bytes beyond ASCII are no letters of a day code, in either case.
       {"0000FFFE.\xF3u0", false},   {"0000FFFE.\xD3U0", false}, {"0000FFFE.s\xD5", false},
+      // A dot four from the end that another dot, "\\" or ":" follows does not
+      // begin the extension.
+      {"A..MO", true},               {"A.:MO", false},           {"A.M.O", false},
+      {"A.MO.", false},              {"A.MO\\", false},          {"A.\\SU", false},
+      {".MO1", true},                {"..SU", true},             {"A.SU:", false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.arc_mail, IsArcMailName(c.name)) << c.name;
 }
