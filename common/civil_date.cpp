@@ -27,4 +27,14 @@ CivilDate CivilFromDays(std::int64_t days) {
   return date;
 }
 
+DaySecond SplitDaySeconds(std::int64_t seconds) {
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  return {days, static_cast<int>(rest)};
+}
+
 }  // namespace common

@@ -29,5 +29,21 @@ TEST(CivilDateTest, DaysAndDatesAgree) {
   }
 }
 
+// Seconds before the epoch round down to the day before, never toward zero.
+TEST(CivilDateTest, SecondsSplitIntoDayAndSecond) {
+  const struct {
+    std::int64_t seconds, days;
+    int second;
+  } cases[] = {
+      {0, 0, 0},         {86399, 0, 86399}, {86400, 1, 0},         {-1, -1, 86399},
+      {-86400, -1, 0},   {-86401, -2, 86399}, {1797552000 + 3661, 20805, 3661},
+  };
+  for (const auto& c : cases) {
+    const DaySecond split = SplitDaySeconds(c.seconds);
+    EXPECT_EQ(c.days, split.days) << c.seconds;
+    EXPECT_EQ(c.second, split.second) << c.seconds;
+  }
+}
+
 }  // namespace
 }  // namespace common

@@ -129,21 +129,6 @@ NameTable::NameTable(bool ignore_case, std::size_t expected) : ignore_case_(igno
   slots_.resize(size);
 }
 
-namespace {
-
-// `word` with its bytes 'a'..'z' made 'A'..'Z', all eight at once.
-std::uint64_t UpperWord(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  const std::uint64_t low7 = word & ~kHigh;
-  const std::uint64_t above_z = low7 + (0x7F - 'z') * kOnes;  // high bit: the byte's low 7 bits > 'z'
-  const std::uint64_t from_a = low7 + (0x80 - 'a') * kOnes;   // high bit: >= 'a'
-  const std::uint64_t lower = (from_a ^ above_z) & ~word & kHigh;
-  return word ^ (lower >> 2);
-}
-
-}  // namespace
-
 NameTable::Key NameTable::KeyOf(std::string_view name) const {
   // Whole words read where the name is long enough (the tail of a name of
   // 9 to 15 bytes from a word that ends with it, its bytes before the
@@ -165,8 +150,8 @@ NameTable::Key NameTable::KeyOf(std::string_view name) const {
     for (std::size_t i = 0; i < n; ++i) key.head |= std::uint64_t{bytes[i]} << (8 * i);
   }
   if (ignore_case_) {
-    key.head = UpperWord(key.head);
-    key.tail = UpperWord(key.tail);
+    key.head = common::LowerAsciiWord(key.head);
+    key.tail = common::LowerAsciiWord(key.tail);
   }
   return key;
 }
@@ -250,21 +235,16 @@ std::int64_t LocalClockSeconds(const platform::LocalTime& t) {
 }
 
 platform::LocalTime LocalTimeOfSeconds(std::int64_t seconds) {
-  std::int64_t days = seconds / 86400;
-  std::int64_t rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
+  const auto [days, rest] = common::SplitDaySeconds(seconds);
   const common::CivilDate date = common::CivilFromDays(days);
   platform::LocalTime t;
   t.year = static_cast<int>(date.year);
   t.month = date.month;
   t.day = date.day;
   t.weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
-  t.hour = static_cast<int>(rest / 3600);
-  t.minute = static_cast<int>(rest / 60 % 60);
-  t.second = static_cast<int>(rest % 60);
+  t.hour = rest / 3600;
+  t.minute = rest / 60 % 60;
+  t.second = rest % 60;
   return t;
 }
 

@@ -53,23 +53,11 @@ int CompareLower(std::string_view a, std::string_view b, std::size_t limit = std
   return w;
 }
 
-// Eight bytes at once with their ASCII capitals made small: a byte below
-// 0x80 between 'A' and 'Z' gains 0x20; every other byte stays.
-[[gnu::always_inline]] inline std::uint64_t LowerWord(std::uint64_t w) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  const std::uint64_t low = w & kLow7;
-  const std::uint64_t from_a = low + 0x3F3F3F3F3F3F3F3Full;  // high bit set from 'A' (0x41) up
-  const std::uint64_t past_z = low + 0x2525252525252525ull;  // high bit set from '[' (0x5B) up
-  const std::uint64_t capital = from_a & ~past_z & ~w & kHigh;
-  return w | (capital >> 2);
-}
-
 // True when `a` and `b` are equal without regard to ASCII letter case.
 bool EqualLower(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t at = 0; at < a.size(); at += 8) {
-    if (LowerWord(Word(a, at)) != LowerWord(Word(b, at))) return false;
+    if (common::LowerAsciiWord(Word(a, at)) != common::LowerAsciiWord(Word(b, at))) return false;
   }
   return true;
 }
@@ -83,15 +71,15 @@ bool EqualLower(std::string_view a, std::string_view b) {
     std::uint64_t first, last;
     std::memcpy(&first, s.data(), 8);
     std::memcpy(&last, s.data() + s.size() - 8, 8);
-    h = (h ^ LowerWord(first)) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ common::LowerAsciiWord(first)) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 29;
-    h = (h ^ LowerWord(last)) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ common::LowerAsciiWord(last)) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 29;
     h *= 0xC4CEB9FE1A85EC53ull;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
   }
   for (std::size_t at = 0; at < s.size(); at += 8) {
-    h = (h ^ LowerWord(Word(s, at))) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ common::LowerAsciiWord(Word(s, at))) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 29;
   }
   h *= 0xC4CEB9FE1A85EC53ull;

@@ -153,9 +153,7 @@ std::string RowLine(const std::vector<Column>& columns, std::string_view address
 // "DD.MM.YY" of the local date at `utc_seconds`.
 std::string LocalDate(std::int64_t utc_seconds, int offset_minutes) {
   const std::int64_t local = utc_seconds + std::int64_t{offset_minutes} * 60;
-  std::int64_t days = local / 86400;
-  if (local % 86400 < 0) --days;
-  const common::CivilDate date = common::CivilFromDays(days);
+  const common::CivilDate date = common::CivilFromDays(common::SplitDaySeconds(local).days);
   char text[32];
   std::snprintf(text, sizeof text, "%02d.%02d.%02d", date.day, date.month,
                 static_cast<int>((date.year % 100 + 100) % 100));

@@ -403,16 +403,12 @@ std::string IsoDateTime(const platform::LocalTime& t) {
 }
 
 std::string UtcIsoDateTime(std::int64_t seconds) {
-  std::int64_t days = seconds / 86400;
-  std::int64_t rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  const common::CivilDate date = common::CivilFromDays(days);
+  const common::DaySecond split = common::SplitDaySeconds(seconds);
+  const common::CivilDate date = common::CivilFromDays(split.days);
+  const int rest = split.second;
   char text[48];
   std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(date.year), date.month,
-                date.day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+                date.day, rest / 3600, rest / 60 % 60, rest % 60);
   return text;
 }
 

@@ -88,11 +88,15 @@ std::string DescribeHostDir(const std::string& dir) {
   return out;
 }
 
-std::string HostTree(const std::string& dir) {
+namespace {
+
+// Each entry under `dir` on a line (its relative path, with its last write
+// time when `with_times`, and a file's bytes), sorted.
+std::string HostListing(const std::string& dir, bool with_times) {
   std::vector<std::string> lines;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    std::string line = fs::relative(entry.path(), dir).string() + " " +
-                       std::to_string(entry.last_write_time().time_since_epoch().count());
+    std::string line = fs::relative(entry.path(), dir).string();
+    if (with_times) line += " " + std::to_string(entry.last_write_time().time_since_epoch().count());
     if (entry.is_regular_file()) line += " " + ReadHostFile(entry.path().string());
     lines.push_back(line);
   }
@@ -102,17 +106,10 @@ std::string HostTree(const std::string& dir) {
   return tree;
 }
 
-std::string HostContents(const std::string& dir) {
-  std::vector<std::string> lines;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    std::string line = fs::relative(entry.path(), dir).string();
-    if (entry.is_regular_file()) line += " " + ReadHostFile(entry.path().string());
-    lines.push_back(line);
-  }
-  std::sort(lines.begin(), lines.end());
-  std::string tree;
-  for (const std::string& line : lines) tree += line + "\n";
-  return tree;
-}
+}  // namespace
+
+std::string HostTree(const std::string& dir) { return HostListing(dir, true); }
+
+std::string HostContents(const std::string& dir) { return HostListing(dir, false); }
 
 }  // namespace testing_support
