@@ -30,6 +30,14 @@ TEST(DosPathTest, DirOf) {
       {"C:NAME.ZIP", "C:"},
       {"C:\\OUT\\", "C:\\OUT\\"},
       {"", ""},
+      // The last separator in, before and at the edges of eight-byte steps.
+      {"1234567\\", "1234567\\"},
+      {"\\2345678", "\\"},
+      {"C:\\OUT\\0000002A.MO3", "C:\\OUT\\"},
+      {"/a/b/c/d/e/f/g/h/i/jklmnopq", "/a/b/c/d/e/f/g/h/i/"},
+      {"abcdefghijklmnop", ""},
+      {"x:/\\abcdefghijklmnopqrstuvw", "x:/\\"},
+      {"abcdefg\xDC\xAF\xBA", ""},  // bytes that differ from a separator by the high bit
   };
   for (const auto& c : cases) EXPECT_EQ(c.expected, DirOf(c.path)) << c.path;
 }
