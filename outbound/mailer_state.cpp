@@ -77,19 +77,18 @@ results::MailerState ReadMailerState(platform::Env& env, QueueListings& listings
         address = {dir.zone, static_cast<std::uint16_t>(number >> 16), static_cast<std::uint16_t>(number & 0xFFFF), 0};
       }
       const std::string path = dir.path + listed.name;
+      // A link whose flags tell nothing is left out below.
+      results::LinkMailerState& state = links[address];
+      state.link = address;
       if (kind == "bsy" || kind == "csy") {
         // Only its age counts: the time of its last write.
         platform::DirEntry entry;
         if (!Described(env, dir.path, listed, &entry)) continue;
-        results::LinkMailerState& state = links[address];
-        state.link = address;
         const std::int64_t age = AgeSeconds(entry.written, now);
         state.busy.push_back({kind, path, entry.written, age, age > stale_after});
         continue;
       }
       // Read as it is: a file that cannot be opened tells nothing.
-      results::LinkMailerState& state = links[address];
-      state.link = address;
       std::string text;
       if (!ReadFileHead(env, path, kFlagReadLimit, &text)) continue;
       if (kind == "hld") {

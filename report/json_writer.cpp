@@ -1,7 +1,6 @@
 #include "report/json_writer.h"
 
 #include <array>
-#include <charconv>
 #include <cstring>
 
 namespace report {
@@ -177,9 +176,7 @@ void JsonWriter::String(std::string_view utf8) {
 
 void JsonWriter::Int(std::int64_t value) {
   BeforeValue();
-  char text[24];
-  char* end = std::to_chars(text, text + sizeof text, value).ptr;
-  text_.append(text, static_cast<std::size_t>(end - text));
+  AppendInt(text_, value);
 }
 
 void JsonWriter::Number(std::string_view literal) {
